@@ -1,0 +1,33 @@
+/// @file AudioPlayer.h
+/// @brief What the show needs of the audio engine: one looped music file, muting and the live spectrum.
+#pragma once
+
+#include <string>
+
+#include "effect/Spectrum.h"
+
+namespace morvek {
+
+/// Called from the main thread only. Apart from the engine check, results are
+/// not the caller's concern: a failed step leaves later ones failing quietly.
+class AudioPlayer {
+ public:
+  virtual ~AudioPlayer() = default;
+
+  /// True when the engine the program expects is present and can play the music.
+  virtual bool isExpectedEngine() = 0;
+  virtual void initialise() = 0;
+  virtual void openStream(const std::string& fileName) = 0;
+  /// Silences the output; the music still plays and is still analysed.
+  virtual void mute() = 0;
+  virtual void startOutput() = 0;
+  /// Plays from the start; the music repeats by itself at its end.
+  virtual void playLooped() = 0;
+  /// Fills `spectrum` from the sound audible now, without blocking. Returns false,
+  /// leaving `spectrum` as it was, when there is nothing to analyse.
+  virtual bool captureSpectrum(SpectrumBuffer& spectrum) = 0;
+  virtual void stop() = 0;
+  virtual void free() = 0;
+};
+
+}  // namespace morvek

@@ -1,0 +1,74 @@
+/// @file DisplayConsole.h
+/// @brief What the show needs of the display: a console window, an off-screen surface and keys.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+namespace morvek {
+
+/// Raised by any display operation that fails; carries the display library's message.
+class DynamicError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+struct PixelFormat {
+  int bits = 32;
+  std::uint32_t redMask = 0x00FF0000u;
+  std::uint32_t greenMask = 0x0000FF00u;
+  std::uint32_t blueMask = 0x000000FFu;
+  std::uint32_t alphaMask = 0;
+  bool operator==(const PixelFormat&) const = default;
+};
+
+struct Key {
+  int code = 0;  //!< 27 for Escape
+  bool alt = false;
+  bool shift = false;
+  bool control = false;
+};
+
+constexpr int kEscapeKey = 27;
+
+class DisplayConsole {
+ public:
+  virtual ~DisplayConsole() = default;
+
+  /// "fullscreen output", "windowed output" or "hide cursor"; set before open.
+  /// Returns whether the option is known.
+  virtual bool option(const std::string& name) = 0;
+  virtual void open(const std::string& title, int width, int height, const PixelFormat& format) = 0;
+  virtual int width() const = 0;
+  virtual int height() const = 0;
+  /// Takes a whole frame of width() * height() tightly packed pixels.
+  virtual void load(const std::uint32_t* pixels, int width, int height) = 0;
+  /// Shows the loaded frame.
+  virtual void update() = 0;
+  /// True when a key press is waiting; never blocks.
+  virtual bool key() = 0;
+  /// The oldest waiting key press; waits for one if none is there.
+  virtual Key read() = 0;
+  virtual void close() = 0;
+};
+
+/// An off-screen frame whose locked pixels are width * height values, rows without gaps.
+class PixelSurface {
+ public:
+  virtual ~PixelSurface() = default;
+  virtual std::uint32_t* lock() = 0;
+  virtual void unlock() = 0;
+  virtual void copyTo(DisplayConsole& console) = 0;
+};
+
+/// Creates the display objects; the caller owns and releases them.
+class DisplayToolkit {
+ public:
+  virtual ~DisplayToolkit() = default;
+  virtual std::unique_ptr<DisplayConsole> createConsole() = 0;
+  virtual std::unique_ptr<PixelSurface> createSurface(int width, int height, const PixelFormat& format) = 0;
+};
+
+}  // namespace morvek

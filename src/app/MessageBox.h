@@ -1,0 +1,16 @@
+/// @file MessageBox.h
+/// @brief Tells the user something, in a box when a display can show one.
+#pragma once
+
+#include <string>
+
+namespace morvek {
+
+class MessageBox {
+ public:
+  virtual ~MessageBox() = default;
+  /// A box with one OK button; returns when it is dismissed.
+  virtual void show(const std::string& text, const std::string& caption) = 0;
+};
+
+}  // namespace morvek

@@ -1,0 +1,109 @@
+#include "app/RunSequence.h"
+
+#include <memory>
+#include <string>
+
+#include "app/RunSettings.h"
+#include "effect/NoiseEffect.h"
+#include "picture/MemoryStream.h"
+#include "picture/PictureBuffer.h"
+#include "picture/PictureDecoder.h"
+
+namespace morvek {
+
+namespace {
+
+/// The buffers that live for the whole run; the effect only points at them.
+struct ShowBuffers {
+  SpectrumBuffer spectrum{};  //!< refilled every frame, all zero until the first capture
+  PictureBuffer picture{};    //!< filled once at start
+};
+
+void endShow(DisplayConsole& console, AudioPlayer& audio) {
+  console.close();
+  audio.stop();
+  audio.free();
+}
+
+/// Frames until Escape, the end of a cycle without loop, or a key that arrives
+/// after the drain (which ends without closing anything here).
+void runFrames(ShowPlatform& platform, const RunSettings& settings, DisplayConsole& console, PixelSurface& surface,
+               ShowBuffers& buffers) {
+  AudioPlayer& audio = platform.audio;
+  Clock& clock = platform.clock;
+
+  std::uint32_t cycleStart = clock.milliseconds();
+  NoiseEffect effect;
+  effect.init(kShowWidth, kShowHeight, settings.painMode, buffers.spectrum.data(), buffers.picture.data());
+
+  while (!console.key()) {
+    // Unsigned difference read as signed, so the clock's wrap-around is harmless.
+    const auto elapsed = static_cast<std::int32_t>(clock.milliseconds() - cycleStart);
+
+    audio.captureSpectrum(buffers.spectrum);
+    effect.render(surface.lock());
+    surface.unlock();
+    surface.copyTo(console);
+    console.update();
+
+    while (console.key()) {
+      if (console.read().code == kEscapeKey) {
+        endShow(console, audio);
+        return;
+      }
+    }
+
+    if (elapsed > static_cast<std::int32_t>(kCycleMs)) {
+      if (!settings.loop) {
+        endShow(console, audio);
+        return;
+      }
+      cycleStart = clock.milliseconds();  // the music keeps playing and repeating by itself
+    }
+  }
+}
+
+}  // namespace
+
+int runShow(ShowPlatform& platform, std::span<const std::uint8_t> pictureFile) {
+  const std::string musicFile = MUSIC_FILE;
+  RunSettings settings;
+  auto buffers = std::make_unique<ShowBuffers>();
+
+  // The picture comes first, before any audio or display work.
+  if (auto stream = openMemoryStream(pictureFile.data(), static_cast<std::int32_t>(pictureFile.size()))) {
+    decodePicture(*stream, kPictureWidth, kPictureHeight, buffers->picture.data());
+  }
+
+  AudioPlayer& audio = platform.audio;
+  if (!audio.isExpectedEngine()) {
+    platform.messageBox.show(kEngineMessage, kEngineCaption);
+    return kExitFailed;
+  }
+  audio.initialise();
+  audio.openStream(musicFile);
+
+  try {
+    if (platform.settingsDialog.run(settings) == 0) return kExitCancelled;
+    if (!settings.sound) audio.mute();
+
+    // Created in this order and released in reverse as the scope ends, on every path.
+    std::unique_ptr<DisplayConsole> console = platform.display.createConsole();
+    const PixelFormat format;
+    console->option(settings.fullscreen ? "fullscreen output" : "windowed output");
+    console->option("hide cursor");
+    console->open(kWindowTitle, kShowWidth, kShowHeight, format);
+    std::unique_ptr<PixelSurface> surface = platform.display.createSurface(console->width(), console->height(), format);
+
+    audio.startOutput();
+    audio.playLooped();
+    runFrames(platform, settings, *console, *surface, *buffers);
+  } catch (const DynamicError& error) {
+    // The audio engine is left as it is on this path; its owner releases it.
+    platform.messageBox.show(error.what(), kErrorCaption);
+    return kExitFailed;
+  }
+  return kExitShowEnded;
+}
+
+}  // namespace morvek

@@ -1,0 +1,44 @@
+/// @file RunSequence.h
+/// @brief The whole show: start-up in its fixed order, the frame loop and shutdown.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "app/AudioPlayer.h"
+#include "app/Clock.h"
+#include "app/DisplayConsole.h"
+#include "app/MessageBox.h"
+#include "app/SettingsDialog.h"
+
+namespace morvek {
+
+constexpr char MUSIC_FILE[] = "noise004_040930_.mp3";  //!< opened from the current directory
+constexpr std::uint32_t kCycleMs = 120000;              //!< one cycle of the show
+constexpr char kWindowTitle[] = "morvek";
+constexpr int kShowWidth = 1024;
+constexpr int kShowHeight = 768;
+
+constexpr char kEngineMessage[] = "BASS version 1.8 was not loaded";
+constexpr char kEngineCaption[] = "Incorrect BASS.DLL";
+constexpr char kErrorCaption[] = "morvek";
+
+/// Process exit codes.
+constexpr int kExitShowEnded = 0;
+constexpr int kExitCancelled = 1;
+constexpr int kExitFailed = 2;  //!< wrong audio engine, or a display that failed
+
+/// The services the show runs on; main hands in the real ones, tests fakes.
+struct ShowPlatform {
+  AudioPlayer& audio;
+  DisplayToolkit& display;
+  Clock& clock;
+  SettingsDialog& settingsDialog;
+  MessageBox& messageBox;
+};
+
+/// Runs the show once, on the calling thread, and returns the exit code.
+/// `pictureFile` is the PCX picture that picture mode shows.
+int runShow(ShowPlatform& platform, std::span<const std::uint8_t> pictureFile);
+
+}  // namespace morvek

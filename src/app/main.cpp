@@ -1,0 +1,17 @@
+// The program's entry: builds the real platform and runs the show once.
+#include "app/RunSequence.h"
+#include "platform/SdlAudioPlayer.h"
+#include "platform/SdlDisplay.h"
+#include "platform/SdlServices.h"
+
+int main() {
+  using namespace morvek;
+  SdlLibrary sdl;
+  SdlClock clock;
+  SdlMessageBox messageBox;
+  SdlAudioPlayer audio;
+  SdlDisplayToolkit display;
+  AcceptSettingsDialog settingsDialog;
+  ShowPlatform platform{audio, display, clock, settingsDialog, messageBox};
+  return runShow(platform, {});
+}

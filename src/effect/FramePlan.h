@@ -1,0 +1,42 @@
+/// @file FramePlan.h
+/// @brief What one frame shows: its state, band rows and brightness, decided from the spectrum.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "effect/Spectrum.h"
+
+namespace morvek {
+
+enum class FrameState { LOUD, SOFT, SILENT };
+
+/// Thresholds and bins on the capture's magnitude scale.
+constexpr double kLoudThreshold = 0.01;     //!< sum of the loudness bins must exceed this
+constexpr float kSoftThreshold = 0.0005f;   //!< bin kSoftBin must exceed this
+constexpr float kLevelCap = 1.0f;
+constexpr int kSoftBin = 250;               //!< about 5.4 kHz
+constexpr int kLoudnessBins[] = {400, 340, 320, 270, 200, 100, 50, 40, 20, 10};  //!< summed in this order
+constexpr std::int32_t kSoftGrey = 222;
+
+/// Band reach, in rows, above and below the middle row (the bands are not centred).
+constexpr std::int32_t kLoudAbove = 182;
+constexpr std::int32_t kLoudBelow = 152;
+constexpr std::int32_t kSoftAbove = 45;
+constexpr std::int32_t kSoftBelow = 15;
+
+/// Everything the painter needs of one frame. The band is rows bandStart .. bandEnd - 1.
+struct FramePlan {
+  FrameState state = FrameState::SILENT;
+  float level = 0.0f;          //!< noise scale: 0, or above 0.01 and at most 1.0; nonzero exactly when LOUD
+  std::int32_t bandStart = 0;  //!< first band row (highest on screen)
+  std::int32_t bandEnd = 0;    //!< first row after the band
+  std::int32_t bandGrey = 0;   //!< grey of the solid bar: 222 or 0 (not read when LOUD)
+  float pictureOn = 0.0f;      //!< 1.0 or 0.0: picture visible in a quiet frame (not read when LOUD)
+};
+
+/// Classifies a frame of the given height. `previous` supplies bandGrey and
+/// pictureOn for a LOUD frame, which leaves them as they were.
+FramePlan planFrame(std::span<const float, kSpectrumBins> spectrum, std::int32_t height, const FramePlan& previous);
+
+}  // namespace morvek

@@ -1,0 +1,38 @@
+/// @file NoiseEffect.h
+/// @brief Turns the current spectrum into one frame: a noise band, a grey bar, the picture or black.
+#pragma once
+
+#include <cstdint>
+
+#include "effect/FramePlan.h"
+#include "effect/NoiseGenerator.h"
+#include "effect/Spectrum.h"
+
+namespace morvek {
+
+class NoiseEffect {
+ public:
+  virtual ~NoiseEffect() = default;
+
+  /// Stores the frame size, the mode and the two buffers; they must outlive the
+  /// effect. The band limits need height >= 364.
+  virtual void init(std::int32_t width, std::int32_t height, bool painMode, const float* spectrum,
+                    const std::uint32_t* picture);
+
+  /// Writes all width * height pixels of the frame to a tightly packed buffer.
+  virtual void render(std::uint32_t* pixels);
+
+  const FramePlan& plan() const { return plan_; }  //!< the last rendered frame's plan
+  NoiseGenerator& generator() { return generator_; }
+
+ private:
+  const std::uint32_t* picture_ = nullptr;  //!< not owned
+  const float* spectrum_ = nullptr;         //!< not owned, kSpectrumBins floats
+  bool painMode_ = false;
+  FramePlan plan_;                          //!< bandGrey and pictureOn carry over LOUD frames
+  std::int32_t width_ = 0;
+  std::int32_t height_ = 0;
+  NoiseGenerator generator_;                //!< the show's only source of noise
+};
+
+}  // namespace morvek

@@ -1,0 +1,53 @@
+/// @file SdlAudioPlayer.h
+/// @brief The audio player on SDL2_mixer: looped music, a muting post-mix hook and the live spectrum.
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <span>
+#include <string>
+
+#include <SDL2/SDL_mixer.h>
+
+#include "analysis/SampleHistory.h"
+#include "analysis/SpectrumAnalyzer.h"
+#include "app/AudioPlayer.h"
+
+namespace morvek {
+
+class SdlAudioPlayer final : public AudioPlayer {
+ public:
+  static constexpr int kDeviceFrames = 1024;  //!< device buffer, frames of 44,100 Hz stereo float
+
+  SdlAudioPlayer();
+  ~SdlAudioPlayer() override;  //!< releases whatever free() has not
+  SdlAudioPlayer(const SdlAudioPlayer&) = delete;
+  SdlAudioPlayer& operator=(const SdlAudioPlayer&) = delete;
+
+  bool isExpectedEngine() override;
+  void initialise() override;
+  void openStream(const std::string& fileName) override;
+  void mute() override;
+  void startOutput() override;
+  void playLooped() override;
+  bool captureSpectrum(SpectrumBuffer& spectrum) override;
+  void stop() override;
+  void free() override;
+
+ private:
+  /// Runs on SDL's audio thread after every mix: records the block, then mutes it.
+  static void SDLCALL postMix(void* self, Uint8* stream, int bytes);
+  static std::uint64_t nowMicros();
+
+  bool mixerInitialised_ = false;  //!< Mix_Init succeeded; balanced by Mix_Quit
+  bool audioSubsystem_ = false;    //!< SDL audio subsystem is up
+  bool deviceOpen_ = false;
+  Mix_Music* music_ = nullptr;
+  std::atomic<bool> muted_{false};  //!< read on the audio thread
+  SampleHistory history_;           //!< locks internally: shared with the audio thread
+  SpectrumAnalyzer analyzer_;
+  std::array<float, 2 * kFftSize> stereoWindow_{};
+  std::array<float, kFftSize> monoWindow_{};
+};
+
+}  // namespace morvek

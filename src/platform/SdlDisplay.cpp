@@ -1,0 +1,128 @@
+#include "platform/SdlDisplay.h"
+
+#include <string>
+
+namespace morvek {
+
+namespace {
+
+[[noreturn]] void fail(const std::string& what) { throw DynamicError(what + ": " + SDL_GetError()); }
+
+bool isShowFormat(const PixelFormat& format) { return format == PixelFormat{}; }
+
+}  // namespace
+
+SdlDisplayConsole::SdlDisplayConsole() {
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) fail("cannot start the display");
+}
+
+SdlDisplayConsole::~SdlDisplayConsole() {
+  close();
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+bool SdlDisplayConsole::option(const std::string& name) {
+  if (name == "fullscreen output") {
+    fullscreen_ = true;
+  } else if (name == "windowed output") {
+    fullscreen_ = false;
+  } else if (name == "hide cursor") {
+    hideCursor_ = true;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+void SdlDisplayConsole::open(const std::string& title, int width, int height, const PixelFormat& format) {
+  if (window_ != nullptr) throw DynamicError("the console is already open");
+  if (!isShowFormat(format)) throw DynamicError("only 32-bit 0x00RRGGBB pixels are supported");
+
+  // Desktop full screen: no mode switch; the frame is scaled to fit and letterboxed.
+  const Uint32 flags = fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0;
+  window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
+  if (window_ == nullptr) fail("cannot open the window");
+
+  renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_PRESENTVSYNC);
+  if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, 0);
+  if (renderer_ == nullptr) fail("cannot create a renderer");
+  if (SDL_RenderSetLogicalSize(renderer_, width, height) != 0) fail("cannot scale the frame");
+
+  texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, width, height);
+  if (texture_ == nullptr) fail("cannot create the frame texture");
+
+  if (hideCursor_) SDL_ShowCursor(SDL_DISABLE);
+  width_ = width;
+  height_ = height;
+}
+
+void SdlDisplayConsole::load(const std::uint32_t* pixels, int width, int height) {
+  if (texture_ == nullptr) throw DynamicError("the console is not open");
+  if (width != width_ || height != height_) throw DynamicError("the frame does not match the console's size");
+  if (SDL_UpdateTexture(texture_, nullptr, pixels, width * static_cast<int>(sizeof(std::uint32_t))) != 0) {
+    fail("cannot upload the frame");
+  }
+}
+
+void SdlDisplayConsole::update() {
+  if (renderer_ == nullptr) throw DynamicError("the console is not open");
+  if (SDL_RenderClear(renderer_) != 0 || SDL_RenderCopy(renderer_, texture_, nullptr, nullptr) != 0) {
+    fail("cannot draw the frame");
+  }
+  SDL_RenderPresent(renderer_);
+  collectEvents();
+}
+
+bool SdlDisplayConsole::key() {
+  collectEvents();
+  return !keys_.empty();
+}
+
+Key SdlDisplayConsole::read() {
+  while (keys_.empty()) {
+    SDL_Event event;
+    if (SDL_WaitEvent(&event) == 0) fail("cannot wait for a key");
+    handle(event);
+  }
+  const Key key = keys_.front();
+  keys_.pop_front();
+  return key;
+}
+
+void SdlDisplayConsole::close() {
+  if (texture_ != nullptr) SDL_DestroyTexture(texture_);
+  if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
+  if (window_ != nullptr) SDL_DestroyWindow(window_);
+  texture_ = nullptr;
+  renderer_ = nullptr;
+  window_ = nullptr;
+}
+
+void SdlDisplayConsole::collectEvents() {
+  SDL_Event event;
+  while (SDL_PollEvent(&event) != 0) handle(event);
+}
+
+void SdlDisplayConsole::handle(const SDL_Event& event) {
+  if (event.type == SDL_KEYDOWN) {
+    const Uint16 mod = event.key.keysym.mod;
+    keys_.push_back(Key{static_cast<int>(event.key.keysym.sym), (mod & KMOD_ALT) != 0, (mod & KMOD_SHIFT) != 0,
+                        (mod & KMOD_CTRL) != 0});
+  } else if (event.type == SDL_QUIT) {
+    // Closing the window through the window manager ends the show like Escape.
+    keys_.push_back(Key{kEscapeKey});
+  }
+}
+
+SdlPixelSurface::SdlPixelSurface(int width, int height)
+    : width_(width), height_(height), pixels_(static_cast<std::size_t>(width) * static_cast<std::size_t>(height)) {}
+
+std::unique_ptr<DisplayConsole> SdlDisplayToolkit::createConsole() { return std::make_unique<SdlDisplayConsole>(); }
+
+std::unique_ptr<PixelSurface> SdlDisplayToolkit::createSurface(int width, int height, const PixelFormat& format) {
+  if (!isShowFormat(format)) throw DynamicError("only 32-bit 0x00RRGGBB pixels are supported");
+  if (width <= 0 || height <= 0) throw DynamicError("a surface needs a positive size");
+  return std::make_unique<SdlPixelSurface>(width, height);
+}
+
+}  // namespace morvek

@@ -1,0 +1,67 @@
+/// @file SdlDisplay.h
+/// @brief The display console and pixel surface on SDL2: a window or desktop full screen, a streaming texture, keys.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <vector>
+
+#include <SDL2/SDL.h>
+
+#include "app/DisplayConsole.h"
+
+namespace morvek {
+
+/// Every SDL failure raises DynamicError with SDL's message.
+class SdlDisplayConsole final : public DisplayConsole {
+ public:
+  SdlDisplayConsole();
+  ~SdlDisplayConsole() override;
+  SdlDisplayConsole(const SdlDisplayConsole&) = delete;
+  SdlDisplayConsole& operator=(const SdlDisplayConsole&) = delete;
+
+  bool option(const std::string& name) override;
+  void open(const std::string& title, int width, int height, const PixelFormat& format) override;
+  int width() const override { return width_; }
+  int height() const override { return height_; }
+  void load(const std::uint32_t* pixels, int width, int height) override;
+  void update() override;
+  bool key() override;
+  Key read() override;
+  void close() override;
+
+ private:
+  void collectEvents();
+  void handle(const SDL_Event& event);
+
+  bool fullscreen_ = false;
+  bool hideCursor_ = false;
+  int width_ = 0;
+  int height_ = 0;
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  SDL_Texture* texture_ = nullptr;  //!< 0x00RRGGBB streaming texture of the frame's size
+  std::deque<Key> keys_;            //!< key presses not yet read
+};
+
+/// A plain tightly packed frame in memory.
+class SdlPixelSurface final : public PixelSurface {
+ public:
+  SdlPixelSurface(int width, int height);
+  std::uint32_t* lock() override { return pixels_.data(); }
+  void unlock() override {}
+  void copyTo(DisplayConsole& console) override { console.load(pixels_.data(), width_, height_); }
+
+ private:
+  int width_;
+  int height_;
+  std::vector<std::uint32_t> pixels_;
+};
+
+class SdlDisplayToolkit final : public DisplayToolkit {
+ public:
+  std::unique_ptr<DisplayConsole> createConsole() override;
+  std::unique_ptr<PixelSurface> createSurface(int width, int height, const PixelFormat& format) override;
+};
+
+}  // namespace morvek

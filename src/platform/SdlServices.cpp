@@ -1,0 +1,24 @@
+#include "platform/SdlServices.h"
+
+#include <SDL2/SDL.h>
+
+#include <cstdio>
+
+namespace morvek {
+
+SdlLibrary::SdlLibrary() {
+  SDL_SetMainReady();
+  SDL_InitSubSystem(SDL_INIT_TIMER);
+}
+
+SdlLibrary::~SdlLibrary() { SDL_Quit(); }
+
+std::uint32_t SdlClock::milliseconds() { return SDL_GetTicks(); }
+
+void SdlMessageBox::show(const std::string& text, const std::string& caption) {
+  if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption.c_str(), text.c_str(), nullptr) != 0) {
+    std::fprintf(stderr, "morvek: %s: %s\n", caption.c_str(), text.c_str());
+  }
+}
+
+}  // namespace morvek

@@ -1,0 +1,30 @@
+/// @file SdlServices.h
+/// @brief SDL's millisecond clock and message box, and the library's lifetime.
+#pragma once
+
+#include "app/Clock.h"
+#include "app/MessageBox.h"
+
+namespace morvek {
+
+/// Keeps SDL itself alive: created first in main, destroyed last.
+class SdlLibrary {
+ public:
+  SdlLibrary();
+  ~SdlLibrary();
+  SdlLibrary(const SdlLibrary&) = delete;
+  SdlLibrary& operator=(const SdlLibrary&) = delete;
+};
+
+class SdlClock final : public Clock {
+ public:
+  std::uint32_t milliseconds() override;
+};
+
+/// SDL's message box; standard error when no display can show one.
+class SdlMessageBox final : public MessageBox {
+ public:
+  void show(const std::string& text, const std::string& caption) override;
+};
+
+}  // namespace morvek
