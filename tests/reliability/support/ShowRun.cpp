@@ -1,0 +1,107 @@
+#include "ShowRun.h"
+
+#include <cctype>
+#include <thread>
+
+namespace morvek::e2e {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr std::uint32_t kBlack = 0;
+constexpr std::uint32_t kBarGrey = 0x00DEDEDE;
+constexpr int kBarFirstRow = 339;
+constexpr int kBarLastRow = 398;
+constexpr int kBandFirstRow = 202;
+constexpr int kBandLastRow = 535;
+constexpr auto kMusicSettles = 1500ms;  //!< from the window's appearance to frames that follow the music
+
+bool isGrey(std::uint32_t pixel) { return pixel == (pixel & 0xFF) * 0x010101u; }
+
+/// Share of the band's pixels that are lit, in percent; -1 when one is not grey.
+int litPercentOfBand(const Screenshot& shot) {
+  std::size_t lit = 0;
+  std::size_t all = 0;
+  for (int y = kBandFirstRow; y <= kBandLastRow; ++y) {
+    for (int x = 0; x < shot.width; ++x) {
+      const std::uint32_t pixel = shot.at(x, y);
+      if (!isGrey(pixel)) return -1;
+      lit += pixel != kBlack;
+      ++all;
+    }
+  }
+  return static_cast<int>(100 * lit / all);
+}
+
+/// A short description of the screen, for failure messages.
+std::string describe(const Screenshot& shot) {
+  if (shot.rowsAre(0, shot.height - 1, kBlack)) return "an all-black frame";
+  if (shot.rowsAre(kBarFirstRow, kBarLastRow, kBarGrey)) return "the grey bar";
+  return "a band lit " + std::to_string(litPercentOfBand(shot)) + "% on rows 202..535, row 0 " +
+         (shot.rowsAre(0, 0, kBlack) ? "black" : "not black") + ", row 767 " +
+         (shot.rowsAre(767, 767, kBlack) ? "black" : "not black");
+}
+
+bool isFrame(const Screenshot& shot, Frame frame) {
+  switch (frame) {
+    case Frame::kBlack:
+      return shot.rowsAre(0, shot.height - 1, kBlack);
+    case Frame::kGreyBar:
+      return shot.rowsAre(0, kBarFirstRow - 1, kBlack) && shot.rowsAre(kBarFirstRow, kBarLastRow, kBarGrey) &&
+             shot.rowsAre(kBarLastRow + 1, shot.height - 1, kBlack);
+    case Frame::kNoiseBand:
+      // Noise scaled by a loudness of at least a quarter leaves few band pixels black.
+      return shot.rowsAre(0, kBandFirstRow - 1, kBlack) && shot.rowsAre(kBandLastRow + 1, shot.height - 1, kBlack) &&
+             litPercentOfBand(shot) >= 50;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::string frameName(Frame frame) {
+  switch (frame) {
+    case Frame::kBlack:
+      return "black";
+    case Frame::kGreyBar:
+      return "the grey bar";
+    case Frame::kNoiseBand:
+      return "the noise band";
+  }
+  return "?";
+}
+
+::testing::AssertionResult showsFrame(const Screenshot& shot, Frame frame) {
+  if (isFrame(shot, frame)) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "expected " << frameName(frame) << ", saw " << describe(shot);
+}
+
+std::string ShowRunTest::startShow(ShowProcess& show, const std::vector<std::string>& settingsKeys) {
+  const std::optional<std::string> window = waitForShow(15s, settingsKeys);
+  if (!window) ADD_FAILURE() << "no window titled morvek; stderr: " << show.standardError();
+  std::this_thread::sleep_for(kMusicSettles);
+  return window.value_or("");
+}
+
+void ShowRunTest::endWithEscape(ShowProcess& show, const std::string& window) {
+  ASSERT_TRUE(show.running()) << "the show ended before Escape; stderr: " << show.standardError();
+  pressKeys(window, {"Escape"});
+  EXPECT_EQ(show.waitForExit(kExitTimeout), 0) << show.standardError();
+}
+
+void ShowRunTest::expectFrame(Frame frame) {
+  const Screenshot shot = takeScreenshot();
+  const ::testing::AssertionResult shown = showsFrame(shot, frame);
+  EXPECT_TRUE(shown);
+  if (!shown) {
+    const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::string file;
+    for (char c : name) file += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+    const std::filesystem::path path = std::filesystem::temp_directory_path() / (file + ".png");
+    shot.save(path.string());
+    ADD_FAILURE() << "screenshot saved to " << path.string();
+  }
+}
+
+}  // namespace morvek::e2e

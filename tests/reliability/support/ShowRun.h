@@ -1,0 +1,53 @@
+/// @file ShowRun.h
+/// @brief One run of the real show on a private X server, and what its frames may look like.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "Desktop.h"
+#include "ShowProcess.h"
+
+namespace morvek::e2e {
+
+/// The three frames the show draws for steady music at 1024 x 768.
+enum class Frame {
+  kBlack,      //!< silence or nothing decoded
+  kGreyBar,    //!< soft: rows 339..398 grey 222, the rest black
+  kNoiseBand,  //!< loud: grey noise on rows 202..535, the rest black
+};
+
+/// Passes when the screenshot is that frame; otherwise says what it saw.
+::testing::AssertionResult showsFrame(const Screenshot& shot, Frame frame);
+
+std::string frameName(Frame frame);
+
+/// A test with its own X server and an empty working directory for the show.
+class ShowRunTest : public ::testing::Test {
+ protected:
+  std::filesystem::path musicPath() const { return dir.path() / kMusicFileName; }
+
+  /// Waits for the show's window (answering the settings window with `settingsKeys`) and
+  /// gives the music a moment to reach the frames; fails the test when no window comes.
+  std::string startShow(ShowProcess& show, const std::vector<std::string>& settingsKeys = {"Return"});
+
+  /// Presses Escape and expects the show to end with exit code 0.
+  void endWithEscape(ShowProcess& show, const std::string& window);
+
+  /// Expects the screen to show `frame` now; keeps the screenshot as a PNG in the temp directory when not.
+  void expectFrame(Frame frame);
+
+  XvfbServer server{1024, 768};
+  TempDir dir;
+  std::map<std::string, std::string> environment{{"SDL_AUDIODRIVER", "dummy"}};
+};
+
+/// Exit within this time counts as ending at once; a show that takes longer hangs.
+inline constexpr std::chrono::seconds kExitTimeout{10};
+
+}  // namespace morvek::e2e
