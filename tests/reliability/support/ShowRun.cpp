@@ -78,10 +78,12 @@ std::string frameName(Frame frame) {
 }
 
 std::string ShowRunTest::startShow(ShowProcess& show, const std::vector<std::string>& settingsKeys) {
-  const std::optional<std::string> window = waitForShow(15s, settingsKeys);
-  if (!window) ADD_FAILURE() << "no window titled morvek; stderr: " << show.standardError();
+  if (!waitForShow(15s, settingsKeys)) ADD_FAILURE() << "no window titled morvek; stderr: " << show.standardError();
   std::this_thread::sleep_for(kMusicSettles);
-  return window.value_or("");
+  // Asked again: the display may replace its first window while it sets up its renderer.
+  const std::vector<std::string> windows = windowsNamed("morvek");
+  if (windows.empty()) ADD_FAILURE() << "the window titled morvek went away; stderr: " << show.standardError();
+  return windows.empty() ? "" : windows.front();
 }
 
 void ShowRunTest::endWithEscape(ShowProcess& show, const std::string& window) {
