@@ -1,6 +1,13 @@
 #include "platform/SdlDisplay.h"
 
+#include <X11/Xlib.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
+
+#include "app/RunSequence.h"
 
 namespace morvek {
 
@@ -10,10 +17,34 @@ namespace {
 
 bool isShowFormat(const PixelFormat& format) { return format == PixelFormat{}; }
 
+/// SDL's drivers that draw where nobody sees: taken only when asked for by name.
+bool isInvisibleDriver(const char* driver) {
+  return driver != nullptr && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+}
+
+bool driverAskedFor(const char* driver) {
+  const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+  return asked != nullptr && SDL_strcasecmp(asked, driver) == 0;
+}
+
+/// Xlib calls this when the connection to the X server breaks, and would exit with 1 (the code
+/// of a cancelled settings window) if it returned. Nothing can be drawn or released any more.
+int reportDisplayLost(Display*) {
+  std::fputs("morvek: the connection to the display was lost\n", stderr);
+  std::_Exit(kExitFailed);
+}
+
 }  // namespace
 
 SdlDisplayConsole::SdlDisplayConsole() {
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) fail("cannot start the display");
+  // Without a display SDL falls back to an off-screen driver: the show would run unseen, with
+  // no way to press Escape.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (isInvisibleDriver(driver) && !driverAskedFor(driver)) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    throw DynamicError("cannot start the display: no display found (is DISPLAY set?)");
+  }
 }
 
 SdlDisplayConsole::~SdlDisplayConsole() {
@@ -42,6 +73,8 @@ void SdlDisplayConsole::open(const std::string& title, int width, int height, co
   const Uint32 flags = fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0;
   window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
   if (window_ == nullptr) fail("cannot open the window");
+  // Process-wide in Xlib: covers SDL's connection, whichever client set a handler before.
+  if (std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0) XSetIOErrorHandler(&reportDisplayLost);
 
   renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_PRESENTVSYNC);
   if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, 0);
