@@ -16,7 +16,12 @@ std::optional<std::int64_t> parseWholeNumber(std::string_view text) {
   return value;
 }
 
-std::string quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
+std::string quoted(std::string_view text) {
+  std::string result(1, '\'');
+  result += text;
+  result += '\'';
+  return result;
+}
 
 /// The options that take a value, and where each value goes.
 struct ValueOption {

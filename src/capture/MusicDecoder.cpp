@@ -16,7 +16,13 @@ class MusicReader {
  public:
   MusicReader(const std::string& path, std::int64_t maxFrames) : path_(path), maxFrames_(maxFrames) {
     AVFormatContext* opened = nullptr;
-    checked(avformat_open_input(&opened, path.c_str(), nullptr, nullptr), "cannot open " + path);
+    if (const int opening = avformat_open_input(&opened, path.c_str(), nullptr, nullptr); opening < 0) {
+      // A file that is there but is no sound FFmpeg knows gives a vague code; say what it means.
+      const bool unreadable = opening == AVERROR(ENOENT) || opening == AVERROR(EACCES) || opening == AVERROR(EISDIR);
+      throw CaptureError(unreadable ? "cannot open " + path + ": " + ffmpegErrorText(opening)
+                                    : "cannot decode " + path + ": it is not a sound file (" +
+                                          ffmpegErrorText(opening) + ")");
+    }
     input_.reset(opened);
     checked(avformat_find_stream_info(input_.get(), nullptr), "cannot read " + path);
 

@@ -9,8 +9,12 @@ namespace morvek {
 TemporaryOutput::TemporaryOutput(std::filesystem::path finalPath) : finalPath_(std::move(finalPath)) {
   // The process id keeps two captures to the same name from writing into one file.
   temporaryPath_ = finalPath_;
-  temporaryPath_.replace_filename("." + finalPath_.filename().string() + "." + std::to_string(::getpid()) +
-                                  ".partial");
+  std::string name(1, '.');
+  name += finalPath_.filename().string();
+  name += '.';
+  name += std::to_string(::getpid());
+  name += ".partial";
+  temporaryPath_.replace_filename(name);
 }
 
 TemporaryOutput::~TemporaryOutput() {
