@@ -1,0 +1,200 @@
+#include "Desktop.h"
+
+#include <X11/Xlib.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+#include <thread>
+
+namespace morvek::e2e {
+
+XvfbServer::XvfbServer(int width, int height) : width_(width), height_(height) {
+  int pipeFds[2];
+  if (pipe(pipeFds) != 0) throw std::runtime_error("pipe failed");
+  const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+  const std::string fd = std::to_string(pipeFds[1]);
+  pid_ = fork();
+  if (pid_ == 0) {
+    close(pipeFds[0]);
+    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp", "-noreset",
+           static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(pipeFds[1]);
+  // Xvfb writes the display number it chose once it accepts connections.
+  std::string number;
+  char c;
+  while (read(pipeFds[0], &c, 1) == 1 && c != '\n') number += c;
+  close(pipeFds[0]);
+  if (number.empty()) throw std::runtime_error("Xvfb did not start");
+  display_ = ":" + number;
+  setenv("DISPLAY", display_.c_str(), 1);
+}
+
+XvfbServer::~XvfbServer() {
+  if (pid_ > 0) {
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+  }
+}
+
+bool Screenshot::rowsAre(int first, int last, std::uint32_t pixel) const {
+  for (int y = first; y <= last; ++y) {
+    for (int x = 0; x < width; ++x) {
+      if (at(x, y) != pixel) return false;
+    }
+  }
+  return true;
+}
+
+void Screenshot::save(const std::string& path) const {
+  const std::string command = "convert -size " + std::to_string(width) + "x" + std::to_string(height) +
+                              " -depth 8 rgb:- " + shellQuote(path);
+  FILE* pipe = popen(command.c_str(), "w");
+  if (pipe == nullptr) return;
+  fwrite(rgb.data(), 1, rgb.size(), pipe);
+  pclose(pipe);
+}
+
+CommandResult runCommand(const std::string& command) {
+  CommandResult result;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return result;
+  char buffer[4096];
+  std::size_t got;
+  while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) result.output.append(buffer, got);
+  const int status = pclose(pipe);
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return result;
+}
+
+std::string shellQuote(const std::string& text) {
+  std::string quoted = "'";
+  for (char c : text) {
+    if (c == '\'') {
+      quoted += "'\\''";
+    } else {
+      quoted += c;
+    }
+  }
+  return quoted + "'";
+}
+
+namespace {
+std::string regexEscape(const std::string& text) {
+  std::string escaped;
+  for (char c : text) {
+    if (std::string("\\^$.|?*+()[]{}").find(c) != std::string::npos) escaped += '\\';
+    escaped += c;
+  }
+  return escaped;
+}
+}  // namespace
+
+std::vector<std::string> windowsNamed(const std::string& title) {
+  // Built step by step: GCC 12 warns falsely (-Wrestrict) on "literal" + temporary string.
+  std::string pattern = "^";
+  pattern += regexEscape(title);
+  pattern += "$";
+  const CommandResult result = runCommand("xdotool search --onlyvisible --name " + shellQuote(pattern) + " 2>/dev/null");
+  std::vector<std::string> ids;
+  std::string line;
+  for (char c : result.output) {
+    if (c == '\n') {
+      if (!line.empty()) ids.push_back(line);
+      line.clear();
+    } else {
+      line += c;
+    }
+  }
+  if (!line.empty()) ids.push_back(line);
+  return ids;
+}
+
+std::optional<std::string> waitForWindow(const std::string& title, std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (std::chrono::steady_clock::now() < deadline) {
+    const std::vector<std::string> ids = windowsNamed(title);
+    if (!ids.empty()) return ids.front();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> waitForShow(std::chrono::milliseconds timeout,
+                                       const std::vector<std::string>& settingsKeys) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  bool settingsAnswered = false;
+  while (std::chrono::steady_clock::now() < deadline) {
+    const std::vector<std::string> shows = windowsNamed("morvek");
+    if (!shows.empty()) return shows.front();
+    if (!settingsAnswered) {
+      const std::vector<std::string> settings = windowsNamed(kSettingsCaption);
+      if (!settings.empty()) {
+        pressKeys(settings.front(), settingsKeys);
+        settingsAnswered = true;
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return std::nullopt;
+}
+
+std::optional<WindowGeometry> windowGeometry(const std::string& windowId) {
+  const CommandResult result = runCommand("xdotool getwindowgeometry --shell " + windowId + " 2>/dev/null");
+  if (result.status != 0) return std::nullopt;
+  WindowGeometry geometry;
+  auto value = [&](const std::string& key) {
+    const std::size_t at = result.output.find(key + "=");
+    return at == std::string::npos ? 0 : std::atoi(result.output.c_str() + at + key.size() + 1);
+  };
+  geometry.x = value("X");
+  geometry.y = value("Y");
+  geometry.width = value("WIDTH");
+  geometry.height = value("HEIGHT");
+  return geometry;
+}
+
+void pressKeys(const std::string& windowId, const std::vector<std::string>& keys) {
+  runCommand("xdotool windowfocus --sync " + windowId + " 2>/dev/null");
+  for (const std::string& key : keys) {
+    runCommand("xdotool key --delay 30 " + shellQuote(key) + " 2>/dev/null");
+  }
+}
+
+bool requestClose(const std::string& windowId) {
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) return false;
+  const Window window = std::stoul(windowId);
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  const bool sent = XSendEvent(display, window, False, NoEventMask, &event) != 0;
+  XFlush(display);
+  XCloseDisplay(display);
+  return sent;
+}
+
+Screenshot takeScreenshot() {
+  Screenshot shot;
+  const CommandResult size = runCommand("xdpyinfo 2>/dev/null | awk '/dimensions:/ {print $2}'");
+  if (std::sscanf(size.output.c_str(), "%dx%d", &shot.width, &shot.height) != 2) {
+    throw std::runtime_error("cannot read the screen size");
+  }
+  const CommandResult image = runCommand("import -silent -window root -depth 8 rgb:- 2>/dev/null");
+  shot.rgb.assign(image.output.begin(), image.output.end());
+  if (shot.rgb.size() != 3u * static_cast<std::size_t>(shot.width) * static_cast<std::size_t>(shot.height)) {
+    throw std::runtime_error("screenshot has the wrong size");
+  }
+  return shot;
+}
+
+}  // namespace morvek::e2e
