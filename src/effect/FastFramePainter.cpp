@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "effect/FastFramePainter.h"
 #include "effect/GeneratorJump.h"
@@ -25,6 +26,12 @@ using PixelVector = hn::Vec<PixelTag>;
 constexpr std::size_t kNoiseVectors = 4;
 
 void fillPixels(std::uint32_t* pixels, std::size_t count, std::uint32_t pixel) {
+  // Black (and any pixel of four equal bytes) goes to memset, which the C library
+  // tunes to this CPU's fastest way of storing a large block; plain vector stores are slower.
+  if (pixel == (pixel & 0xFFu) * 0x01010101u) {
+    std::memset(pixels, static_cast<int>(pixel & 0xFFu), count * sizeof(std::uint32_t));
+    return;
+  }
   const PixelTag d;
   const std::size_t lanes = hn::Lanes(d);
   const PixelVector value = hn::Set(d, pixel);
