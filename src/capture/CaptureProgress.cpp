@@ -68,7 +68,8 @@ void ProgressReporter::update(const ProgressSnapshot& progress) {
   if (terminal_) {
     if (!last && lastDrawSeconds_ >= 0.0 && progress.workSeconds - lastDrawSeconds_ < kBarRedrawSeconds) return;
     lastDrawSeconds_ = progress.workSeconds;
-    std::fprintf(stream_, "\r%s", formatProgressBar(progress).c_str());
+    // Back to the line start, and clear what a longer earlier bar left behind.
+    std::fprintf(stream_, "\r%s\033[K", formatProgressBar(progress).c_str());
     barShown_ = true;
   } else {
     const auto tenth =

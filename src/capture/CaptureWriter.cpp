@@ -17,7 +17,7 @@ namespace morvek {
 namespace {
 
 constexpr char kH264Preset[] = "veryfast";
-constexpr char kH264Quality[] = "20";  //!< x264 constant rate factor: visually clean, files stay shareable
+constexpr char kH264Quality[] = "23";  //!< x264 constant rate factor, its own default: noise stays grainy, not blocky
 constexpr std::int64_t kAacBitRate = 192000;
 constexpr int kStereo = 2;
 /// The show's pixels as bytes in memory on a little-endian machine: B, G, R, 0.
@@ -63,8 +63,7 @@ struct CaptureWriter::Streams {
     encoder.thread_count = 0;  // as many as the machine has
     if (format.lossless) {
       encoder.pix_fmt = kShowPixelFormat;
-      av_opt_set(encoder.priv_data, "slicecrc", "0", 0);
-      encoder.level = 3;  // FFV1 version 3: sliced, so it encodes on several threads
+      encoder.level = 3;  // FFV1 version 3: sliced, so it encodes on several threads, with a CRC per slice
     } else {
       encoder.pix_fmt = AV_PIX_FMT_YUV420P;
       encoder.color_range = AVCOL_RANGE_MPEG;

@@ -82,7 +82,7 @@ TEST(ProgressReporter, TerminalRedrawsInPlaceAtMostFiveTimesASecondAndAlwaysAtTh
   const std::string text = output.text();
   EXPECT_EQ(count(text, '\r'), 26) << text;
   EXPECT_NE(text.find("] 100%"), std::string::npos) << text;
-  EXPECT_TRUE(text.ends_with("left\ndone\n")) << text;
+  EXPECT_TRUE(text.ends_with("left\033[K\ndone\n")) << text;
 }
 
 TEST(ProgressReporter, AbandonedBarEndsItsLineSoAnErrorStartsOnItsOwn) {
@@ -91,7 +91,7 @@ TEST(ProgressReporter, AbandonedBarEndsItsLineSoAnErrorStartsOnItsOwn) {
   reporter.update({1, 100, 0.0});
   reporter.abandon();
   reporter.abandon();
-  EXPECT_TRUE(output.text().ends_with("left\n"));
+  EXPECT_TRUE(output.text().ends_with("left\033[K\n"));
   EXPECT_EQ(count(output.text(), '\n'), 1);
 }
 
