@@ -1,6 +1,6 @@
 #include "effect/NoiseEffect.h"
 
-#include "effect/FramePainter.h"
+#include "effect/FastFramePainter.h"
 
 namespace morvek {
 
@@ -15,7 +15,7 @@ void NoiseEffect::init(std::int32_t width, std::int32_t height, bool painMode, c
 
 void NoiseEffect::render(std::uint32_t* pixels) {
   plan_ = planFrame(std::span<const float, kSpectrumBins>(spectrum_, kSpectrumBins), height_, plan_);
-  paintFrameReference(PaintJob{pixels, width_, height_, painMode_, picture_, plan_}, generator_);
+  paintFrame(PaintJob{pixels, width_, height_, painMode_, picture_, plan_}, generator_);
 }
 
 }  // namespace morvek

@@ -1,0 +1,133 @@
+// Frames per second of the show's frame loop on the real SDL display, against the same display path
+// showing a constant frame. Run under a display, e.g. xvfb-run -a -s "-screen 0 1024x768x24".
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <random>
+#include <span>
+#include <vector>
+
+#include "analysis/SpectrumAnalyzer.h"
+#include "app/DisplayConsole.h"
+#include "effect/FastFramePainter.h"
+#include "effect/NoiseEffect.h"
+#include "picture/PictureBuffer.h"
+#include "platform/SdlDisplay.h"
+#include "platform/SdlServices.h"
+
+namespace morvek {
+namespace {
+
+constexpr int kWidth = 1024;
+constexpr int kHeight = 768;
+constexpr int kDefaultFrames = 600;
+constexpr int kRounds = 3;  //!< bare and show alternate, so a change in machine load hits both
+
+using Seconds = std::chrono::duration<double>;
+
+/// White noise at half scale: every loudness bin is well above the threshold, so every frame is LOUD.
+std::vector<float> loudStereo(std::size_t frames) {
+  std::mt19937 random(5);
+  std::uniform_real_distribution<float> sample(-0.5f, 0.5f);
+  std::vector<float> stereo(2 * frames);
+  for (float& value : stereo) value = sample(random);
+  return stereo;
+}
+
+struct Display {
+  Display() {
+    console->option("windowed output");
+    console->open("morvek", kWidth, kHeight, PixelFormat{});
+    surface = toolkit.createSurface(console->width(), console->height(), PixelFormat{});
+  }
+  SdlDisplayToolkit toolkit;
+  std::unique_ptr<DisplayConsole> console = toolkit.createConsole();
+  std::unique_ptr<PixelSurface> surface;
+};
+
+/// The display path alone: the frame loop's lock, unlock, copy and update with nothing drawn.
+double bareSeconds(Display& display, int frames) {
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < frames; ++i) {
+    display.surface->lock();
+    display.surface->unlock();
+    display.surface->copyTo(*display.console);
+    display.console->update();
+    display.console->key();
+  }
+  return Seconds(std::chrono::steady_clock::now() - start).count();
+}
+
+/// The show's frame: capture of one window of samples, render, lock, unlock, copy, update, key check.
+double showSeconds(Display& display, NoiseEffect& effect, SpectrumBuffer& spectrum, SpectrumAnalyzer& analyzer,
+                   const std::vector<float>& stereo, int frames) {
+  std::array<float, kFftSize> mono{};
+  const std::size_t windows = stereo.size() / (2 * kFftSize);
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < frames; ++i) {
+    const float* window = stereo.data() + 2 * kFftSize * (static_cast<std::size_t>(i) % windows);
+    SpectrumAnalyzer::mixToMono(std::span<const float, 2 * kFftSize>(window, 2 * kFftSize), mono);
+    analyzer.analyze(mono, spectrum);
+    effect.render(display.surface->lock());
+    display.surface->unlock();
+    display.surface->copyTo(*display.console);
+    display.console->update();
+    display.console->key();
+  }
+  return Seconds(std::chrono::steady_clock::now() - start).count();
+}
+
+int run(int frames) {
+  SdlLibrary library;
+  Display display;
+  static SpectrumBuffer spectrum{};
+  static PictureBuffer picture{};
+  NoiseEffect effect;
+  effect.init(kWidth, kHeight, false, spectrum.data(), picture.data());
+  SpectrumAnalyzer analyzer;
+  const std::vector<float> stereo = loudStereo(16 * kFftSize);
+
+  // The constant frame of the bare loop: one rendered LOUD frame, written once.
+  analyzer.analyze(std::span<const float, kFftSize>(stereo.data(), kFftSize), spectrum);
+  effect.render(display.surface->lock());
+  display.surface->unlock();
+
+  double bare = 0.0;
+  double show = 0.0;
+  bareSeconds(display, frames / 10);  // warm-up
+  for (int round = 0; round < kRounds; ++round) {
+    bare += bareSeconds(display, frames);
+    show += showSeconds(display, effect, spectrum, analyzer, stereo, frames);
+  }
+  const double total = static_cast<double>(frames) * kRounds;
+  std::printf("painter target: %s, video driver: %s, last frame state: %s\n", paintFrameTarget(),
+              SDL_GetCurrentVideoDriver(), effect.plan().state == FrameState::LOUD ? "LOUD" : "not LOUD");
+  std::printf("bare upload+present: %8.1f fps (%.3f ms/frame)\n", total / bare, 1000.0 * bare / total);
+  std::printf("show (LOUD frames):  %8.1f fps (%.3f ms/frame)\n", total / show, 1000.0 * show / total);
+  std::printf("show / bare:         %8.3f\n", bare / show);
+  return 0;
+}
+
+}  // namespace
+}  // namespace morvek
+
+int main(int argc, char** argv) {
+  int frames = morvek::kDefaultFrames;
+  for (int i = 1; i + 1 < argc; ++i) {
+    if (std::strcmp(argv[i], "--frames") == 0) frames = std::atoi(argv[i + 1]);
+  }
+  if (frames <= 0) {
+    std::fprintf(stderr, "usage: morvek-frameloop-bench [--frames N]\n");
+    return 2;
+  }
+  try {
+    return morvek::run(frames);
+  } catch (const morvek::DynamicError& error) {
+    std::fprintf(stderr, "display error: %s\n", error.what());
+    return 1;
+  }
+}

@@ -1,0 +1,223 @@
+#include "capture/CaptureWriter.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+extern "C" {
+#include <libavutil/opt.h>
+}
+
+#include "capture/FfmpegHandles.h"
+#include "capture/GreyToYuv.h"
+#include "effect/Spectrum.h"
+
+namespace morvek {
+
+namespace {
+
+constexpr char kH264Preset[] = "veryfast";
+constexpr char kH264Quality[] = "23";  //!< x264 constant rate factor, its own default: noise stays grainy, not blocky
+constexpr std::int64_t kAacBitRate = 192000;
+constexpr int kStereo = 2;
+/// The show's pixels as bytes in memory on a little-endian machine: B, G, R, 0.
+constexpr AVPixelFormat kShowPixelFormat = AV_PIX_FMT_BGR0;
+
+const AVCodec* findEncoder(const char* name) {
+  const AVCodec* codec = avcodec_find_encoder_by_name(name);
+  if (codec == nullptr) throw CaptureError(std::string("this FFmpeg has no ") + name + " encoder");
+  return codec;
+}
+
+}  // namespace
+
+struct CaptureWriter::Streams {
+  std::string displayName;
+  VideoFormat format;
+  OutputFormat output;
+  CodecContext videoEncoder;
+  CodecContext soundEncoder;
+  AVStream* videoStream = nullptr;  //!< owned by output
+  AVStream* soundStream = nullptr;  //!< owned by output
+  Frame videoFrame;
+  Frame soundFrame;
+  Packet packet;
+  Resampler soundConverter;  //!< interleaved float to the sound encoder's sample format
+  AudioFifo pendingSound;    //!< sound not yet a whole encoder frame
+  std::vector<float> soundChunk;  //!< scratch: one encoder frame taken from pendingSound
+  std::int64_t framesWritten = 0;
+  std::int64_t soundFramesWritten = 0;
+
+  std::string failure(const char* what) const { return std::string(what) + " " + displayName; }
+
+  void openVideo() {
+    const AVCodec* codec = findEncoder(format.lossless ? "ffv1" : "libx264");
+    videoEncoder.reset(allocated(avcodec_alloc_context3(codec)));
+    AVCodecContext& encoder = *videoEncoder;
+    encoder.width = format.width;
+    encoder.height = format.height;
+    encoder.time_base = AVRational{static_cast<int>(format.frameRate.denominator),
+                                   static_cast<int>(format.frameRate.numerator)};
+    encoder.framerate = AVRational{static_cast<int>(format.frameRate.numerator),
+                                   static_cast<int>(format.frameRate.denominator)};
+    encoder.thread_count = 0;  // as many as the machine has
+    if (format.lossless) {
+      encoder.pix_fmt = kShowPixelFormat;
+      encoder.level = 3;  // FFV1 version 3: sliced, so it encodes on several threads, with a CRC per slice
+    } else {
+      encoder.pix_fmt = AV_PIX_FMT_YUV420P;
+      encoder.color_range = AVCOL_RANGE_MPEG;
+      encoder.colorspace = AVCOL_SPC_SMPTE170M;
+      encoder.color_primaries = AVCOL_PRI_SMPTE170M;
+      encoder.color_trc = AVCOL_TRC_SMPTE170M;
+      av_opt_set(encoder.priv_data, "preset", kH264Preset, 0);
+      av_opt_set(encoder.priv_data, "crf", kH264Quality, 0);
+    }
+    if ((output->oformat->flags & AVFMT_GLOBALHEADER) != 0) encoder.flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    encoder.flags |= AV_CODEC_FLAG_BITEXACT;
+    checked(avcodec_open2(&encoder, codec, nullptr), failure("cannot encode video for"));
+
+    videoStream = allocated(avformat_new_stream(output.get(), nullptr));
+    videoStream->time_base = encoder.time_base;
+    videoStream->avg_frame_rate = encoder.framerate;
+    checked(avcodec_parameters_from_context(videoStream->codecpar, &encoder), failure("cannot encode video for"));
+
+    videoFrame.reset(allocated(av_frame_alloc()));
+    videoFrame->format = encoder.pix_fmt;
+    videoFrame->width = encoder.width;
+    videoFrame->height = encoder.height;
+    checked(av_frame_get_buffer(videoFrame.get(), 0), failure("cannot encode video for"));
+  }
+
+  void openSound() {
+    const AVCodec* codec = findEncoder(format.lossless ? "flac" : "aac");
+    soundEncoder.reset(allocated(avcodec_alloc_context3(codec)));
+    AVCodecContext& encoder = *soundEncoder;
+    encoder.sample_fmt = format.lossless ? AV_SAMPLE_FMT_S16 : AV_SAMPLE_FMT_FLTP;
+    encoder.sample_rate = kSampleRate;
+    encoder.time_base = AVRational{1, kSampleRate};
+    AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;  // not const: swr_alloc_set_opts2 here takes a plain pointer
+    checked(av_channel_layout_copy(&encoder.ch_layout, &stereo), failure("cannot encode sound for"));
+    if (!format.lossless) encoder.bit_rate = kAacBitRate;
+    if ((output->oformat->flags & AVFMT_GLOBALHEADER) != 0) encoder.flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    encoder.flags |= AV_CODEC_FLAG_BITEXACT;
+    checked(avcodec_open2(&encoder, codec, nullptr), failure("cannot encode sound for"));
+
+    soundStream = allocated(avformat_new_stream(output.get(), nullptr));
+    soundStream->time_base = encoder.time_base;
+    checked(avcodec_parameters_from_context(soundStream->codecpar, &encoder), failure("cannot encode sound for"));
+
+    SwrContext* converter = nullptr;
+    checked(swr_alloc_set_opts2(&converter, &stereo, encoder.sample_fmt, kSampleRate, &stereo, AV_SAMPLE_FMT_FLT,
+                                kSampleRate, 0, nullptr),
+            failure("cannot encode sound for"));
+    soundConverter.reset(converter);
+    checked(swr_init(soundConverter.get()), failure("cannot encode sound for"));
+    pendingSound.reset(allocated(av_audio_fifo_alloc(AV_SAMPLE_FMT_FLT, kStereo, encoderFrameSize())));
+
+    soundFrame.reset(allocated(av_frame_alloc()));
+    soundFrame->format = encoder.sample_fmt;
+    soundFrame->sample_rate = kSampleRate;
+    soundFrame->nb_samples = encoderFrameSize();
+    checked(av_channel_layout_copy(&soundFrame->ch_layout, &stereo), failure("cannot encode sound for"));
+    checked(av_frame_get_buffer(soundFrame.get(), 0), failure("cannot encode sound for"));
+  }
+
+  int encoderFrameSize() const { return soundEncoder->frame_size > 0 ? soundEncoder->frame_size : 1024; }
+
+  /// Sends `frame` (null to flush) and writes every packet the encoder has ready.
+  void encode(AVCodecContext& encoder, AVStream& stream, AVFrame* frame) {
+    checked(avcodec_send_frame(&encoder, frame), failure("cannot encode"));
+    for (;;) {
+      const int received = avcodec_receive_packet(&encoder, packet.get());
+      if (received == AVERROR(EAGAIN) || received == AVERROR_EOF) return;
+      checked(received, failure("cannot encode"));
+      av_packet_rescale_ts(packet.get(), encoder.time_base, stream.time_base);
+      packet->stream_index = stream.index;
+      checked(av_interleaved_write_frame(output.get(), packet.get()), failure("cannot write"));
+    }
+  }
+
+  /// Encodes pending sound in whole encoder frames; with `all`, the short rest as well.
+  void encodePendingSound(bool all) {
+    const int frameSize = encoderFrameSize();
+    while (av_audio_fifo_size(pendingSound.get()) >= (all ? 1 : frameSize)) {
+      const int frames = std::min(frameSize, av_audio_fifo_size(pendingSound.get()));
+      soundChunk.resize(static_cast<std::size_t>(frames) * kStereo);
+      void* chunkData = soundChunk.data();
+      av_audio_fifo_read(pendingSound.get(), &chunkData, frames);
+      checked(av_frame_make_writable(soundFrame.get()), failure("cannot encode sound for"));
+      const auto* input = reinterpret_cast<const std::uint8_t*>(soundChunk.data());
+      checked(swr_convert(soundConverter.get(), soundFrame->data, frames, &input, frames),
+              failure("cannot encode sound for"));
+      soundFrame->nb_samples = frames;
+      soundFrame->pts = soundFramesWritten;
+      soundFramesWritten += frames;
+      encode(*soundEncoder, *soundStream, soundFrame.get());
+    }
+  }
+};
+
+CaptureWriter::CaptureWriter(const std::string& path, const std::string& displayName, const VideoFormat& format)
+    : streams_(std::make_unique<Streams>()) {
+  Streams& s = *streams_;
+  s.displayName = displayName;
+  s.format = format;
+  AVFormatContext* output = nullptr;
+  checked(avformat_alloc_output_context2(&output, nullptr, format.lossless ? "matroska" : "mp4", path.c_str()),
+          s.failure("cannot write"));
+  s.output.reset(output);
+  // No library version or random identifiers in the file: the same capture gives the same bytes.
+  s.output->flags |= AVFMT_FLAG_BITEXACT;
+  s.packet.reset(allocated(av_packet_alloc()));
+  s.openVideo();
+  s.openSound();
+
+  checked(avio_open(&s.output->pb, path.c_str(), AVIO_FLAG_WRITE), s.failure("cannot write"));
+  AVDictionary* options = nullptr;
+  // A shared MP4 starts playing before it has fully arrived when its index comes first.
+  if (!format.lossless) av_dict_set(&options, "movflags", "+faststart", 0);
+  const int written = avformat_write_header(s.output.get(), &options);
+  av_dict_free(&options);
+  checked(written, s.failure("cannot write"));
+}
+
+CaptureWriter::~CaptureWriter() = default;
+
+void CaptureWriter::writeFrame(std::span<const std::uint32_t> pixels) {
+  Streams& s = *streams_;
+  AVFrame& frame = *s.videoFrame;
+  checked(av_frame_make_writable(&frame), s.failure("cannot encode video for"));
+  if (s.format.lossless) {
+    const std::size_t rowBytes = static_cast<std::size_t>(s.format.width) * sizeof(std::uint32_t);
+    for (int y = 0; y < s.format.height; ++y) {
+      std::memcpy(frame.data[0] + static_cast<std::ptrdiff_t>(y) * frame.linesize[0],
+                  pixels.data() + static_cast<std::ptrdiff_t>(y) * s.format.width, rowBytes);
+    }
+  } else {
+    greyFrameToYuv420(pixels, s.format.width, s.format.height,
+                      YuvPlanes{frame.data[0], frame.linesize[0], frame.data[1], frame.linesize[1], frame.data[2],
+                                frame.linesize[2]});
+  }
+  frame.pts = s.framesWritten++;
+  s.encode(*s.videoEncoder, *s.videoStream, &frame);
+}
+
+void CaptureWriter::writeSound(std::span<const float> interleavedStereo) {
+  Streams& s = *streams_;
+  void* data = const_cast<float*>(interleavedStereo.data());
+  const int frames = static_cast<int>(interleavedStereo.size() / kStereo);
+  if (av_audio_fifo_write(s.pendingSound.get(), &data, frames) < frames) throw std::bad_alloc();
+  s.encodePendingSound(false);
+}
+
+void CaptureWriter::finish() {
+  Streams& s = *streams_;
+  s.encodePendingSound(true);
+  s.encode(*s.soundEncoder, *s.soundStream, nullptr);
+  s.encode(*s.videoEncoder, *s.videoStream, nullptr);
+  checked(av_write_trailer(s.output.get()), s.failure("cannot write"));
+  checked(avio_closep(&s.output->pb), s.failure("cannot write"));
+}
+
+}  // namespace morvek

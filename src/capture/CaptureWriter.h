@@ -1,0 +1,45 @@
+/// @file CaptureWriter.h
+/// @brief Encodes the rendered frames and the sound beside them into one video file.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+
+#include "capture/FrameTiming.h"
+
+namespace morvek {
+
+struct VideoFormat {
+  int width = 0;
+  int height = 0;
+  FrameRate frameRate;
+  bool lossless = false;  //!< FFV1 (bgr0, exact) + FLAC in Matroska; else H.264 yuv420p + AAC in MP4
+};
+
+/// Writes to `path` (the container is chosen by `lossless`, not by the name).
+/// Frames and sound may come in any proportion; the muxer interleaves them.
+/// Every failure throws CaptureError naming `displayName`.
+class CaptureWriter {
+ public:
+  CaptureWriter(const std::string& path, const std::string& displayName, const VideoFormat& format);
+  ~CaptureWriter();
+  CaptureWriter(const CaptureWriter&) = delete;
+  CaptureWriter& operator=(const CaptureWriter&) = delete;
+
+  /// One frame of width * height grey pixels 0x00RRGGBB, rows without gaps.
+  void writeFrame(std::span<const std::uint32_t> pixels);
+
+  /// Interleaved stereo float at kSampleRate.
+  void writeSound(std::span<const float> interleavedStereo);
+
+  /// Flushes both encoders and completes the file. Nothing may be written after it.
+  void finish();
+
+ private:
+  struct Streams;
+  std::unique_ptr<Streams> streams_;
+};
+
+}  // namespace morvek

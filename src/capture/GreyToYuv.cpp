@@ -1,0 +1,33 @@
+#include "capture/GreyToYuv.h"
+
+#include <array>
+#include <cassert>
+#include <cstring>
+
+namespace morvek {
+
+namespace {
+
+constexpr std::array<std::uint8_t, 256> kLumaTable = [] {
+  std::array<std::uint8_t, 256> table{};
+  for (std::uint32_t grey = 0; grey < table.size(); ++grey) table[grey] = lumaOfGrey(grey);
+  return table;
+}();
+
+}  // namespace
+
+void greyFrameToYuv420(std::span<const std::uint32_t> pixels, int width, int height, const YuvPlanes& planes) {
+  assert(pixels.size() == static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+  assert(width % 2 == 0 && height % 2 == 0);
+  for (int y = 0; y < height; ++y) {
+    const std::uint32_t* row = pixels.data() + static_cast<std::ptrdiff_t>(y) * width;
+    std::uint8_t* luma = planes.luma + y * planes.lumaStride;
+    for (int x = 0; x < width; ++x) luma[x] = kLumaTable[row[x] & 0xFFu];
+  }
+  for (int y = 0; y < height / 2; ++y) {
+    std::memset(planes.blueChroma + y * planes.blueStride, kNeutralChroma, static_cast<std::size_t>(width / 2));
+    std::memset(planes.redChroma + y * planes.redStride, kNeutralChroma, static_cast<std::size_t>(width / 2));
+  }
+}
+
+}  // namespace morvek

@@ -1,0 +1,105 @@
+#include "capture/MusicDecoder.h"
+
+#include <algorithm>
+
+#include "capture/FfmpegHandles.h"
+#include "effect/Spectrum.h"
+
+namespace morvek {
+
+namespace {
+
+constexpr int kStereo = 2;
+
+/// The decoder, the resampler to stereo float at kSampleRate, and what it has produced.
+class MusicReader {
+ public:
+  MusicReader(const std::string& path, std::int64_t maxFrames) : path_(path), maxFrames_(maxFrames) {
+    AVFormatContext* opened = nullptr;
+    if (const int opening = avformat_open_input(&opened, path.c_str(), nullptr, nullptr); opening < 0) {
+      // A file that is there but is no sound FFmpeg knows gives a vague code; say what it means.
+      const bool unreadable = opening == AVERROR(ENOENT) || opening == AVERROR(EACCES) || opening == AVERROR(EISDIR);
+      throw CaptureError(unreadable ? "cannot open " + path + ": " + ffmpegErrorText(opening)
+                                    : "cannot decode " + path + ": it is not a sound file (" +
+                                          ffmpegErrorText(opening) + ")");
+    }
+    input_.reset(opened);
+    checked(avformat_find_stream_info(input_.get(), nullptr), "cannot read " + path);
+
+    const AVCodec* codec = nullptr;
+    streamIndex_ = av_find_best_stream(input_.get(), AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
+    if (streamIndex_ < 0 || codec == nullptr) throw CaptureError(path + " holds no sound that can be decoded");
+    decoder_.reset(allocated(avcodec_alloc_context3(codec)));
+    checked(avcodec_parameters_to_context(decoder_.get(), input_->streams[streamIndex_]->codecpar),
+            "cannot decode " + path);
+    checked(avcodec_open2(decoder_.get(), codec, nullptr), "cannot decode " + path);
+    if (decoder_->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC) {
+      av_channel_layout_default(&decoder_->ch_layout, decoder_->ch_layout.nb_channels);
+    }
+
+    SwrContext* resampler = nullptr;
+    AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;  // not const: swr_alloc_set_opts2 here takes a plain pointer
+    checked(swr_alloc_set_opts2(&resampler, &stereo, AV_SAMPLE_FMT_FLT, kSampleRate, &decoder_->ch_layout,
+                                decoder_->sample_fmt, decoder_->sample_rate, 0, nullptr),
+            "cannot resample " + path);
+    resampler_.reset(resampler);
+    checked(swr_init(resampler_.get()), "cannot resample " + path);
+  }
+
+  std::vector<float> readAll() {
+    Packet packet(allocated(av_packet_alloc()));
+    while (!full() && av_read_frame(input_.get(), packet.get()) >= 0) {
+      if (packet->stream_index == streamIndex_) {
+        // A damaged packet is skipped; what decodes around it still plays.
+        if (avcodec_send_packet(decoder_.get(), packet.get()) >= 0) receiveFrames();
+      }
+      av_packet_unref(packet.get());
+    }
+    if (!full()) {
+      avcodec_send_packet(decoder_.get(), nullptr);
+      receiveFrames();
+      convert(nullptr, 0);  // what the resampler still holds
+    }
+    if (samples_.empty()) throw CaptureError(path_ + " holds no sound that can be decoded");
+    samples_.resize(std::min<std::size_t>(samples_.size(), static_cast<std::size_t>(maxFrames_) * kStereo));
+    return std::move(samples_);
+  }
+
+ private:
+  bool full() const { return static_cast<std::int64_t>(samples_.size() / kStereo) >= maxFrames_; }
+
+  void receiveFrames() {
+    Frame frame(allocated(av_frame_alloc()));
+    while (avcodec_receive_frame(decoder_.get(), frame.get()) >= 0) {
+      convert(const_cast<const std::uint8_t**>(frame->extended_data), frame->nb_samples);
+      av_frame_unref(frame.get());
+    }
+  }
+
+  void convert(const std::uint8_t** input, int inputFrames) {
+    const int room = swr_get_out_samples(resampler_.get(), inputFrames);
+    if (room <= 0) return;
+    const std::size_t start = samples_.size();
+    samples_.resize(start + static_cast<std::size_t>(room) * kStereo);
+    auto* output = reinterpret_cast<std::uint8_t*>(samples_.data() + start);
+    const int produced = checked(swr_convert(resampler_.get(), &output, room, input, inputFrames),
+                                 "cannot resample " + path_);
+    samples_.resize(start + static_cast<std::size_t>(produced) * kStereo);
+  }
+
+  std::string path_;
+  std::int64_t maxFrames_;
+  InputFormat input_;
+  int streamIndex_ = -1;
+  CodecContext decoder_;
+  Resampler resampler_;
+  std::vector<float> samples_;  //!< interleaved stereo at kSampleRate
+};
+
+}  // namespace
+
+std::vector<float> decodeMusic(const std::string& path, std::int64_t maxFrames) {
+  return MusicReader(path, maxFrames).readAll();
+}
+
+}  // namespace morvek

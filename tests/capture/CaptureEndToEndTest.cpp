@@ -1,0 +1,309 @@
+// The real morvek-capture on generated music: streams, exact frames, picture mode, repeatability, failures.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "CaptureTools.h"
+#include "analysis/SpectrumAnalyzer.h"
+#include "capture/MusicDecoder.h"
+#include "effect/NoiseEffect.h"
+#include "picture/EmbeddedPicture.h"
+#include "picture/MemoryStream.h"
+#include "picture/PictureBuffer.h"
+#include "picture/PictureDecoder.h"
+
+namespace morvek {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace testing_support;
+
+constexpr int kWidth = 1024;
+constexpr int kHeight = 768;
+constexpr std::size_t kFramePixels = static_cast<std::size_t>(kWidth) * kHeight;
+
+// Fixture passages on the show's scale: loud noise, a quiet tone on bin 250 (about 5383 Hz)
+// that makes a soft frame, and silence.
+const Passage kLoud{"whitenoise vol 0.5", 0.6};
+const Passage kSoft{"sine 5383 vol 0.02", 0.6};
+const Passage kSilence{"", 0.3};
+
+/// Each test process has its own directory; a fixture is made when a test first asks for it.
+class CaptureTest : public testing::Test {
+ protected:
+  static void SetUpTestSuite() { scratch_ = std::make_unique<ScratchDirectory>(); }
+  static void TearDownTestSuite() { scratch_.reset(); }
+
+  /// 1.5 s through every frame state; shorter than the captures, so they loop it.
+  static fs::path mixedMusic() { return fixture("mixed.mp3", {kLoud, kSoft, kSilence}); }
+  static fs::path softMusic() { return fixture("soft.mp3", {{kSoft.synth, 1.5}}); }
+  static fs::path fixture(const std::string& name, const std::vector<Passage>& passages) {
+    const fs::path path = *scratch_ / name;
+    if (!fs::exists(path)) makeMp3(path, passages);
+    return path;
+  }
+  static fs::path output(const std::string& name) { return *scratch_ / name; }
+
+  /// Runs a capture that must succeed and returns its file.
+  static fs::path capture(const fs::path& music, const std::string& name, std::vector<std::string> options) {
+    options.push_back(music.string());
+    options.push_back(output(name).string());
+    const CommandResult result = runCapture(options);
+    EXPECT_EQ(result.exitCode, 0) << result.errors;
+    return output(name);
+  }
+
+  static inline std::unique_ptr<ScratchDirectory> scratch_;
+};
+
+/// The frames the core draws for `music` at `fps` frames per second: frame n analyses the
+/// 2048 stereo frames before sample round(n * 44100 / fps), silence before the start and
+/// the music repeating after its end.
+std::vector<std::uint32_t> renderWithTheCore(const fs::path& music, int frames, double fps, bool painMode,
+                                             std::vector<FrameState>* states = nullptr) {
+  const std::vector<float> samples = decodeMusic(music.string(), std::numeric_limits<std::int32_t>::max());
+  const auto musicFrames = static_cast<std::int64_t>(samples.size() / 2);
+  auto picture = std::make_unique<PictureBuffer>();
+  if (painMode) {
+    const auto file = embeddedPicture();
+    decodePicture(*openMemoryStream(file.data(), static_cast<std::int32_t>(file.size())), kWidth, kHeight,
+                  picture->data());
+  }
+  SpectrumBuffer spectrum{};
+  NoiseEffect effect;
+  effect.init(kWidth, kHeight, painMode, spectrum.data(), picture->data());
+  SpectrumAnalyzer analyzer;
+  std::array<float, 2 * kFftSize> stereo;
+  std::array<float, kFftSize> mono;
+
+  std::vector<std::uint32_t> pixels(kFramePixels * static_cast<std::size_t>(frames));
+  for (int n = 0; n < frames; ++n) {
+    const auto end = static_cast<std::int64_t>(std::llround(n * 44100.0 / fps));
+    for (std::size_t i = 0; i < kFftSize; ++i) {
+      const std::int64_t at = end - static_cast<std::int64_t>(kFftSize) + static_cast<std::int64_t>(i);
+      const std::size_t source = at < 0 ? 0 : static_cast<std::size_t>(at % musicFrames);
+      stereo[2 * i] = at < 0 ? 0.0f : samples[2 * source];
+      stereo[2 * i + 1] = at < 0 ? 0.0f : samples[2 * source + 1];
+    }
+    SpectrumAnalyzer::mixToMono(stereo, mono);
+    analyzer.analyze(mono, spectrum);
+    effect.render(pixels.data() + kFramePixels * static_cast<std::size_t>(n));
+    if (states != nullptr) states->push_back(effect.plan().state);
+  }
+  return pixels;
+}
+
+/// Index of the first pixel where two frame sequences differ, as text for a failure message.
+std::string firstDifference(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b) {
+  const auto [left, right] = std::mismatch(a.begin(), a.end(), b.begin(), b.end());
+  if (left == a.end() && right == b.end()) return "none";
+  const auto index = static_cast<std::size_t>(left - a.begin());
+  return "frame " + std::to_string(index / kFramePixels) + ", pixel " + std::to_string(index % kFramePixels);
+}
+
+struct StreamCase {
+  const char* name;
+  std::vector<std::string> options;
+  const char* video;
+  const char* pixelFormat;
+  const char* sound;
+  const char* rate;
+  std::int64_t frames;
+  double seconds;
+  bool exactSound;  //!< false for AAC, whose priming and padding blur the sample count
+};
+
+void PrintTo(const StreamCase& value, std::ostream* out) { *out << value.name; }
+
+class CapturedStreams : public CaptureTest, public testing::WithParamInterface<StreamCase> {};
+
+TEST_P(CapturedStreams, HaveTheFrameCountRateSizeAndASoundStreamOfTheSameLength) {
+  const StreamCase& expected = GetParam();
+  const fs::path file = capture(mixedMusic(), std::string(expected.name) + ".out", expected.options);
+  ASSERT_TRUE(fs::exists(file));
+  auto video = probeStream(file, "v", "codec_name,pix_fmt,width,height,r_frame_rate,nb_read_frames");
+  EXPECT_EQ(video["codec_name"], expected.video);
+  EXPECT_EQ(video["pix_fmt"], expected.pixelFormat);
+  EXPECT_EQ(video["width"], "1024");
+  EXPECT_EQ(video["height"], "768");
+  EXPECT_EQ(video["r_frame_rate"], expected.rate);
+  EXPECT_EQ(video["nb_read_frames"], std::to_string(expected.frames));
+  EXPECT_NEAR(std::stod(video["duration"]), expected.seconds, 0.03);
+  auto sound = probeStream(file, "a", "codec_name,sample_rate,channels");
+  EXPECT_EQ(sound["codec_name"], expected.sound);
+  EXPECT_EQ(sound["sample_rate"], "44100");
+  EXPECT_EQ(sound["channels"], "2");
+
+  const std::int64_t soundFrames = decodedSoundFrames(file);
+  const auto soundExpected = static_cast<std::int64_t>(std::llround(expected.seconds * 44100.0));
+  if (expected.exactSound) {
+    EXPECT_EQ(soundFrames, soundExpected);
+  } else {
+    EXPECT_NEAR(static_cast<double>(soundFrames), static_cast<double>(soundExpected), 0.03 * 44100.0);
+  }
+}
+
+// 1.0 s at 30000/1001 is 30 frames, 1.001 s, 44,144 sound frames (44144.1 rounded).
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CapturedStreams,
+    testing::Values(StreamCase{"LosslessWholeRate", {"--lossless", "--seconds", "2", "--fps", "12"}, "ffv1", "bgr0",
+                               "flac", "12/1", 24, 2.0, true},
+                    StreamCase{"LosslessFractionalRate", {"--lossless", "--seconds=1", "--fps=30000/1001"}, "ffv1",
+                               "bgr0", "flac", "30000/1001", 30, 30.0 * 1001.0 / 30000.0, true},
+                    StreamCase{"DefaultPlaysInCommonPlayers", {"--seconds", "2", "--fps", "12"}, "h264", "yuv420p",
+                               "aac", "12/1", 24, 2.0, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct ModeCase {
+  const char* name;
+  bool painMode;
+};
+
+void PrintTo(const ModeCase& value, std::ostream* out) { *out << value.name; }
+
+class LosslessFrames : public CaptureTest, public testing::WithParamInterface<ModeCase> {};
+
+TEST_P(LosslessFrames, AreBitExactToTheFramesTheCoreRendersFromTheSameSamples) {
+  constexpr int kFrames = 30;  // 2.5 s at 12 fps: the 1.5 s music loops
+  std::vector<std::string> options = {"--lossless", "--seconds", "2.5", "--fps", "12"};
+  if (GetParam().painMode) options.push_back("--pain");
+  const fs::path video = capture(mixedMusic(), std::string(GetParam().name) + ".mkv", options);
+
+  std::vector<FrameState> states;
+  const std::vector<std::uint32_t> expected = renderWithTheCore(mixedMusic(), kFrames, 12.0, GetParam().painMode, &states);
+  // The fixture must reach every state, or the comparison proves little.
+  for (FrameState state : {FrameState::LOUD, FrameState::SOFT, FrameState::SILENT}) {
+    EXPECT_NE(std::count(states.begin(), states.end(), state), 0) << static_cast<int>(state);
+  }
+  const std::vector<std::uint32_t> decoded = decodeFrames(video);
+  ASSERT_EQ(decoded.size(), expected.size());
+  EXPECT_TRUE(decoded == expected) << "first difference: " << firstDifference(decoded, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LosslessFrames,
+                         testing::Values(ModeCase{"NormalMode", false}, ModeCase{"PictureMode", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CaptureTest, SoftMusicInPictureModeShowsThePictureAtQuarterBrightness) {
+  const fs::path video = capture(softMusic(), "pain.mkv", {"--pain", "--lossless", "--seconds", "1", "--fps", "10"});
+  const std::vector<std::uint32_t> frames = decodeFrames(video);
+  ASSERT_EQ(frames.size(), 10 * kFramePixels);
+
+  auto picture = std::make_unique<PictureBuffer>();
+  const auto file = embeddedPicture();
+  decodePicture(*openMemoryStream(file.data(), static_cast<std::int32_t>(file.size())), kWidth, kHeight,
+                picture->data());
+  ASSERT_GE(*std::max_element(picture->begin(), picture->end()), 128u) << "a picture this dark shows little";
+
+  // The last frame's window lies wholly inside the tone.
+  const std::uint32_t* last = frames.data() + 9 * kFramePixels;
+  std::size_t wrong = 0;
+  for (std::size_t i = 0; i < kFramePixels; ++i) wrong += last[i] != ((*picture)[i] >> 2) * 0x010101u;
+  EXPECT_EQ(wrong, 0u);
+}
+
+class RepeatedCapture : public CaptureTest, public testing::WithParamInterface<ModeCase> {};
+
+TEST_P(RepeatedCapture, GivesIdenticalFrames) {
+  std::vector<std::string> options = {"--seconds", "1.5", "--fps", "10"};
+  const std::string extension = GetParam().painMode ? ".mkv" : ".mp4";
+  if (GetParam().painMode) options.push_back("--lossless");  // here the flag picks the lossless format
+  const std::vector<std::uint32_t> first = decodeFrames(capture(mixedMusic(), "first" + extension, options));
+  const std::vector<std::uint32_t> second = decodeFrames(capture(mixedMusic(), "second" + extension, options));
+  ASSERT_EQ(first.size(), 15 * kFramePixels);
+  EXPECT_TRUE(first == second) << "first difference: " << firstDifference(first, second);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RepeatedCapture,
+                         testing::Values(ModeCase{"H264", false}, ModeCase{"Lossless", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct FailureCase {
+  const char* name;
+  std::string music;   //!< file name in the scratch directory
+  std::string output;  //!< path below the scratch directory
+  int exitCode;
+  const char* message;  //!< part of the message on standard error
+};
+
+void PrintTo(const FailureCase& value, std::ostream* out) { *out << value.name; }
+
+class FailedCapture : public CaptureTest, public testing::WithParamInterface<FailureCase> {
+ protected:
+  static bool anyPartialFileUnder(const fs::path& directory) {
+    for (const auto& entry : fs::recursive_directory_iterator(directory)) {
+      if (entry.path().extension() == ".partial") return true;
+    }
+    return false;
+  }
+};
+
+TEST_P(FailedCapture, SaysWhyExitsNonZeroAndLeavesNoOutput) {
+  const FailureCase& failure = GetParam();
+  softMusic();  // the cases that need music that decodes name it
+  std::ofstream(output("noise.mp3")) << "this is a text file, not music\n";
+  const fs::path music = output(failure.music);
+  const fs::path target = output(failure.output);
+  const CommandResult result = runCapture({"--lossless", "--seconds", "1", "--fps", "10", music, target});
+  EXPECT_EQ(result.exitCode, failure.exitCode);
+  EXPECT_NE(result.errors.find(failure.message), std::string::npos) << result.errors;
+  EXPECT_TRUE(result.errors.starts_with("morvek-capture: ")) << result.errors;
+  EXPECT_FALSE(fs::exists(target));
+  EXPECT_FALSE(anyPartialFileUnder(scratch_->path()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FailedCapture,
+    testing::Values(FailureCase{"MissingInput", "absent.mp3", "out.mkv", 1, "absent.mp3: No such file or directory"},
+                    FailureCase{"UndecodableInput", "noise.mp3", "out.mkv", 1, "cannot decode "},
+                    FailureCase{"OutputInAMissingDirectory", "soft.mp3", "absent/out.mkv", 1,
+                                "cannot write " /* the path follows */},
+                    FailureCase{"OutputBelowAFile", "soft.mp3", "soft.mp3/out.mkv", 1, "cannot write "}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CaptureTest, OutputThatIsTheMusicIsRefusedAndTheMusicKept) {
+  const fs::path music = output("kept.mp3");
+  fs::copy_file(softMusic(), music);
+  const auto size = fs::file_size(music);
+  const CommandResult result = runCapture({"--seconds", "1", music, music});
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_NE(result.errors.find("is the music file"), std::string::npos) << result.errors;
+  EXPECT_EQ(fs::file_size(music), size);
+}
+
+TEST_F(CaptureTest, BadOptionExitsWithTwoAndPointsToHelp) {
+  const CommandResult result = runCapture({"--fps", "0", softMusic(), output("bad.mp4")});
+  EXPECT_EQ(result.exitCode, 2);
+  EXPECT_NE(result.errors.find("--fps: '0'"), std::string::npos) << result.errors;
+  EXPECT_NE(result.errors.find("--help"), std::string::npos) << result.errors;
+  EXPECT_FALSE(fs::exists(output("bad.mp4")));
+}
+
+TEST_F(CaptureTest, HelpAndVersionGoToStandardOutput) {
+  const CommandResult help = runCapture({"--help"});
+  EXPECT_EQ(help.exitCode, 0);
+  EXPECT_TRUE(help.output.starts_with("Usage: morvek-capture [options] MUSIC.mp3 OUTPUT.mp4\n")) << help.output;
+  const CommandResult version = runCapture({"--version"});
+  EXPECT_EQ(version.exitCode, 0);
+  EXPECT_TRUE(version.output.starts_with("morvek-capture ")) << version.output;
+}
+
+TEST_F(CaptureTest, LogOfProgressEndsWithTheSummary) {
+  const CommandResult result = runCapture({"--lossless", "--seconds", "1", "--fps", "10", softMusic(), output("log.mkv")});
+  ASSERT_EQ(result.exitCode, 0) << result.errors;
+  EXPECT_NE(result.errors.find("morvek-capture: 10/10 frames (100%)"), std::string::npos) << result.errors;
+  EXPECT_NE(result.errors.find("morvek-capture: wrote " + output("log.mkv").string() + ": 10 frames, 1.0 s of show"),
+            std::string::npos)
+      << result.errors;
+}
+
+}  // namespace
+}  // namespace morvek

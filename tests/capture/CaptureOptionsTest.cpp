@@ -1,0 +1,111 @@
+// The command line of morvek-capture: what it accepts, what it refuses and why.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "capture/CaptureOptions.h"
+
+namespace morvek {
+namespace {
+
+ParsedCommand parse(std::vector<std::string_view> arguments) { return parseCommandLine(arguments); }
+
+struct AcceptedCase {
+  const char* name;
+  std::vector<std::string_view> arguments;
+  CaptureOptions expected;
+};
+
+CaptureOptions files(CaptureOptions options) {
+  options.musicPath = "in.mp3";
+  options.outputPath = "out.mp4";
+  return options;
+}
+
+class AcceptedCommandLine : public testing::TestWithParam<AcceptedCase> {};
+
+TEST_P(AcceptedCommandLine, GivesTheseOptions) {
+  const ParsedCommand command = parse(GetParam().arguments);
+  ASSERT_EQ(command.action, CommandAction::Capture) << command.error;
+  const CaptureOptions& expected = GetParam().expected;
+  EXPECT_EQ(command.options.seconds, expected.seconds);
+  EXPECT_EQ(command.options.frameRate, expected.frameRate);
+  EXPECT_EQ(command.options.painMode, expected.painMode);
+  EXPECT_EQ(command.options.lossless, expected.lossless);
+  EXPECT_EQ(command.options.musicPath, expected.musicPath);
+  EXPECT_EQ(command.options.outputPath, expected.outputPath);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AcceptedCommandLine,
+    testing::Values(
+        AcceptedCase{"DefaultsAreOneCycleAtSixtyFrames", {"in.mp3", "out.mp4"}, files({})},
+        AcceptedCase{"EveryOption",
+                     {"--seconds", "2.5", "--fps", "25", "--pain", "--lossless", "in.mp3", "out.mp4"},
+                     files({2.5, {25, 1}, true, true, {}, {}})},
+        AcceptedCase{"ValuesAfterEqualsSigns", {"--seconds=3", "--fps=30000/1001", "in.mp3", "out.mp4"},
+                     files({3.0, {30000, 1001}, false, false, {}, {}})},
+        AcceptedCase{"OptionsBetweenAndAfterFiles", {"in.mp3", "--pain", "out.mp4", "--lossless"},
+                     files({kDefaultCaptureSeconds, kDefaultFrameRate, true, true, {}, {}})},
+        AcceptedCase{"FractionIsReduced", {"--fps", "120/2", "in.mp3", "out.mp4"}, files({})},
+        AcceptedCase{"DoubleDashLetsAFileStartWithADash", {"in.mp3", "--", "-out.mp4"},
+                     {kDefaultCaptureSeconds, kDefaultFrameRate, false, false, "in.mp3", "-out.mp4"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct RefusedCase {
+  const char* name;
+  std::vector<std::string_view> arguments;
+  const char* errorPart;  //!< what the message must mention
+};
+
+class RefusedCommandLine : public testing::TestWithParam<RefusedCase> {};
+
+TEST_P(RefusedCommandLine, FailsWithAMessageThatNamesTheProblem) {
+  const ParsedCommand command = parse(GetParam().arguments);
+  EXPECT_EQ(command.action, CommandAction::Fail);
+  EXPECT_NE(command.error.find(GetParam().errorPart), std::string::npos) << command.error;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RefusedCommandLine,
+    testing::Values(RefusedCase{"NoFiles", {}, "expected two files"},
+                    RefusedCase{"OneFile", {"in.mp3"}, "expected two files"},
+                    RefusedCase{"ThreeFiles", {"a.mp3", "b.mp4", "c.mp4"}, "expected two files"},
+                    RefusedCase{"UnknownOption", {"--loud", "in.mp3", "out.mp4"}, "'--loud'"},
+                    RefusedCase{"UnknownOptionWithValue", {"--volume=3", "in.mp3", "out.mp4"}, "'--volume'"},
+                    RefusedCase{"MissingValue", {"in.mp3", "out.mp4", "--fps"}, "--fps needs a value"},
+                    RefusedCase{"ZeroSeconds", {"--seconds", "0", "in.mp3", "out.mp4"}, "--seconds: '0'"},
+                    RefusedCase{"NegativeSeconds", {"--seconds=-1", "in.mp3", "out.mp4"}, "--seconds: '-1'"},
+                    RefusedCase{"SecondsNotANumber", {"--seconds=nan", "in.mp3", "out.mp4"}, "--seconds: 'nan'"},
+                    RefusedCase{"SecondsWithUnit", {"--seconds=5s", "in.mp3", "out.mp4"}, "--seconds: '5s'"},
+                    RefusedCase{"MoreThanADay", {"--seconds=86401", "in.mp3", "out.mp4"}, "--seconds"},
+                    RefusedCase{"ZeroRate", {"--fps=0", "in.mp3", "out.mp4"}, "--fps: '0'"},
+                    RefusedCase{"ZeroDenominator", {"--fps=60/0", "in.mp3", "out.mp4"}, "--fps: '60/0'"},
+                    RefusedCase{"DecimalRate", {"--fps=29.97", "in.mp3", "out.mp4"}, "--fps: '29.97'"},
+                    RefusedCase{"RateAboveLimit", {"--fps=1001", "in.mp3", "out.mp4"}, "--fps"},
+                    RefusedCase{"ShorterThanOneFrame", {"--seconds=0.01", "--fps=10", "in.mp3", "out.mp4"},
+                                "shorter than one frame"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CommandLine, HelpIsShownWhereverItStands) {
+  EXPECT_EQ(parse({"in.mp3", "-h"}).action, CommandAction::ShowHelp);
+  EXPECT_EQ(parse({"--help", "--fps=0"}).action, CommandAction::ShowHelp);
+}
+
+TEST(CommandLine, AProblemBeforeHelpIsStillReported) {
+  EXPECT_EQ(parse({"--fps=0", "--help"}).action, CommandAction::Fail);
+}
+
+TEST(CommandLine, VersionNeedsNoFiles) { EXPECT_EQ(parse({"--version"}).action, CommandAction::ShowVersion); }
+
+TEST(CommandLine, HelpTextNamesEveryOption) {
+  const std::string help = usageText();
+  for (const char* option : {"--seconds", "--fps", "--pain", "--lossless", "--help", "--version"}) {
+    EXPECT_NE(help.find(option), std::string::npos) << option;
+  }
+}
+
+}  // namespace
+}  // namespace morvek
