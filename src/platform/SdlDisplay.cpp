@@ -107,7 +107,8 @@ void SdlDisplayConsole::update() {
 }
 
 bool SdlDisplayConsole::key() {
-  collectEvents();
+  // Keys are collected once per frame, in update(), not here: the frame loop asks again right
+  // after draining them, and a key that slipped in between would end the show like Escape.
   return !keys_.empty();
 }
 
