@@ -24,9 +24,10 @@ run: build | $(MUSIC)
 
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+	JOBS=$(JOBS) ./tools/run-checks.sh
 
 bench: build
 	./$(BUILD_DIR)/morvek-bench
 
 clean:
-	rm -rf $(BUILD_DIR)
+	rm -rf $(BUILD_DIR) build-asan

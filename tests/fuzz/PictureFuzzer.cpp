@@ -9,8 +9,8 @@
 //   and never a partial item, a seek lands inside 0 .. length - 1;
 // - the decoder writes into the picture only (its buffer here has exactly width * height
 //   values), so a run that would pass the end is cut there;
-// - it writes grey levels 0..255 over one unbroken stretch from the first pixel: data that
-//   ends early leaves every pixel after that stretch as it was (black in the show);
+// - it writes a grey level 0..255 to every pixel, and data that ends early leaves the rest
+//   of the picture black;
 // - it closes the stream exactly once.
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -28,7 +28,9 @@ namespace {
 
 using morvek::MemoryStream;
 
-constexpr std::uint32_t kUntouched = 0xDEADBEEFu;  //!< no grey level: marks pixels the decoder never wrote
+constexpr std::uint32_t kUntouched = 0xDEADBEEFu;  //!< no grey level: the buffer before decoding
+constexpr std::uint32_t kBlack = 0;
+constexpr std::uint32_t kWhite = 255;
 constexpr std::size_t kMaxOperations = 15;
 constexpr std::uint32_t kMaxItemSize = 64;
 constexpr std::uint32_t kMaxItemCount = 64;
@@ -112,13 +114,14 @@ void apply(CheckedStream& stream, const std::vector<StreamOperation>& operations
 }
 
 void checkPicture(const std::vector<std::uint32_t>& picture, std::size_t fileBytes) {
-  const auto firstUntouched = std::find(picture.begin(), picture.end(), kUntouched);
-  require(std::all_of(picture.begin(), firstUntouched, [](std::uint32_t grey) { return grey <= 255; }));
-  require(std::all_of(firstUntouched, picture.end(), [](std::uint32_t value) { return value == kUntouched; }));
-  // No byte after the header yields more than one run of 63 pixels: whatever lies beyond
-  // comes from nowhere, as the plain algorithm would do by repeating the last byte read.
-  const std::size_t written = static_cast<std::size_t>(firstUntouched - picture.begin());
-  require(written <= kLongestRun * (fileBytes > kHeaderBytes ? fileBytes - kHeaderBytes : 0));
+  require(std::all_of(picture.begin(), picture.end(), [](std::uint32_t value) { return value <= kWhite; }));
+  // No byte after the header yields more than one run of 63 pixels; what lies beyond that
+  // reach has no data of its own and must be black, not the last byte repeated as the plain
+  // algorithm, which ignores short reads, would leave it.
+  const std::size_t dataBytes = fileBytes > kHeaderBytes ? fileBytes - kHeaderBytes : 0;
+  const std::size_t reach = std::min(picture.size(), kLongestRun * dataBytes);
+  require(std::all_of(picture.begin() + static_cast<std::ptrdiff_t>(reach), picture.end(),
+                      [](std::uint32_t value) { return value == kBlack; }));
 }
 
 }  // namespace
