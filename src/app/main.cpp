@@ -1,5 +1,6 @@
 // The program's entry: builds the real platform and runs the show once.
 #include "app/RunSequence.h"
+#include "picture/EmbeddedPicture.h"
 #include "platform/FltkSettingsDialog.h"
 #include "platform/SdlAudioPlayer.h"
 #include "platform/SdlDisplay.h"
@@ -14,5 +15,5 @@ int main() {
   SdlDisplayToolkit display;
   FltkSettingsDialog settingsDialog;
   ShowPlatform platform{audio, display, clock, settingsDialog, messageBox};
-  return runShow(platform, {});
+  return runShow(platform, embeddedPicture());
 }

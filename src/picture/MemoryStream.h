@@ -14,7 +14,8 @@ class MemoryStream {
   static constexpr std::int32_t kFromCurrent = 1;
   static constexpr std::int32_t kFromEnd = 2;
 
-  MemoryStream(const std::uint8_t* data, std::int32_t length) : data_(data), length_(length) {}
+  /// `length` must be > 0; openMemoryStream checks it for callers that cannot be sure.
+  MemoryStream(const std::uint8_t* data, std::int32_t length);
   virtual ~MemoryStream() = default;
 
   /// Moves to offset from the origin (any other origin counts from the start).
@@ -23,6 +24,7 @@ class MemoryStream {
 
   /// Copies up to `count` whole items of `size` bytes; a partial trailing item is
   /// left unread. Returns the number of items copied, 0 at the end of the block.
+  /// size * count is taken at full width, so a huge count cannot wrap to a small one.
   virtual std::uint32_t read(void* buffer, std::uint32_t size, std::uint32_t count);
 
   /// Always 0. The stream stays usable; it frees nothing.
@@ -36,7 +38,8 @@ class MemoryStream {
   std::int32_t position_ = 0; //!< next byte to read, 0 .. length
 };
 
-/// A stream over `length` bytes at `data`, or none for a null block or a length <= 0.
+/// A stream over `length` bytes at `data`, or none for a null block, a length <= 0
+/// or a failed allocation.
 std::unique_ptr<MemoryStream> openMemoryStream(const std::uint8_t* data, std::int32_t length);
 
 }  // namespace morvek

@@ -1,12 +1,14 @@
+// Run-length decoding of the picture's pixel data.
 #include "picture/PictureDecoder.h"
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 
 namespace morvek {
 
 namespace {
-constexpr std::size_t kHeaderBytes = 128;
+constexpr std::uint32_t kHeaderBytes = 128;
 constexpr std::uint8_t kRunMarker = 0xC0;  //!< bytes from here on start a run of (byte - 0xC0) pixels
 }  // namespace
 
@@ -16,13 +18,15 @@ void decodePicture(MemoryStream& stream, std::int32_t width, std::int32_t height
   stream.read(header.data(), 1, kHeaderBytes);
 
   const std::int64_t total = width > 0 && height > 0 ? static_cast<std::int64_t>(width) * height : 0;
+  assert(total == 0 || out != nullptr);
   std::int64_t i = 0;
   while (i < total) {
+    // Every byte comes through the stream, which never reads outside its block;
+    // a short read means the data ended early and stops the decode.
     std::uint8_t byte = 0;
-    // Data that ends early stops the decode rather than repeating stale bytes.
     if (stream.read(&byte, 1, 1) != 1) break;
     if (byte >= kRunMarker) {
-      const std::int64_t runLength = byte - kRunMarker;
+      const std::int64_t runLength = byte - kRunMarker;  // 0 consumes the value byte and writes nothing
       std::uint8_t value = 0;
       if (stream.read(&value, 1, 1) != 1) break;
       const std::int64_t end = std::min(i + runLength, total);  // a run never passes the buffer's end
@@ -32,6 +36,8 @@ void decodePicture(MemoryStream& stream, std::int32_t width, std::int32_t height
       out[i++] = byte;
     }
   }
+  // Pixels the data did not reach are black rather than whatever the buffer held.
+  std::fill(out + i, out + total, 0u);
   stream.close();
 }
 

@@ -9,9 +9,11 @@
 namespace morvek {
 
 /// Skips the 128-byte header and decodes width * height pixels as one continuous
-/// run-length sequence into `out`; header and palette are not used. A run is cut
-/// at the end of `out`; when the data ends early the pixels not reached keep
-/// what `out` held. Closes the stream at the end.
+/// run-length sequence into `out`, each pixel byte taken as its grey level; the
+/// header's values and the palette are not used. Never writes outside
+/// out[0 .. width * height - 1]: a run is cut at the end of `out`, and when the
+/// data ends early the pixels not reached are set to 0. A width or height <= 0
+/// writes nothing. Closes the stream at the end.
 void decodePicture(MemoryStream& stream, std::int32_t width, std::int32_t height, std::uint32_t* out);
 
 }  // namespace morvek

@@ -1,0 +1,298 @@
+// The run sequence against fakes: the order of start-up, the frame loop's ends, keys and display errors.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/RunSequence.h"
+
+namespace morvek {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsSubsetOf;
+
+using Log = std::vector<std::string>;
+
+struct FakeClock final : Clock {
+  std::deque<std::uint32_t> script;  //!< values handed out one per call; the last one repeats
+  std::uint32_t milliseconds() override {
+    const std::uint32_t now = script.front();
+    if (script.size() > 1) script.pop_front();
+    return now;
+  }
+};
+
+struct FakeAudio final : AudioPlayer {
+  explicit FakeAudio(Log& log) : log(log) {}
+  bool isExpectedEngine() override { return log.push_back("version"), expected; }
+  void initialise() override { log.push_back("initialise"); }
+  void openStream(const std::string& name) override { log.push_back("open " + name); }
+  void mute() override { log.push_back("mute"); }
+  void startOutput() override { log.push_back("start"); }
+  void playLooped() override { log.push_back("play"); }
+  bool captureSpectrum(SpectrumBuffer&) override { return log.push_back("capture"), true; }
+  void stop() override { log.push_back("stop"); }
+  void free() override { log.push_back("free"); }
+  Log& log;
+  bool expected = true;
+};
+
+/// Keys arrive at chosen frames; `lateKeyFrame` delivers one just after that frame's drain.
+struct Script {
+  std::map<int, std::vector<int>> keysAtFrame;
+  int lateKeyFrame = -1;
+  std::string throwIn;  //!< name of the display operation that raises DynamicError
+};
+
+struct FakeConsole final : DisplayConsole {
+  FakeConsole(Log& log, Script& script) : log(log), script(script) {}
+  ~FakeConsole() override { log.push_back("release console"); }
+  void maybeThrow(const std::string& operation) {
+    if (script.throwIn == operation) throw DynamicError("display broke in " + operation);
+  }
+  bool option(const std::string& name) override { return log.push_back("option " + name), true; }
+  void open(const std::string& title, int width, int height, const PixelFormat& format) override {
+    log.push_back("open console " + title + " " + std::to_string(width) + "x" + std::to_string(height));
+    EXPECT_EQ(format, PixelFormat{});
+    maybeThrow("open");
+  }
+  int width() const override { return 1024; }
+  int height() const override { return 768; }
+  void load(const std::uint32_t*, int, int) override { log.push_back("load"); }
+  void update() override {
+    log.push_back("update");
+    maybeThrow("update");
+    ++frames;
+    for (int code : script.keysAtFrame[frames]) keys.push_back(code);
+    drainEnded = false;
+  }
+  bool key() override {
+    if (keys.empty() && frames == script.lateKeyFrame && !lateDelivered) {
+      // The first empty answer ends the drain; the key lands before the loop test.
+      if (drainEnded) {
+        keys.push_back('x');
+        lateDelivered = true;
+      }
+      drainEnded = true;
+    }
+    return !keys.empty();
+  }
+  Key read() override {
+    const int code = keys.front();
+    keys.pop_front();
+    log.push_back("read " + std::to_string(code));
+    return Key{code};
+  }
+  void close() override { log.push_back("close"); }
+
+  Log& log;
+  Script& script;
+  std::deque<int> keys;
+  int frames = 0;
+  bool drainEnded = false;
+  bool lateDelivered = false;
+};
+
+struct FakeSurface final : PixelSurface {
+  explicit FakeSurface(Log& log) : log(log), pixels(1024 * 768) {}
+  ~FakeSurface() override { log.push_back("release surface"); }
+  std::uint32_t* lock() override { return log.push_back("lock"), pixels.data(); }
+  void unlock() override { log.push_back("unlock"); }
+  void copyTo(DisplayConsole& console) override { console.load(pixels.data(), 1024, 768); }
+  Log& log;
+  std::vector<std::uint32_t> pixels;
+};
+
+struct FakeToolkit final : DisplayToolkit {
+  FakeToolkit(Log& log, Script& script) : log(log), script(script) {}
+  std::unique_ptr<DisplayConsole> createConsole() override {
+    log.push_back("create console");
+    return std::make_unique<FakeConsole>(log, script);
+  }
+  std::unique_ptr<PixelSurface> createSurface(int width, int height, const PixelFormat&) override {
+    log.push_back("create surface " + std::to_string(width) + "x" + std::to_string(height));
+    return std::make_unique<FakeSurface>(log);
+  }
+  Log& log;
+  Script& script;
+};
+
+struct FakeDialog final : SettingsDialog {
+  explicit FakeDialog(Log& log) : log(log) {}
+  int run(RunSettings& settings) override {
+    log.push_back("dialog");
+    if (throws) throw DynamicError("no display");
+    settings = chosen;
+    return result;
+  }
+  Log& log;
+  RunSettings chosen;
+  int result = 1;
+  bool throws = false;
+};
+
+struct FakeMessageBox final : MessageBox {
+  explicit FakeMessageBox(Log& log) : log(log) {}
+  void show(const std::string& text, const std::string& caption) override {
+    log.push_back("message [" + caption + "] " + text);
+  }
+  Log& log;
+};
+
+class RunSequenceTest : public ::testing::Test {
+ protected:
+  int run() {
+    ShowPlatform platform{audio, toolkit, clock, dialog, messageBox};
+    return runShow(platform, {});
+  }
+  std::size_t count(const std::string& entry) const { return std::count(log.begin(), log.end(), entry); }
+
+  Log log;
+  Script script;
+  FakeClock clock = [] {
+    FakeClock fake;
+    fake.script = {1000};
+    return fake;
+  }();
+  FakeAudio audio{log};
+  FakeToolkit toolkit{log, script};
+  FakeDialog dialog{log};
+  FakeMessageBox messageBox{log};
+};
+
+TEST_F(RunSequenceTest, StartsInOrderRendersAFrameAndEndsOnEscape) {
+  script.keysAtFrame[1] = {kEscapeKey};
+  EXPECT_EQ(run(), 0);
+  EXPECT_THAT(log, ElementsAre("version", "initialise", "open noise004_040930_.mp3", "dialog", "create console",
+                               "option fullscreen output", "option hide cursor", "open console morvek 1024x768",
+                               "create surface 1024x768", "start", "play", "capture", "lock", "unlock", "load",
+                               "update", "read 27", "close", "stop", "free", "release surface", "release console"));
+}
+
+TEST_F(RunSequenceTest, CancelReturns1BeforeAnyDisplayOrPlayback) {
+  dialog.result = 0;
+  EXPECT_EQ(run(), 1);
+  EXPECT_THAT(log, ElementsAre("version", "initialise", "open noise004_040930_.mp3", "dialog"));
+}
+
+TEST_F(RunSequenceTest, SettingsChooseWindowedOutputAndMuteBeforeTheDisplayOpens) {
+  dialog.chosen.fullscreen = false;
+  dialog.chosen.sound = false;
+  script.keysAtFrame[1] = {kEscapeKey};
+  run();
+  EXPECT_THAT((Log{"dialog", "mute", "create console", "option windowed output", "option hide cursor"}),
+              IsSubsetOf(log));
+  const auto mute = std::find(log.begin(), log.end(), "mute");
+  EXPECT_EQ(*(mute - 1), "dialog");
+  EXPECT_EQ(*(mute + 1), "create console");
+  EXPECT_EQ(count("play"), 1u) << "a muted show still plays";
+}
+
+TEST_F(RunSequenceTest, WrongAudioEngineShowsTheMessageAndFails) {
+  audio.expected = false;
+  EXPECT_EQ(run(), 2);
+  EXPECT_THAT(log, ElementsAre("version", "message [Incorrect BASS.DLL] BASS version 1.8 was not loaded"));
+}
+
+TEST_F(RunSequenceTest, OtherKeysAreReadAndIgnored) {
+  script.keysAtFrame[1] = {'a', ' ', 13};
+  script.keysAtFrame[3] = {'q', kEscapeKey};
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(count("update"), 3u);
+  EXPECT_EQ(count("read 97") + count("read 32") + count("read 13") + count("read 113"), 4u);
+  EXPECT_EQ(count("close"), 1u);
+}
+
+struct CycleCase {
+  const char* name;
+  std::vector<std::uint32_t> clock;  // cycle start, then one reading per frame
+  bool loop;
+  std::size_t framesUntilEnd;        // frames shown before the show ends by itself (0: it does not)
+};
+
+class CycleEndTest : public RunSequenceTest, public ::testing::WithParamInterface<CycleCase> {};
+
+TEST_P(CycleEndTest, EndsOrRestartsTheCycleAfter120000Ms) {
+  const CycleCase& c = GetParam();
+  clock.script.assign(c.clock.begin(), c.clock.end());
+  dialog.chosen.loop = c.loop;
+  script.keysAtFrame[6] = {kEscapeKey};  // ends a show that goes on
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(count("update"), c.framesUntilEnd == 0 ? 6u : c.framesUntilEnd);
+  EXPECT_EQ(count("read 27"), c.framesUntilEnd == 0 ? 1u : 0u);
+  EXPECT_EQ(count("close"), 1u);
+  EXPECT_EQ(count("stop"), 1u);
+  EXPECT_EQ(count("play"), 1u) << "the music is never restarted";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cycle, CycleEndTest,
+    ::testing::Values(
+        CycleCase{"exactly_120000_goes_on", {1000, 1000, 121000, 121000}, false, 0},
+        CycleCase{"from_120001_ends", {1000, 1000, 121000, 121001}, false, 3},
+        CycleCase{"clock_wrap_goes_on", {0xFFFFFF00u, 0xFFFFFF00u, 0x10u}, false, 0},
+        // With loop the cycle restarts at 121001, so 241001 is exactly one cycle later and goes on.
+        CycleCase{"loop_restarts_the_clock", {1000, 121001, 121001, 241001, 241001, 241001}, true, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RunSequenceTest, LoopEndsAgainOnlyAfterTheRestartedCycle) {
+  // Frame 1 ends the first cycle and restarts it at 200000; frame 3 is 120001 ms after that.
+  clock.script = {1000, 121001, 200000, 300000, 320001};
+  dialog.chosen.loop = true;
+  script.keysAtFrame[4] = {kEscapeKey};
+  run();
+  EXPECT_EQ(count("update"), 4u);
+  EXPECT_EQ(count("read 27"), 1u) << "the restarted cycle must not have ended by itself";
+}
+
+TEST_F(RunSequenceTest, KeyArrivingAfterTheDrainEndsWithoutClosingAnything) {
+  script.lateKeyFrame = 2;
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(count("update"), 2u);
+  EXPECT_EQ(count("close") + count("stop") + count("free"), 0u);
+  EXPECT_THAT(Log(log.end() - 2, log.end()), ElementsAre("release surface", "release console"));
+}
+
+struct FailureCase {
+  const char* name;
+  std::string throwIn;
+  Log tail;  // the log's end
+};
+
+class DisplayErrorTest : public RunSequenceTest, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(DisplayErrorTest, IsReportedOnceReleasesInReverseAndLeavesAudioAlone) {
+  script.throwIn = GetParam().throwIn;
+  script.keysAtFrame[1] = {kEscapeKey};
+  EXPECT_EQ(run(), 2);
+  const Log& tail = GetParam().tail;
+  ASSERT_GE(log.size(), tail.size());
+  EXPECT_EQ(Log(log.end() - static_cast<long>(tail.size()), log.end()), tail);
+  EXPECT_EQ(count("stop") + count("free"), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Display, DisplayErrorTest,
+    ::testing::Values(FailureCase{"on_open",
+                                  "open",
+                                  {"open console morvek 1024x768", "release console",
+                                   "message [morvek] display broke in open"}},
+                      FailureCase{"in_the_frame_loop",
+                                  "update",
+                                  {"update", "release surface", "release console",
+                                   "message [morvek] display broke in update"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RunSequenceTest, SettingsWindowThatCannotOpenIsReportedAndFails) {
+  dialog.throws = true;
+  EXPECT_EQ(run(), 2);
+  EXPECT_EQ(log.back(), "message [morvek] no display");
+  EXPECT_EQ(count("create console"), 0u);
+}
+
+}  // namespace
+}  // namespace morvek

@@ -1,0 +1,125 @@
+// The spectrum analysis: scale, bin placement and the audible window of the sample history.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+#include "analysis/SampleHistory.h"
+#include "analysis/SpectrumAnalyzer.h"
+
+namespace morvek {
+namespace {
+
+std::array<float, kFftSize> sineOnBin(double bin, double amplitude) {
+  std::array<float, kFftSize> samples;
+  for (std::size_t i = 0; i < kFftSize; ++i) {
+    samples[i] = static_cast<float>(amplitude * std::sin(2.0 * std::numbers::pi * bin * static_cast<double>(i) /
+                                                         static_cast<double>(kFftSize)));
+  }
+  return samples;
+}
+
+class SineBinTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(SineBinTest, SinePeaksInItsBinAtHalfItsAmplitude) {
+  const int bin = GetParam();
+  SpectrumAnalyzer analyzer;
+  SpectrumBuffer spectrum;
+  analyzer.analyze(sineOnBin(bin, 0.8), spectrum);
+  const auto peak = std::max_element(spectrum.begin(), spectrum.end());
+  EXPECT_EQ(peak - spectrum.begin(), bin);
+  EXPECT_NEAR(*peak, 0.4f, 0.004f);  // the Hann window halves a centred sine
+  EXPECT_LT(spectrum[bin + 3], 1e-4f);
+  EXPECT_LT(spectrum[bin - 3], 1e-4f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Bins, SineBinTest, ::testing::Values(10, 250, 400, 1000));
+
+TEST(SpectrumAnalyzer, SilenceGivesZeros) {
+  SpectrumAnalyzer analyzer;
+  SpectrumBuffer spectrum;
+  spectrum.fill(1.0f);
+  analyzer.analyze(std::array<float, kFftSize>{}, spectrum);
+  EXPECT_TRUE(std::all_of(spectrum.begin(), spectrum.end(), [](float v) { return v == 0.0f; }));
+}
+
+TEST(SpectrumAnalyzer, QuietToneAt5383HzReadsAsTheSoftBin) {
+  // A 0.02 sine at 5383 Hz, as the demo track's soft passages play it.
+  SpectrumAnalyzer analyzer;
+  SpectrumBuffer spectrum;
+  analyzer.analyze(sineOnBin(5383.0 * kFftSize / kSampleRate, 0.02), spectrum);
+  EXPECT_GT(spectrum[250], 0.0005f);
+  double loudness = 0;
+  for (int bin : {400, 340, 320, 270, 200, 100, 50, 40, 20, 10}) loudness += spectrum[bin];
+  EXPECT_LT(loudness, 0.01);
+}
+
+TEST(SpectrumAnalyzer, MixesStereoToTheMeanOfBothChannels) {
+  std::array<float, 2 * kFftSize> stereo;
+  for (std::size_t i = 0; i < kFftSize; ++i) {
+    stereo[2 * i] = 1.0f;
+    stereo[2 * i + 1] = static_cast<float>(i % 2) - 1.0f;
+  }
+  std::array<float, kFftSize> mono;
+  SpectrumAnalyzer::mixToMono(stereo, mono);
+  EXPECT_EQ(mono[0], 0.0f);
+  EXPECT_EQ(mono[1], 0.5f);
+}
+
+/// Blocks of 1024 frames whose left sample is the frame's index, appended 1000 us apart.
+constexpr std::size_t kBlock = 1024;
+constexpr std::size_t kLatency = 1024;
+
+/// Returns when the last block was appended.
+std::uint64_t appendBlocks(SampleHistory& history, int blocks) {
+  std::uint64_t lastMicros = 0;
+  std::vector<float> block(2 * kBlock);
+  for (int b = 0; b < blocks; ++b) {
+    for (std::size_t i = 0; i < kBlock; ++i) block[2 * i] = static_cast<float>(b * kBlock + i);
+    lastMicros = 1000000 + 1000u * static_cast<std::uint64_t>(b);
+    history.append(block, lastMicros);
+  }
+  return lastMicros;
+}
+
+std::uint64_t microsFor(std::size_t frames) { return frames * 1000000u / 44100u; }
+
+TEST(SampleHistory, WindowEndsWhereTheNewestBlockStartsToSoundAfterTheDeviceLatency) {
+  SampleHistory history(44100, kLatency, 8192);
+  const std::uint64_t last = appendBlocks(history, 10);
+  std::array<float, 2 * kFftSize> window;
+
+  // Exactly one device buffer after the newest block was mixed, that block starts to sound.
+  history.copyAudibleWindow(last + microsFor(kLatency) + 1, window);
+  EXPECT_EQ(window[2 * (kFftSize - 1)], 9 * kBlock - 1);
+  EXPECT_EQ(window[0], 9 * kBlock - kFftSize);
+
+  // Half a block later, half of it has been heard.
+  history.copyAudibleWindow(last + microsFor(kLatency + 512) + 1, window);
+  EXPECT_EQ(window[2 * (kFftSize - 1)], 9 * kBlock + 511);
+}
+
+TEST(SampleHistory, NeverReachesPastTheNewestMixedFrame) {
+  SampleHistory history(44100, kLatency, 8192);
+  const std::uint64_t last = appendBlocks(history, 10);
+  std::array<float, 2 * kFftSize> window;
+  history.copyAudibleWindow(last + 5000000, window);
+  EXPECT_EQ(window[2 * (kFftSize - 1)], 10 * kBlock - 1);
+}
+
+TEST(SampleHistory, FramesBeforeTheFirstAreSilence) {
+  SampleHistory history(44100, kLatency, 8192);
+  const std::uint64_t last = appendBlocks(history, 1);
+  std::array<float, 2 * kFftSize> window;
+  window.fill(-1.0f);
+  history.copyAudibleWindow(last + microsFor(kLatency + kBlock) + 1, window);
+  EXPECT_EQ(window[2 * (kFftSize - kBlock - 1)], 0.0f);
+  EXPECT_EQ(window[2 * (kFftSize - kBlock)], 0.0f);
+  EXPECT_EQ(window[2 * (kFftSize - 1)], kBlock - 1);
+}
+
+}  // namespace
+}  // namespace morvek
