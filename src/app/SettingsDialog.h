@@ -14,10 +14,4 @@ class SettingsDialog {
   virtual int run(RunSettings& settings) = 0;
 };
 
-/// Accepts the settings as they are, without showing anything.
-class AcceptSettingsDialog final : public SettingsDialog {
- public:
-  int run(RunSettings&) override { return 1; }
-};
-
 }  // namespace morvek

@@ -1,6 +1,7 @@
 // The program's entry: builds the real platform and runs the show once.
 #include "app/RunSequence.h"
 #include "picture/EmbeddedPicture.h"
+#include "platform/FltkSettingsDialog.h"
 #include "platform/SdlAudioPlayer.h"
 #include "platform/SdlDisplay.h"
 #include "platform/SdlServices.h"
@@ -12,7 +13,7 @@ int main() {
   SdlMessageBox messageBox;
   SdlAudioPlayer audio;
   SdlDisplayToolkit display;
-  AcceptSettingsDialog settingsDialog;
+  FltkSettingsDialog settingsDialog;
   ShowPlatform platform{audio, display, clock, settingsDialog, messageBox};
   return runShow(platform, embeddedPicture());
 }

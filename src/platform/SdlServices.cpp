@@ -7,6 +7,9 @@
 namespace morvek {
 
 SdlLibrary::SdlLibrary() {
+  // SDL would turn SIGINT and SIGTERM into a quit event that nobody reads while the
+  // settings window is open; the default actions end the program as users expect.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetMainReady();
   SDL_InitSubSystem(SDL_INIT_TIMER);
 }

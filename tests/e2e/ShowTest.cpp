@@ -27,7 +27,9 @@ class ShowTest : public ::testing::Test {
     const std::optional<std::string> window = waitForShow(15s);
     if (!window) ADD_FAILURE() << "no window titled morvek; stderr: " << show.standardError();
     std::this_thread::sleep_for(1500ms);
-    return window.value_or("");
+    // SDL may replace its first window when it sets up rendering: ask again.
+    const std::vector<std::string> now = windowsNamed("morvek");
+    return now.empty() ? window.value_or("") : now.front();
   }
 
   void endWithEscape(ShowProcess& show, const std::string& window) {
