@@ -1,45 +1,41 @@
 #!/usr/bin/env bash
-# Measures how long after the sound changes the picture follows: plays 3 s of silence
-# then loud noise on SDL's disk audio driver under Xvfb, and compares the moment the
-# first loud samples were written out with the moment the noise band appears.
-# Usage: tools/measure-av-delay.sh [path/to/morvek]
+# Measures how long after the sound changes the picture follows. The show plays 3 s of
+# silence then loud noise on SDL's disk audio driver under Xvfb; morvek-av-probe notes,
+# a millisecond apart, how the audio file grows and when the noise band lights up.
+# The delay is from the moment the first loud sample was written out to that frame.
+# Usage: tools/measure-av-delay.sh [BUILD_DIR] [RUNS]
 set -euo pipefail
 
-show=$(realpath "${1:-build/morvek}")
+build=$(realpath "${1:-build}")
+runs=${2:-5}
 if [ -z "${DISPLAY:-}" ]; then
-  exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$show"
+  exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$build" "$runs"
 fi
+
 work=$(mktemp -d)
 pid=
 trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; rm -rf "$work"' EXIT
 cd "$work"
-
 sox -n -r 44100 -c 2 silence.wav trim 0 3
-sox -n -r 44100 -c 2 noise.wav synth 5 whitenoise vol 0.8
+sox -n -r 44100 -c 2 noise.wav synth 5 whitenoise vol 0.7
 sox silence.wav noise.wav track.wav
 lame --quiet -b 192 track.wav noise004_040930_.mp3
 
-measure() {
-  SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/out.raw" "$show" &
+for run in $(seq "$runs"); do
+  rm -f out.raw
+  SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/out.raw" "$build/morvek" 2>/dev/null &
   pid=$!
-  # The loud part starts 3 s into the output; in 32-bit float stereo that is this many bytes
-  # (plus the MP3 decoder's start-up delay, which is why we look for the first loud byte).
-  local now start_band=""
-  while [ -z "$start_band" ]; do
-    now=$(date +%s.%N)
-    pixel=$(import -silent -window root -crop 1x1+512+300 -depth 8 txt:- 2>/dev/null | tail -n 1 | grep -o '#[0-9A-F]\{6\}' || true)
-    size=$(stat -c %s "$work/out.raw" 2>/dev/null || echo 0)
-    echo "$now $size $pixel" >> samples.txt
-    if [ -n "$pixel" ] && [ "$pixel" != "#000000" ]; then start_band=$now; fi
-  done
+  # Accept the settings window as it is, then watch a pixel in the middle of the band.
+  until xdotool search --name 'who cares' >/dev/null 2>&1; do sleep 0.05; done
+  xdotool search --name 'who cares' windowfocus --sync key Return 2>/dev/null || true
+  "$build/morvek-av-probe" "$work/out.raw" 512 300 20 > probe.txt
   xdotool key Escape
   wait "$pid" || true
   pid=
-  # First frame of the output whose sample is loud (|x| > 0.05), from the float data.
-  first_loud=$(od -A d -v -t f4 -w8 out.raw | awk '{ if ($2 > 0.05 || $2 < -0.05) { print $1 / 8; exit } }' || true)
-  loud_bytes=$(( ${first_loud%.*} * 8 ))
-  written=$(awk -v b="$loud_bytes" '$2 >= b { print $1; exit }' samples.txt)
-  step=$(awk 'NR > 1 { total += $1 - last; n++ } { last = $1 } END { printf "%.0f", total / n * 1000 }' samples.txt)
-  awk -v a="$written" -v b="$start_band" -v s="$step" 'BEGIN { printf "audio-to-picture delay: %.0f ms, polled every %d ms\n", (b - a) * 1000, s }'
-}
-measure
+  # The output is 32-bit float stereo: 8 bytes a frame. Find the first loud frame.
+  first_loud=$(od -A d -v -t f4 -w8 out.raw | awk '$2 > 0.05 || $2 < -0.05 { print $1; exit }' || true)
+  awk -v loud="$first_loud" -v run="$run" '
+    $1 == "lit" { lit = $2 }
+    $1 == "size" && written == "" && $3 >= loud + 8 { written = $2 }
+    END { printf "run %d: audio-to-picture delay %.0f ms\n", run, (lit - written) * 1000 }' probe.txt
+done
