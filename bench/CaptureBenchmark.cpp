@@ -5,7 +5,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "analysis/SpectrumAnalyzer.h"
+#include "analysis/FrequencyAnalyzer.h"
 
 namespace morvek {
 namespace {
@@ -19,9 +19,9 @@ void BM_CaptureSpectrum(benchmark::State& state) {
   }
   std::array<float, kFftSize> mono{};
   SpectrumBuffer spectrum{};
-  SpectrumAnalyzer analyzer;
+  FrequencyAnalyzer analyzer;
   for (auto _ : state) {
-    SpectrumAnalyzer::mixToMono(stereo, mono);
+    FrequencyAnalyzer::mixToMono(stereo, mono);
     analyzer.analyze(mono, spectrum);
     benchmark::DoNotOptimize(spectrum.data());
     benchmark::ClobberMemory();

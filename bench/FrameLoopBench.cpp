@@ -11,7 +11,7 @@
 #include <span>
 #include <vector>
 
-#include "analysis/SpectrumAnalyzer.h"
+#include "analysis/FrequencyAnalyzer.h"
 #include "app/DisplayConsole.h"
 #include "effect/FastFramePainter.h"
 #include "effect/NoiseEffect.h"
@@ -63,14 +63,14 @@ double bareSeconds(Display& display, int frames) {
 }
 
 /// The show's frame: capture of one window of samples, render, lock, unlock, copy, update, key check.
-double showSeconds(Display& display, NoiseEffect& effect, SpectrumBuffer& spectrum, SpectrumAnalyzer& analyzer,
+double showSeconds(Display& display, NoiseEffect& effect, SpectrumBuffer& spectrum, FrequencyAnalyzer& analyzer,
                    const std::vector<float>& stereo, int frames) {
   std::array<float, kFftSize> mono{};
   const std::size_t windows = stereo.size() / (2 * kFftSize);
   const auto start = std::chrono::steady_clock::now();
   for (int i = 0; i < frames; ++i) {
     const float* window = stereo.data() + 2 * kFftSize * (static_cast<std::size_t>(i) % windows);
-    SpectrumAnalyzer::mixToMono(std::span<const float, 2 * kFftSize>(window, 2 * kFftSize), mono);
+    FrequencyAnalyzer::mixToMono(std::span<const float, 2 * kFftSize>(window, 2 * kFftSize), mono);
     analyzer.analyze(mono, spectrum);
     effect.render(display.surface->lock());
     display.surface->unlock();
@@ -88,7 +88,7 @@ int run(int frames) {
   static PictureBuffer picture{};
   NoiseEffect effect;
   effect.init(kWidth, kHeight, false, spectrum.data(), picture.data());
-  SpectrumAnalyzer analyzer;
+  FrequencyAnalyzer analyzer;
   const std::vector<float> stereo = loudStereo(16 * kFftSize);
 
   // The constant frame of the bare loop: one rendered LOUD frame, written once.

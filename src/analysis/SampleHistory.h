@@ -8,7 +8,7 @@
 #include <span>
 #include <vector>
 
-#include "effect/Spectrum.h"
+#include "effect/FrequencyBins.h"
 
 namespace morvek {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "effect/Spectrum.h"
+#include "effect/FrequencyBins.h"
 
 namespace morvek {
 

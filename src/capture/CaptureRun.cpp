@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "analysis/SpectrumAnalyzer.h"
+#include "analysis/FrequencyAnalyzer.h"
 #include "capture/CaptureWriter.h"
 #include "capture/CaptureError.h"
 #include "capture/LoopedMusic.h"
@@ -30,7 +30,7 @@ struct ShowState {
   PictureBuffer picture{};
   std::array<float, 2 * kFftSize> stereoWindow{};
   std::array<float, kFftSize> monoWindow{};
-  SpectrumAnalyzer analyzer;
+  FrequencyAnalyzer analyzer;
   NoiseEffect effect;  //!< a fresh one: its generator starts from the show's seed
 };
 
@@ -67,7 +67,7 @@ CaptureResult runCapture(const CaptureOptions& options, std::span<const std::uin
 
   for (std::int64_t frame = 0; frame < frames; ++frame) {
     music.copyWindow(frameEndSample(frame, rate), show->stereoWindow);
-    SpectrumAnalyzer::mixToMono(show->stereoWindow, show->monoWindow);
+    FrequencyAnalyzer::mixToMono(show->stereoWindow, show->monoWindow);
     show->analyzer.analyze(show->monoWindow, show->spectrum);
     show->effect.render(pixels.data());
     writer.writeFrame(pixels);

@@ -10,7 +10,7 @@ extern "C" {
 
 #include "capture/FfmpegHandles.h"
 #include "capture/GreyToYuv.h"
-#include "effect/Spectrum.h"
+#include "effect/FrequencyBins.h"
 
 namespace morvek {
 

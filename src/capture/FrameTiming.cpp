@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "effect/Spectrum.h"
+#include "effect/FrequencyBins.h"
 
 namespace morvek {
 

@@ -6,7 +6,7 @@
 #include <span>
 #include <vector>
 
-#include "effect/Spectrum.h"
+#include "effect/FrequencyBins.h"
 
 namespace morvek {
 

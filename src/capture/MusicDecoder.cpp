@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "capture/FfmpegHandles.h"
-#include "effect/Spectrum.h"
+#include "effect/FrequencyBins.h"
 
 namespace morvek {
 

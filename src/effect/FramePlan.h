@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <span>
 
-#include "effect/Spectrum.h"
+#include "effect/FrequencyBins.h"
 
 namespace morvek {
 

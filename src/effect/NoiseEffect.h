@@ -6,7 +6,7 @@
 
 #include "effect/FramePlan.h"
 #include "effect/NoiseGenerator.h"
-#include "effect/Spectrum.h"
+#include "effect/FrequencyBins.h"
 
 namespace morvek {
 

@@ -10,7 +10,7 @@
 #include <SDL2/SDL_mixer.h>
 
 #include "analysis/SampleHistory.h"
-#include "analysis/SpectrumAnalyzer.h"
+#include "analysis/FrequencyAnalyzer.h"
 #include "app/AudioPlayer.h"
 
 namespace morvek {
@@ -45,7 +45,7 @@ class SdlAudioPlayer final : public AudioPlayer {
   Mix_Music* music_ = nullptr;
   std::atomic<bool> muted_{false};  //!< read on the audio thread
   SampleHistory history_;           //!< locks internally: shared with the audio thread
-  SpectrumAnalyzer analyzer_;
+  FrequencyAnalyzer analyzer_;
   std::array<float, 2 * kFftSize> stereoWindow_{};
   std::array<float, kFftSize> monoWindow_{};
 };

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "CaptureTools.h"
-#include "analysis/SpectrumAnalyzer.h"
+#include "analysis/FrequencyAnalyzer.h"
 #include "capture/MusicDecoder.h"
 #include "effect/NoiseEffect.h"
 #include "picture/EmbeddedPicture.h"
@@ -80,7 +80,7 @@ std::vector<std::uint32_t> renderWithTheCore(const fs::path& music, int frames, 
   SpectrumBuffer spectrum{};
   NoiseEffect effect;
   effect.init(kWidth, kHeight, painMode, spectrum.data(), picture->data());
-  SpectrumAnalyzer analyzer;
+  FrequencyAnalyzer analyzer;
   std::array<float, 2 * kFftSize> stereo;
   std::array<float, kFftSize> mono;
 
@@ -93,7 +93,7 @@ std::vector<std::uint32_t> renderWithTheCore(const fs::path& music, int frames, 
       stereo[2 * i] = at < 0 ? 0.0f : samples[2 * source];
       stereo[2 * i + 1] = at < 0 ? 0.0f : samples[2 * source + 1];
     }
-    SpectrumAnalyzer::mixToMono(stereo, mono);
+    FrequencyAnalyzer::mixToMono(stereo, mono);
     analyzer.analyze(mono, spectrum);
     effect.render(pixels.data() + kFramePixels * static_cast<std::size_t>(n));
     if (states != nullptr) states->push_back(effect.plan().state);

@@ -1,4 +1,4 @@
-/// @file SpectrumAnalyzer.h
+/// @file FrequencyAnalyzer.h
 /// @brief Window, real FFT and magnitudes of one 2048-sample block: the show's view of the sound.
 #pragma once
 
@@ -6,7 +6,7 @@
 #include <memory>
 #include <span>
 
-#include "effect/Spectrum.h"
+#include "effect/FrequencyBins.h"
 
 namespace morvek {
 
@@ -14,12 +14,12 @@ namespace morvek {
 /// first). Bin k of the result is |X[k]| / 1024, X being the real FFT of the
 /// Hann-windowed block: a full-scale sine centred on bin k reads 1.0 there
 /// without a window and about 0.5 with it. Bins are k * 44100 / 2048 Hz apart.
-class SpectrumAnalyzer {
+class FrequencyAnalyzer {
  public:
-  SpectrumAnalyzer();
-  ~SpectrumAnalyzer();
-  SpectrumAnalyzer(const SpectrumAnalyzer&) = delete;
-  SpectrumAnalyzer& operator=(const SpectrumAnalyzer&) = delete;
+  FrequencyAnalyzer();
+  ~FrequencyAnalyzer();
+  FrequencyAnalyzer(const FrequencyAnalyzer&) = delete;
+  FrequencyAnalyzer& operator=(const FrequencyAnalyzer&) = delete;
 
   void analyze(std::span<const float, kFftSize> mono, SpectrumBuffer& out);
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "analysis/SampleHistory.h"
-#include "analysis/SpectrumAnalyzer.h"
+#include "analysis/FrequencyAnalyzer.h"
 
 namespace morvek {
 namespace {
@@ -26,7 +26,7 @@ class SineBinTest : public ::testing::TestWithParam<int> {};
 
 TEST_P(SineBinTest, SinePeaksInItsBinAtHalfItsAmplitude) {
   const int bin = GetParam();
-  SpectrumAnalyzer analyzer;
+  FrequencyAnalyzer analyzer;
   SpectrumBuffer spectrum;
   analyzer.analyze(sineOnBin(bin, 0.8), spectrum);
   const auto peak = std::max_element(spectrum.begin(), spectrum.end());
@@ -38,17 +38,17 @@ TEST_P(SineBinTest, SinePeaksInItsBinAtHalfItsAmplitude) {
 
 INSTANTIATE_TEST_SUITE_P(Bins, SineBinTest, ::testing::Values(10, 250, 400, 1000));
 
-TEST(SpectrumAnalyzer, SilenceGivesZeros) {
-  SpectrumAnalyzer analyzer;
+TEST(FrequencyAnalyzer, SilenceGivesZeros) {
+  FrequencyAnalyzer analyzer;
   SpectrumBuffer spectrum;
   spectrum.fill(1.0f);
   analyzer.analyze(std::array<float, kFftSize>{}, spectrum);
   EXPECT_TRUE(std::all_of(spectrum.begin(), spectrum.end(), [](float v) { return v == 0.0f; }));
 }
 
-TEST(SpectrumAnalyzer, QuietToneAt5383HzReadsAsTheSoftBin) {
+TEST(FrequencyAnalyzer, QuietToneAt5383HzReadsAsTheSoftBin) {
   // A 0.02 sine at 5383 Hz, as the demo track's soft passages play it.
-  SpectrumAnalyzer analyzer;
+  FrequencyAnalyzer analyzer;
   SpectrumBuffer spectrum;
   analyzer.analyze(sineOnBin(5383.0 * kFftSize / kSampleRate, 0.02), spectrum);
   EXPECT_GT(spectrum[250], 0.0005f);
@@ -57,14 +57,14 @@ TEST(SpectrumAnalyzer, QuietToneAt5383HzReadsAsTheSoftBin) {
   EXPECT_LT(loudness, 0.01);
 }
 
-TEST(SpectrumAnalyzer, MixesStereoToTheMeanOfBothChannels) {
+TEST(FrequencyAnalyzer, MixesStereoToTheMeanOfBothChannels) {
   std::array<float, 2 * kFftSize> stereo;
   for (std::size_t i = 0; i < kFftSize; ++i) {
     stereo[2 * i] = 1.0f;
     stereo[2 * i + 1] = static_cast<float>(i % 2) - 1.0f;
   }
   std::array<float, kFftSize> mono;
-  SpectrumAnalyzer::mixToMono(stereo, mono);
+  FrequencyAnalyzer::mixToMono(stereo, mono);
   EXPECT_EQ(mono[0], 0.0f);
   EXPECT_EQ(mono[1], 0.5f);
 }

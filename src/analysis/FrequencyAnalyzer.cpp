@@ -1,4 +1,4 @@
-#include "analysis/SpectrumAnalyzer.h"
+#include "analysis/FrequencyAnalyzer.h"
 
 #include <cmath>
 #include <numbers>
@@ -13,7 +13,7 @@ namespace {
 constexpr float kMagnitudeScale = 1.0f / static_cast<float>(kSpectrumBins);
 }
 
-struct SpectrumAnalyzer::FftPlan {
+struct FrequencyAnalyzer::FftPlan {
   FftPlan() : config(kiss_fftr_alloc(static_cast<int>(kFftSize), 0, nullptr, nullptr)), spectrum(kFftSize / 2 + 1) {
     if (config == nullptr) throw std::bad_alloc();
   }
@@ -25,7 +25,7 @@ struct SpectrumAnalyzer::FftPlan {
   std::vector<kiss_fft_cpx> spectrum;  //!< kFftSize / 2 + 1 complex bins
 };
 
-SpectrumAnalyzer::SpectrumAnalyzer() : plan_(std::make_unique<FftPlan>()) {
+FrequencyAnalyzer::FrequencyAnalyzer() : plan_(std::make_unique<FftPlan>()) {
   // Periodic Hann window: its mean is exactly 0.5, which gives the 0.5 peak scale above.
   for (std::size_t i = 0; i < kFftSize; ++i) {
     window_[i] = static_cast<float>(0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * static_cast<double>(i) /
@@ -33,9 +33,9 @@ SpectrumAnalyzer::SpectrumAnalyzer() : plan_(std::make_unique<FftPlan>()) {
   }
 }
 
-SpectrumAnalyzer::~SpectrumAnalyzer() = default;
+FrequencyAnalyzer::~FrequencyAnalyzer() = default;
 
-void SpectrumAnalyzer::analyze(std::span<const float, kFftSize> mono, SpectrumBuffer& out) {
+void FrequencyAnalyzer::analyze(std::span<const float, kFftSize> mono, SpectrumBuffer& out) {
   for (std::size_t i = 0; i < kFftSize; ++i) windowed_[i] = mono[i] * window_[i];
   kiss_fftr(plan_->config, windowed_.data(), plan_->spectrum.data());
   for (std::size_t k = 0; k < kSpectrumBins; ++k) {
@@ -44,7 +44,7 @@ void SpectrumAnalyzer::analyze(std::span<const float, kFftSize> mono, SpectrumBu
   }
 }
 
-void SpectrumAnalyzer::mixToMono(std::span<const float, 2 * kFftSize> stereo, std::span<float, kFftSize> mono) {
+void FrequencyAnalyzer::mixToMono(std::span<const float, 2 * kFftSize> stereo, std::span<float, kFftSize> mono) {
   for (std::size_t i = 0; i < kFftSize; ++i) mono[i] = 0.5f * (stereo[2 * i] + stereo[2 * i + 1]);
 }
 

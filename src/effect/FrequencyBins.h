@@ -1,4 +1,4 @@
-/// @file Spectrum.h
+/// @file FrequencyBins.h
 /// @brief The spectrum that the audio side captures and the effect reads, with its sizes.
 #pragma once
 
@@ -12,7 +12,7 @@ constexpr std::size_t kSpectrumBins = kFftSize / 2;  //!< magnitudes kept per ca
 constexpr int kSampleRate = 44100;                   //!< Hz; bin k sits at k * kSampleRate / kFftSize
 
 /// Bin k holds the magnitude of FFT bin k of the newest audible window, on the
-/// scale written down in SpectrumAnalyzer.h. All zero until the first capture.
+/// scale written down in FrequencyAnalyzer.h. All zero until the first capture.
 using SpectrumBuffer = std::array<float, kSpectrumBins>;
 
 }  // namespace morvek
