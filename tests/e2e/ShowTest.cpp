@@ -109,7 +109,7 @@ TEST_F(ShowTest, OtherKeysAreIgnoredAndEscapeEndsWithNothingLeftRunning) {
   endWithEscape(show, window);
   EXPECT_TRUE(windowsNamed("morvek").empty());
   // Nothing of the show's process group is left behind.
-  EXPECT_NE(runCommand("pgrep -g " + std::to_string(show.pid())).status, 0);
+  EXPECT_NE(runCommand("pgrep -g " + std::to_string(show.pid())).exitCode, 0);
 }
 
 }  // namespace

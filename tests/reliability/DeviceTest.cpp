@@ -118,7 +118,7 @@ TEST_F(DuringTheShowTest, LosingTheDisplayIsReportedOnceAndExitsWith2) {
   ShowProcess show(dir.path(), environment);
   const std::string window = startShow(show);
   // The X server drops the show's connection, as it does when the display goes away.
-  ASSERT_EQ(runCommand("xdotool windowkill " + window).status, 0);
+  ASSERT_EQ(runCommand("xdotool windowkill " + window).exitCode, 0);
   expectReportedOnceWithExit2(show);
 }
 
@@ -144,7 +144,7 @@ TEST_F(DuringTheShowTest, FloodOfKeysIsIgnoredAndEscapeStillEnds) {
 
   ShowProcess show(dir.path(), environment);
   const std::string window = startShow(show);
-  ASSERT_EQ(runCommand("xdotool windowfocus --sync " + window + " && " + command).status, 0);
+  ASSERT_EQ(runCommand("xdotool windowfocus --sync " + window + " && " + command).exitCode, 0);
   EXPECT_EQ(show.waitForExit(1s), std::nullopt) << "the key flood ended the show; stderr: " << show.standardError();
   expectFrame(Frame::kNoiseBand);
   endWithEscape(show, window);

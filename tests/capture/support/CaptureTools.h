@@ -8,35 +8,17 @@
 #include <string>
 #include <vector>
 
+#include "Shell.h"
+
 namespace morvek::testing_support {
 
-struct CommandResult {
-  int exitCode = -1;
-  std::string output;  //!< standard output, bytes as written
-  std::string errors;  //!< standard error
-};
-
-/// Runs `command` through /bin/sh and waits for it.
-CommandResult runCommand(const std::string& command);
-
-std::string shellQuoted(const std::string& text);
+using test::CommandResult;
+using test::runCommand;
 
 /// Runs the morvek-capture under test with these arguments (each quoted).
 CommandResult runCapture(const std::vector<std::string>& arguments);
 
-/// A directory of its own for one test process, removed with everything in it.
-class ScratchDirectory {
- public:
-  ScratchDirectory();
-  ~ScratchDirectory();
-  ScratchDirectory(const ScratchDirectory&) = delete;
-  ScratchDirectory& operator=(const ScratchDirectory&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
-
- private:
-  std::filesystem::path path_;
-};
+using ScratchDirectory = test::TempDir;
 
 /// One passage of a fixture: sox `synth` arguments (empty for silence) and its length in seconds.
 struct Passage {

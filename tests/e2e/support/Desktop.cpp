@@ -60,30 +60,6 @@ void Screenshot::save(const std::string& path) const {
   pclose(pipe);
 }
 
-CommandResult runCommand(const std::string& command) {
-  CommandResult result;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return result;
-  char buffer[4096];
-  std::size_t got;
-  while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) result.output.append(buffer, got);
-  const int status = pclose(pipe);
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return result;
-}
-
-std::string shellQuote(const std::string& text) {
-  std::string quoted = "'";
-  for (char c : text) {
-    if (c == '\'') {
-      quoted += "'\\''";
-    } else {
-      quoted += c;
-    }
-  }
-  return quoted + "'";
-}
-
 namespace {
 std::string regexEscape(const std::string& text) {
   std::string escaped;
@@ -146,7 +122,7 @@ std::optional<std::string> waitForShow(std::chrono::milliseconds timeout,
 
 std::optional<WindowGeometry> windowGeometry(const std::string& windowId) {
   const CommandResult result = runCommand("xdotool getwindowgeometry --shell " + windowId + " 2>/dev/null");
-  if (result.status != 0) return std::nullopt;
+  if (result.exitCode != 0) return std::nullopt;
   WindowGeometry geometry;
   auto value = [&](const std::string& key) {
     const std::size_t at = result.output.find(key + "=");

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "Shell.h"
+
 namespace morvek::e2e {
 
 /// An Xvfb server of its own, started on a free display number and stopped at the end.
@@ -47,17 +49,9 @@ struct Screenshot {
   void save(const std::string& path) const;
 };
 
-/// The result of a shell command: its exit status and standard output.
-struct CommandResult {
-  int status = -1;
-  std::string output;
-};
-
-/// Runs `command` through /bin/sh and collects its standard output.
-CommandResult runCommand(const std::string& command);
-
-/// Quotes a string for /bin/sh.
-std::string shellQuote(const std::string& text);
+using test::CommandResult;
+using test::runCommand;
+using test::shellQuote;
 
 /// Window ids whose name is exactly `title`, now.
 std::vector<std::string> windowsNamed(const std::string& title);

@@ -79,17 +79,6 @@ std::string ShowProcess::standardError() const {
   return text.str();
 }
 
-TempDir::TempDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "morvek-test-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
-}
-
-TempDir::~TempDir() {
-  std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
-}
-
 std::filesystem::path makeMp3(const std::string& soxSynth) {
   const std::filesystem::path cache =
       std::filesystem::temp_directory_path() / ("morvek-fixtures-" + std::to_string(getuid()));
@@ -104,7 +93,7 @@ std::filesystem::path makeMp3(const std::string& soxSynth) {
                               shellQuote(mp3.string());
   const CommandResult result = runCommand(command);
   std::filesystem::remove(stem + ".wav");
-  if (result.status != 0) throw std::runtime_error("cannot make the fixture: " + soxSynth);
+  if (result.exitCode != 0) throw std::runtime_error("cannot make the fixture: " + soxSynth);
   return mp3;
 }
 

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "Shell.h"
+
 namespace morvek::e2e {
 
 /// Path of the binary under test, set by the build.
@@ -38,18 +40,7 @@ class ShowProcess {
   std::filesystem::path stderrPath_;
 };
 
-/// A scratch directory removed at the end.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
+using test::TempDir;
 
 /// Makes an MP3 with sox and lame: `soxSynth` is what follows `sox -n -r 44100 -c 2 out.wav`
 /// (for example "synth 5 sine 5383 vol 0.02"). Cached by content for the test run.

@@ -59,7 +59,7 @@ std::filesystem::path cachedFixture(const std::string& recipe) {
                               shellQuote(out.string());
   const CommandResult result = runCommand(command);
   std::filesystem::remove_all(work);
-  if (result.status != 0 || !std::filesystem::exists(out)) throw std::runtime_error("cannot make fixture: " + recipe);
+  if (result.exitCode != 0 || !std::filesystem::exists(out)) throw std::runtime_error("cannot make fixture: " + recipe);
   return out;
 }
 
