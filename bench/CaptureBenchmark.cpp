@@ -17,12 +17,10 @@ void BM_CaptureSpectrum(benchmark::State& state) {
     stereo[2 * i] = static_cast<float>(0.5 * std::sin(2.0 * std::numbers::pi * 440.0 * t));
     stereo[2 * i + 1] = static_cast<float>(0.3 * std::sin(2.0 * std::numbers::pi * 5400.0 * t));
   }
-  std::array<float, kFftSize> mono{};
   SpectrumBuffer spectrum{};
   FrequencyAnalyzer analyzer;
   for (auto _ : state) {
-    FrequencyAnalyzer::mixToMono(stereo, mono);
-    analyzer.analyze(mono, spectrum);
+    analyzer.analyzeStereo(stereo, spectrum);
     benchmark::DoNotOptimize(spectrum.data());
     benchmark::ClobberMemory();
   }

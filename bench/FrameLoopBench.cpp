@@ -65,13 +65,11 @@ double bareSeconds(Display& display, int frames) {
 /// The show's frame: capture of one window of samples, render, lock, unlock, copy, update, key check.
 double showSeconds(Display& display, NoiseEffect& effect, SpectrumBuffer& spectrum, FrequencyAnalyzer& analyzer,
                    const std::vector<float>& stereo, int frames) {
-  std::array<float, kFftSize> mono{};
   const std::size_t windows = stereo.size() / (2 * kFftSize);
   const auto start = std::chrono::steady_clock::now();
   for (int i = 0; i < frames; ++i) {
     const float* window = stereo.data() + 2 * kFftSize * (static_cast<std::size_t>(i) % windows);
-    FrequencyAnalyzer::mixToMono(std::span<const float, 2 * kFftSize>(window, 2 * kFftSize), mono);
-    analyzer.analyze(mono, spectrum);
+    analyzer.analyzeStereo(std::span<const float, 2 * kFftSize>(window, 2 * kFftSize), spectrum);
     effect.render(display.surface->lock());
     display.surface->unlock();
     display.surface->copyTo(*display.console);

@@ -44,6 +44,11 @@ void FrequencyAnalyzer::analyze(std::span<const float, kFftSize> mono, SpectrumB
   }
 }
 
+void FrequencyAnalyzer::analyzeStereo(std::span<const float, 2 * kFftSize> stereo, SpectrumBuffer& out) {
+  mixToMono(stereo, mono_);
+  analyze(mono_, out);
+}
+
 void FrequencyAnalyzer::mixToMono(std::span<const float, 2 * kFftSize> stereo, std::span<float, kFftSize> mono) {
   for (std::size_t i = 0; i < kFftSize; ++i) mono[i] = 0.5f * (stereo[2 * i] + stereo[2 * i + 1]);
 }

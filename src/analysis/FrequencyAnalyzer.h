@@ -23,6 +23,10 @@ class FrequencyAnalyzer {
 
   void analyze(std::span<const float, kFftSize> mono, SpectrumBuffer& out);
 
+  /// Mixes a block of interleaved stereo frames to mono and analyses it: what one
+  /// capture of the show does.
+  void analyzeStereo(std::span<const float, 2 * kFftSize> stereo, SpectrumBuffer& out);
+
   /// Mixes interleaved stereo frames to mono as (L + R) / 2; `stereo` holds 2 * kFftSize values.
   static void mixToMono(std::span<const float, 2 * kFftSize> stereo, std::span<float, kFftSize> mono);
 
@@ -31,6 +35,7 @@ class FrequencyAnalyzer {
   std::unique_ptr<FftPlan> plan_;          //!< kissfft's real-FFT state
   std::array<float, kFftSize> window_;     //!< Hann coefficients
   std::array<float, kFftSize> windowed_;   //!< scratch: the block times the window
+  std::array<float, kFftSize> mono_;       //!< scratch: the stereo block mixed down
 };
 
 }  // namespace morvek

@@ -5,7 +5,6 @@
 
 #include "app/RunSettings.h"
 #include "effect/NoiseEffect.h"
-#include "picture/MemoryStream.h"
 #include "picture/PictureBuffer.h"
 #include "picture/PictureDecoder.h"
 
@@ -71,9 +70,7 @@ int runShow(ShowPlatform& platform, std::span<const std::uint8_t> pictureFile) {
   auto buffers = std::make_unique<ShowBuffers>();
 
   // The picture comes first, before any audio or display work.
-  if (auto stream = openMemoryStream(pictureFile.data(), static_cast<std::int32_t>(pictureFile.size()))) {
-    decodePicture(*stream, kPictureWidth, kPictureHeight, buffers->picture.data());
-  }
+  loadPicture(pictureFile, buffers->picture);
 
   AudioPlayer& audio = platform.audio;
   if (!audio.isExpectedEngine()) {

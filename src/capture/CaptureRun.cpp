@@ -12,7 +12,6 @@
 #include "capture/MusicDecoder.h"
 #include "capture/TemporaryOutput.h"
 #include "effect/NoiseEffect.h"
-#include "picture/MemoryStream.h"
 #include "picture/PictureBuffer.h"
 #include "picture/PictureDecoder.h"
 
@@ -29,7 +28,6 @@ struct ShowState {
   SpectrumBuffer spectrum{};
   PictureBuffer picture{};
   std::array<float, 2 * kFftSize> stereoWindow{};
-  std::array<float, kFftSize> monoWindow{};
   FrequencyAnalyzer analyzer;
   NoiseEffect effect;  //!< a fresh one: its generator starts from the show's seed
 };
@@ -52,9 +50,9 @@ CaptureResult runCapture(const CaptureOptions& options, std::span<const std::uin
 
   auto show = std::make_unique<ShowState>();
   if (options.painMode) {
-    auto stream = openMemoryStream(pictureFile.data(), static_cast<std::int32_t>(pictureFile.size()));
-    if (!stream) throw CaptureError("this morvek-capture carries no picture for --pain");
-    decodePicture(*stream, kPictureWidth, kPictureHeight, show->picture.data());
+    if (!loadPicture(pictureFile, show->picture)) {
+      throw CaptureError("this morvek-capture carries no picture for --pain");
+    }
   }
   show->effect.init(kCaptureWidth, kCaptureHeight, options.painMode, show->spectrum.data(), show->picture.data());
 
@@ -67,8 +65,7 @@ CaptureResult runCapture(const CaptureOptions& options, std::span<const std::uin
 
   for (std::int64_t frame = 0; frame < frames; ++frame) {
     music.copyWindow(frameEndSample(frame, rate), show->stereoWindow);
-    FrequencyAnalyzer::mixToMono(show->stereoWindow, show->monoWindow);
-    show->analyzer.analyze(show->monoWindow, show->spectrum);
+    show->analyzer.analyzeStereo(show->stereoWindow, show->spectrum);
     show->effect.render(pixels.data());
     writer.writeFrame(pixels);
 

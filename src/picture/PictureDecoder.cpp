@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cassert>
+#include <memory>
 
 namespace morvek {
 
@@ -39,6 +40,14 @@ void decodePicture(MemoryStream& stream, std::int32_t width, std::int32_t height
   // Pixels the data did not reach are black rather than whatever the buffer held.
   std::fill(out + i, out + total, 0u);
   stream.close();
+}
+
+bool loadPicture(std::span<const std::uint8_t> pcxFile, PictureBuffer& picture) {
+  const std::unique_ptr<MemoryStream> stream =
+      openMemoryStream(pcxFile.data(), static_cast<std::int32_t>(pcxFile.size()));
+  if (stream == nullptr) return false;
+  decodePicture(*stream, kPictureWidth, kPictureHeight, picture.data());
+  return true;
 }
 
 }  // namespace morvek

@@ -3,8 +3,10 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "picture/MemoryStream.h"
+#include "picture/PictureBuffer.h"
 
 namespace morvek {
 
@@ -15,5 +17,9 @@ namespace morvek {
 /// data ends early the pixels not reached are set to 0. A width or height <= 0
 /// writes nothing. Closes the stream at the end.
 void decodePicture(MemoryStream& stream, std::int32_t width, std::int32_t height, std::uint32_t* out);
+
+/// Decodes a whole PCX file held in memory into the show's picture. Returns false,
+/// leaving `picture` as it was, when there is no file to read (an empty block).
+bool loadPicture(std::span<const std::uint8_t> pcxFile, PictureBuffer& picture);
 
 }  // namespace morvek

@@ -51,8 +51,7 @@ void SdlAudioPlayer::playLooped() {
 bool SdlAudioPlayer::captureSpectrum(SpectrumBuffer& spectrum) {
   if (!deviceOpen_ || music_ == nullptr) return false;
   history_.copyAudibleWindow(nowMicros(), stereoWindow_);
-  FrequencyAnalyzer::mixToMono(stereoWindow_, monoWindow_);
-  analyzer_.analyze(monoWindow_, spectrum);
+  analyzer_.analyzeStereo(stereoWindow_, spectrum);
   return true;
 }
 

@@ -47,7 +47,6 @@ class SdlAudioPlayer final : public AudioPlayer {
   SampleHistory history_;           //!< locks internally: shared with the audio thread
   FrequencyAnalyzer analyzer_;
   std::array<float, 2 * kFftSize> stereoWindow_{};
-  std::array<float, kFftSize> monoWindow_{};
 };
 
 }  // namespace morvek

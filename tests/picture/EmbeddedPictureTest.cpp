@@ -1,9 +1,11 @@
 // The picture compiled into the program: the asset's bytes, its PCX form and its decode.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <vector>
 
 #include "picture/EmbeddedPicture.h"
@@ -92,6 +94,19 @@ TEST(EmbeddedPictureTest, DecodesToTheReferenceUpToThePaletteMarker) {
   EXPECT_TRUE(std::equal(reference.begin(), reference.end(), out.begin()));
   EXPECT_EQ(std::vector<std::uint32_t>(out.end() - kGuardPixels, out.end()),
             std::vector<std::uint32_t>(kGuardPixels, kNotWritten));
+}
+
+TEST(EmbeddedPictureTest, LoadsIntoTheShowsPictureAndLeavesItAloneWithoutAFile) {
+  const std::vector<std::uint8_t> reference = readFile(MORVEK_PICTURE_REFERENCE);
+  ASSERT_EQ(reference.size(), static_cast<std::size_t>(kPictureWidth) * kPictureHeight);
+  auto picture = std::make_unique<PictureBuffer>();
+  picture->fill(kNotWritten);
+
+  EXPECT_FALSE(loadPicture({}, *picture));
+  EXPECT_EQ((*picture)[0], kNotWritten);
+
+  ASSERT_TRUE(loadPicture(embeddedPicture(), *picture));
+  EXPECT_TRUE(std::equal(reference.begin(), reference.end(), picture->begin()));
 }
 
 }  // namespace
