@@ -27,11 +27,6 @@ void SampleHistory::append(std::span<const float> interleaved, std::uint64_t now
   framesWritten_ += static_cast<std::int64_t>(frames);
 }
 
-std::int64_t SampleHistory::audibleFrame(std::uint64_t nowMicros) const {
-  std::lock_guard lock(mutex_);
-  return audibleFrameLocked(nowMicros);
-}
-
 std::int64_t SampleHistory::audibleFrameLocked(std::uint64_t nowMicros) const {
   const std::int64_t sinceBlock =
       nowMicros > lastBlockMicros_ ? static_cast<std::int64_t>(nowMicros - lastBlockMicros_) : 0;

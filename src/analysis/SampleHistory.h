@@ -27,10 +27,8 @@ class SampleHistory {
   /// `nowMicros` (never past the newest frame); frames older than the history are zero.
   void copyAudibleWindow(std::uint64_t nowMicros, std::span<float, 2 * kFftSize> stereo) const;
 
-  /// Index of the frame audible at `nowMicros`, counted from the first frame ever appended.
-  std::int64_t audibleFrame(std::uint64_t nowMicros) const;
-
  private:
+  /// Index of the frame audible at `nowMicros`, counted from the first frame ever appended.
   std::int64_t audibleFrameLocked(std::uint64_t nowMicros) const;
 
   const int sampleRate_;
