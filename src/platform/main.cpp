@@ -1,4 +1,5 @@
-// The program's entry: builds the real platform and runs the show once.
+/// @file main.cpp
+/// @brief The desktop program's entry: builds the SDL and FLTK adapters and runs the show once.
 #include "app/RunSequence.h"
 #include "picture/EmbeddedPicture.h"
 #include "platform/FltkSettingsDialog.h"
