@@ -1,0 +1,52 @@
+/// @file WebAudioPlayer.h
+/// @brief The audio player on Web Audio: the decoded MP3 looping, a tap before the mute and the live spectrum.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "analysis/FrequencyAnalyzer.h"
+#include "analysis/SampleHistory.h"
+#include "app/AudioPlayer.h"
+
+namespace morvek {
+
+/// The page's audio graph is looping source -> tap worklet -> mute gain -> speakers.
+/// The worklet posts what it passes on to the main thread, where the page keeps it
+/// until the next capture moves it into the sample history. Blocks are timed on the
+/// audio context's own clock and the audible moment comes from the browser's output
+/// timestamp, so the history needs no device allowance of its own.
+class WebAudioPlayer final : public AudioPlayer {
+ public:
+  static constexpr int kSampleRate = 44100;  //!< the context runs at the analysis rate; the browser resamples
+
+  WebAudioPlayer();
+  ~WebAudioPlayer() override;  //!< releases whatever free() has not
+  WebAudioPlayer(const WebAudioPlayer&) = delete;
+  WebAudioPlayer& operator=(const WebAudioPlayer&) = delete;
+
+  bool isExpectedEngine() override;
+  void initialise() override;
+  void openStream(const std::string& fileName) override;
+  void mute() override;
+  void startOutput() override;
+  void playLooped() override;
+  bool captureSpectrum(SpectrumBuffer& spectrum) override;
+  void stop() override;
+  void free() override;
+
+ private:
+  /// Moves the blocks the tap has posted since the last capture into the history.
+  void takeTappedBlocks();
+
+  bool contextOpen_ = false;
+  bool streamOpen_ = false;
+  SampleHistory history_;  //!< fed and read on the main thread: the page hands blocks over between frames
+  FrequencyAnalyzer analyzer_;
+  std::array<float, 2 * kFftSize> stereoWindow_{};
+  std::vector<float> block_;  //!< scratch for one tapped block, interleaved stereo
+};
+
+}  // namespace morvek

@@ -1,0 +1,93 @@
+#include "web/WebDisplay.h"
+
+#include <emscripten.h>
+
+namespace morvek {
+
+namespace {
+
+// The page's side lives in page/morvek-page.js (morvekShow).
+EM_JS(int, webShowOpen, (const char* title, int width, int height, int fullscreen, int hideCursor), {
+  return morvekShow.open(UTF8ToString(title), width, height, fullscreen != 0, hideCursor != 0) ? 1 : 0;
+});
+EM_JS(void, webShowFrame, (const std::uint8_t* rgba, int width, int height), {
+  // A fresh view each time: the heap may have grown since the last frame.
+  morvekShow.showFrame(HEAPU8.subarray(rgba, rgba + 4 * width * height), width, height);
+});
+EM_ASYNC_JS(void, webShowWaitForFrame, (), { await morvekShow.nextAnimationFrame(); });
+EM_JS(int, webShowKeyWaiting, (), { return morvekShow.keyWaiting() ? 1 : 0; });
+EM_ASYNC_JS(int, webShowReadKey, (), { return await morvekShow.readKey(); });
+EM_JS(void, webShowClose, (), { morvekShow.close(); });
+
+}  // namespace
+
+void toCanvasBytes(const std::uint32_t* pixels, std::size_t count, std::uint8_t* rgba) {
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::uint32_t pixel = pixels[i];
+    rgba[4 * i] = static_cast<std::uint8_t>(pixel >> 16);
+    rgba[4 * i + 1] = static_cast<std::uint8_t>(pixel >> 8);
+    rgba[4 * i + 2] = static_cast<std::uint8_t>(pixel);
+    rgba[4 * i + 3] = 0xFF;
+  }
+}
+
+WebConsole::~WebConsole() { close(); }
+
+bool WebConsole::option(const std::string& name) {
+  if (name == "fullscreen output") {
+    fullscreen_ = true;
+  } else if (name == "windowed output") {
+    fullscreen_ = false;
+  } else if (name == "hide cursor") {
+    hideCursor_ = true;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+void WebConsole::open(const std::string& title, int width, int height, const PixelFormat& format) {
+  if (format != PixelFormat{}) throw DynamicError("the canvas shows only 32-bit 0x00RRGGBB pixels");
+  if (webShowOpen(title.c_str(), width, height, fullscreen_, hideCursor_) == 0) {
+    throw DynamicError("this browser gives the page no 2D canvas");
+  }
+  open_ = true;
+  width_ = width;
+  height_ = height;
+  rgba_.assign(4 * static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
+}
+
+void WebConsole::load(const std::uint32_t* pixels, int width, int height) {
+  if (!open_ || width != width_ || height != height_) throw DynamicError("frame does not fit the canvas");
+  toCanvasBytes(pixels, static_cast<std::size_t>(width) * static_cast<std::size_t>(height), rgba_.data());
+}
+
+void WebConsole::update() {
+  if (!open_) throw DynamicError("the canvas is closed");
+  webShowFrame(rgba_.data(), width_, height_);
+  webShowWaitForFrame();
+}
+
+bool WebConsole::key() { return open_ && webShowKeyWaiting() != 0; }
+
+Key WebConsole::read() { return Key{webShowReadKey()}; }
+
+void WebConsole::close() {
+  if (!open_) return;
+  open_ = false;
+  webShowClose();
+}
+
+WebSurface::WebSurface(int width, int height)
+    : width_(width), height_(height), pixels_(static_cast<std::size_t>(width) * static_cast<std::size_t>(height)) {}
+
+void WebSurface::copyTo(DisplayConsole& console) { console.load(pixels_.data(), width_, height_); }
+
+std::unique_ptr<DisplayConsole> WebDisplayToolkit::createConsole() { return std::make_unique<WebConsole>(); }
+
+std::unique_ptr<PixelSurface> WebDisplayToolkit::createSurface(int width, int height, const PixelFormat& format) {
+  if (format != PixelFormat{}) throw DynamicError("the canvas shows only 32-bit 0x00RRGGBB pixels");
+  return std::make_unique<WebSurface>(width, height);
+}
+
+}  // namespace morvek

@@ -1,0 +1,65 @@
+/// @file WebDisplay.h
+/// @brief The display console on a page canvas, its off-screen surface and the page's keys.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/DisplayConsole.h"
+
+namespace morvek {
+
+/// The show's canvas. update() puts the frame on the canvas and then waits for the
+/// browser's next animation frame: the page gets the thread back once per frame.
+class WebConsole final : public DisplayConsole {
+ public:
+  WebConsole() = default;
+  ~WebConsole() override;  //!< takes the canvas off the page if close() has not
+  WebConsole(const WebConsole&) = delete;
+  WebConsole& operator=(const WebConsole&) = delete;
+
+  bool option(const std::string& name) override;
+  void open(const std::string& title, int width, int height, const PixelFormat& format) override;
+  int width() const override { return width_; }
+  int height() const override { return height_; }
+  void load(const std::uint32_t* pixels, int width, int height) override;
+  void update() override;
+  bool key() override;
+  Key read() override;
+  void close() override;
+
+ private:
+  bool fullscreen_ = false;
+  bool hideCursor_ = false;
+  bool open_ = false;
+  int width_ = 0;
+  int height_ = 0;
+  std::vector<std::uint8_t> rgba_;  //!< the loaded frame as the canvas takes it: R, G, B, A bytes
+};
+
+/// A plain block of width * height pixels in wasm memory.
+class WebSurface final : public PixelSurface {
+ public:
+  WebSurface(int width, int height);
+  std::uint32_t* lock() override { return pixels_.data(); }
+  void unlock() override {}
+  void copyTo(DisplayConsole& console) override;
+
+ private:
+  int width_;
+  int height_;
+  std::vector<std::uint32_t> pixels_;
+};
+
+class WebDisplayToolkit final : public DisplayToolkit {
+ public:
+  std::unique_ptr<DisplayConsole> createConsole() override;
+  std::unique_ptr<PixelSurface> createSurface(int width, int height, const PixelFormat& format) override;
+};
+
+/// 0x00RRGGBB pixels as the canvas's R, G, B, A bytes, opaque.
+void toCanvasBytes(const std::uint32_t* pixels, std::size_t count, std::uint8_t* rgba);
+
+}  // namespace morvek

@@ -1,0 +1,99 @@
+#include "web/WebSettingsDialog.h"
+
+#include <emscripten.h>
+
+#include "app/SettingsDialogLogic.h"
+#include "app/SettingsDialogTemplate.h"
+#include "app/DisplayConsole.h"
+
+namespace morvek {
+
+namespace {
+
+/// What the page reports from the window: a key (its DialogKey), or the mouse on a control.
+enum class DialogEventKind { Key = 0, MouseDown = 1, Click = 2, Close = 3 };
+
+/// The font the desktop window uses; the page falls back to any sans-serif face.
+constexpr char kDialogFontFamily[] = "'DejaVu Sans', sans-serif";
+
+// The page's side lives in page/morvek-page.js (morvekSettings).
+/// Measures the font: writes the pixel width of `sample` and the line height.
+EM_JS(int, webDialogMeasure, (const char* family, int pixelSize, const char* sample, int* sampleWidth, int* height), {
+  const metrics = morvekSettings.measure(UTF8ToString(family), pixelSize, UTF8ToString(sample));
+  if (!metrics) return 0;
+  HEAP32[sampleWidth >> 2] = metrics.sampleWidth;
+  HEAP32[height >> 2] = metrics.height;
+  return 1;
+});
+EM_JS(void, webDialogBegin, (const char* caption, int width, int height), {
+  morvekSettings.begin(UTF8ToString(caption), width, height);
+});
+EM_JS(void, webDialogAddControl, (int id, int kind, const char* text, int x, int y, int width, int height), {
+  morvekSettings.addControl(id, kind, UTF8ToString(text), x, y, width, height);
+});
+EM_JS(void, webDialogShow, (int id, int checked, int focused), { morvekSettings.showControl(id, checked != 0, focused != 0); });
+EM_ASYNC_JS(int, webDialogNextEvent, (int* id), {
+  const event = await morvekSettings.nextEvent();
+  HEAP32[id >> 2] = event.id;
+  return event.kind;
+});
+EM_JS(void, webDialogEnd, (), { morvekSettings.end(); });
+
+void showState(const SettingsDialogModel& model) {
+  for (const DialogControl& control : kSettingsControls) {
+    if (control.id == kNoControlId) continue;
+    const bool checked = control.kind == ControlKind::CheckBox && model.isChecked(control.id);
+    webDialogShow(control.id, checked, model.focusedControl() == control.id);
+  }
+}
+
+/// Takes the window off the page on every way out of run().
+struct ShownDialog {
+  ShownDialog() = default;
+  ~ShownDialog() { webDialogEnd(); }
+  ShownDialog(const ShownDialog&) = delete;
+  ShownDialog& operator=(const ShownDialog&) = delete;
+};
+
+}  // namespace
+
+int WebSettingsDialog::run(RunSettings& settings) {
+  int sampleWidth = 0;
+  int fontHeight = 0;
+  const int fontSize = fontPixelSize(kSettingsFontPoints);
+  if (webDialogMeasure(kDialogFontFamily, fontSize, kAverageWidthSample, &sampleWidth, &fontHeight) == 0) {
+    throw DynamicError("the page cannot measure the settings window's font");
+  }
+  const DialogUnits units(averageCharWidth(sampleWidth), fontHeight);
+
+  SettingsDialogModel model(settings);
+  const DialogRect client = units.pixels(kSettingsClientRect);
+  webDialogBegin(kSettingsCaption, client.width, client.height);
+  const ShownDialog shown;
+  for (const DialogControl& control : kSettingsControls) {
+    const DialogRect r = units.pixels(control.rect);
+    webDialogAddControl(control.id, static_cast<int>(control.kind), control.text, r.x, r.y, r.width, r.height);
+  }
+
+  while (!model.result()) {
+    showState(model);
+    int id = kNoControlId;
+    switch (static_cast<DialogEventKind>(webDialogNextEvent(&id))) {
+      case DialogEventKind::Key:
+        model.press(static_cast<DialogKey>(id));
+        break;
+      case DialogEventKind::MouseDown:
+        model.mouseDown(id);
+        break;
+      case DialogEventKind::Click:
+        model.click(id);
+        break;
+      case DialogEventKind::Close:
+        model.closeRequest();
+        break;
+    }
+  }
+  return *model.result();
+}
+
+}  // namespace morvek

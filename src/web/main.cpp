@@ -1,0 +1,24 @@
+/// @file main.cpp
+/// @brief The web page's entry: builds the browser adapters, runs the show once and says how it ended.
+#include "app/RunSequence.h"
+#include "picture/EmbeddedPicture.h"
+#include "web/WebAudioPlayer.h"
+#include "web/WebDisplay.h"
+#include "web/WebServices.h"
+#include "web/WebSettingsDialog.h"
+
+int main() {
+  using namespace morvek;
+  int exitCode = kExitFailed;
+  {
+    WebClock clock;
+    WebMessageBox messageBox;
+    WebAudioPlayer audio;
+    WebDisplayToolkit display;
+    WebSettingsDialog settingsDialog;
+    ShowPlatform platform{audio, display, clock, settingsDialog, messageBox};
+    exitCode = runShow(platform, embeddedPicture());
+  }  // the audio context and the canvas are gone before the page says so
+  reportExit(exitCode);
+  return exitCode;
+}
