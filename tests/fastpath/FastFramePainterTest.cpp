@@ -83,11 +83,29 @@ void setFrameSpectrum(SpectrumBuffer& spectrum, int index, const std::vector<flo
   }
 }
 
-class FastFramePainterTest : public hwy::TestWithParamTargetAndT<FrameCase> {};
+#if HWY_COMPILE_ONLY_STATIC
+// One target compiled in (the WebAssembly build): nothing to switch between, and
+// Highway's target list lives in a library that build does not have.
+class FastFramePainterTest : public ::testing::TestWithParam<FrameCase> {
+ protected:
+  FrameCase frameCase() const { return GetParam(); }
+  static const char* targetUnderTest() { return hwy::TargetName(HWY_STATIC_TARGET); }
+};
+#define MORVEK_INSTANTIATE_FOR_TARGETS(suite, cases) INSTANTIATE_TEST_SUITE_P(Static, suite, cases)
+#else
+class FastFramePainterTest : public hwy::TestWithParamTargetAndT<FrameCase> {
+ protected:
+  FrameCase frameCase() const { return GetParam(); }
+  const char* targetUnderTest() const {
+    return hwy::TargetName(std::get<0>(::testing::TestWithParam<std::tuple<std::int64_t, FrameCase>>::GetParam()));
+  }
+};
+#define MORVEK_INSTANTIATE_FOR_TARGETS(suite, cases) HWY_TARGET_INSTANTIATE_TEST_SUITE_P_T(suite, cases)
+#endif
 
 TEST_P(FastFramePainterTest, PaintsTheReferenceFrameAndGeneratorState) {
-  const FrameCase c = GetParam();
-  ASSERT_STREQ(paintFrameTarget(), hwy::TargetName(std::get<0>(::testing::TestWithParam<std::tuple<std::int64_t, FrameCase>>::GetParam())));
+  const FrameCase c = frameCase();
+  ASSERT_STREQ(paintFrameTarget(), targetUnderTest());
 
   const std::size_t size = static_cast<std::size_t>(c.width) * static_cast<std::size_t>(c.height);
   std::vector<std::uint32_t> picture(size);
@@ -122,12 +140,12 @@ TEST_P(FastFramePainterTest, PaintsTheReferenceFrameAndGeneratorState) {
 }
 
 // Odd sizes leave bands that no vector width divides, so the scalar ends are painted too.
-HWY_TARGET_INSTANTIATE_TEST_SUITE_P_T(FastFramePainterTest,
-                                      ::testing::Values(FrameCase{"show_size_normal", 1024, 768, false, 24},
-                                                        FrameCase{"show_size_picture", 1024, 768, true, 12},
-                                                        FrameCase{"odd_size_normal", 1021, 371, false, 36},
-                                                        FrameCase{"odd_size_picture", 1021, 371, true, 12},
-                                                        FrameCase{"narrow_normal", 3, 364, false, 24}));
+MORVEK_INSTANTIATE_FOR_TARGETS(FastFramePainterTest,
+                               ::testing::Values(FrameCase{"show_size_normal", 1024, 768, false, 24},
+                                                 FrameCase{"show_size_picture", 1024, 768, true, 12},
+                                                 FrameCase{"odd_size_normal", 1021, 371, false, 36},
+                                                 FrameCase{"odd_size_picture", 1021, 371, true, 12},
+                                                 FrameCase{"narrow_normal", 3, 364, false, 24}));
 
 }  // namespace
 }  // namespace morvek

@@ -1,0 +1,175 @@
+// @file page.test.mjs
+// @brief The page in headless chromium: settings window, frames on the canvas, sound, states.
+//
+// Environment: MORVEK_WEB_DIR (the built page), MORVEK_WEB_FIXTURES (loud.mp3, soft.mp3),
+// MORVEK_PICTURE_REFERENCE (ImageMagick's 8-bit grey decode of the embedded picture).
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import {
+  startServer, launchBrowser, waitForState, pageState, frameRows, waitForFrame, startShow, kHeight,
+} from './support/harness.mjs';
+
+let server;
+let browser;
+
+before(async () => {
+  server = await startServer({
+    webDir: process.env.MORVEK_WEB_DIR,
+    fixturesDir: process.env.MORVEK_WEB_FIXTURES,
+    referenceFile: process.env.MORVEK_PICTURE_REFERENCE,
+  });
+  browser = await launchBrowser();
+});
+
+after(async () => {
+  await browser?.close();
+  await server?.close();
+});
+
+/// A fresh page for each test, closed however the test ends.
+async function withPage(body) {
+  const page = await browser.newPage();
+  try {
+    await body(page);
+  } finally {
+    await page.close();
+  }
+}
+
+const isBlack = (run) => run.kind === 'black';
+const hasNoise = (runs) => runs.some((run) => run.kind === 'noise');
+const rows = (from, to, kind) => ({ from, to, kind });
+
+test('settings window shows its caption and texts with the focus on sound', () => withPage(async (page) => {
+  await page.goto(server.url('loud'));
+  await waitForState(page, 'settings');
+  const window = await page.evaluate(() => {
+    const settings = document.getElementById('settings');
+    return {
+      caption: settings.querySelector('.caption').textContent,
+      texts: [...settings.querySelectorAll('.client .label')].map((label) => label.textContent),
+      focused: [...settings.querySelectorAll('.focused')].map((control) => control.dataset.id),
+      ticked: [...settings.querySelectorAll('.checked')].map((control) => control.dataset.id),
+      buttons: settings.querySelectorAll('button, [aria-label="Close"]').length,
+    };
+  });
+  assert.equal(window.caption, '"who cares? idiot! i certainly don\'t."');
+  assert.deepEqual(window.texts, ['OK', 'sound', 'fullscreen', 'loop', 'contains loud noise! beware your ears!', 'PAiN']);
+  assert.deepEqual(window.focused, ['1000']);
+  assert.deepEqual(window.ticked.sort(), ['1000', '1001']);
+  assert.equal(window.buttons, 0, 'no close box');
+}));
+
+test('Tab and Shift+Tab move the focus in template order and Space ticks', () => withPage(async (page) => {
+  await page.goto(server.url('loud'));
+  await waitForState(page, 'settings');
+  const focused = () => page.evaluate(() => document.querySelector('#settings .focused')?.dataset.id);
+  const steps = [
+    ['Tab', '1001'], ['Tab', '1002'], ['Tab', '1006'], ['Tab', '1000'], ['Shift+Tab', '1006'], ['Shift+Tab', '1002'],
+  ];
+  for (const [key, expected] of steps) {
+    await page.keyboard.press(key);
+    assert.equal(await focused(), expected, `after ${key}`);
+  }
+  await page.keyboard.press('Space');
+  assert.equal(await page.evaluate(() => document.querySelector('#settings [data-id="1002"]').classList.contains('checked')), true);
+}));
+
+test('Escape in the settings window cancels', () => withPage(async (page) => {
+  await page.goto(server.url('loud'));
+  await waitForState(page, 'settings');
+  await page.keyboard.press('Escape');
+  await waitForState(page, 'cancelled');
+  assert.equal(await page.locator('#status').isVisible(), true);
+  assert.equal(await page.locator('#show canvas').count(), 0, 'no show without OK');
+}));
+
+test('Enter on a loud track shows noise on rows 202..535 and black elsewhere', () => withPage(async (page) => {
+  await startShow(page, server.url('loud'));
+  const runs = await waitForFrame(page, hasNoise);
+  assert.deepEqual(runs, [rows(0, 201, 'black'), rows(202, 535, 'noise'), rows(536, kHeight - 1, 'black')]);
+  assert.equal(await page.locator('#show canvas').evaluate((canvas) => getComputedStyle(canvas).cursor), 'none');
+}));
+
+test('a quiet 5383 Hz tone shows grey 222 on rows 339..398', () => withPage(async (page) => {
+  await startShow(page, server.url('soft'));
+  const runs = await waitForFrame(page, (seen) => !seen.every(isBlack));
+  assert.deepEqual(runs, [rows(0, 338, 'black'), rows(339, 398, 'grey 222'), rows(399, kHeight - 1, 'black')]);
+}));
+
+test('PAiN on a soft track shows every pixel of the embedded picture shifted right by 2', () => withPage(async (page) => {
+  await startShow(page, server.url('soft'), { painMode: true });
+  await waitForFrame(page, (seen) => !seen.every(isBlack));
+  const mismatch = await page.evaluate(async () => {
+    const reference = new Uint8Array(await (await fetch('/reference/picture.gray')).arrayBuffer());
+    const canvas = document.querySelector('#show canvas');
+    const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+    if (reference.length !== canvas.width * canvas.height) return `reference has ${reference.length} pixels`;
+    for (let i = 0; i < reference.length; ++i) {
+      const expected = reference[i] >> 2;
+      if (data[4 * i] !== expected || data[4 * i + 1] !== expected || data[4 * i + 2] !== expected) {
+        return `pixel ${i % canvas.width},${Math.floor(i / canvas.width)}: ${data[4 * i]}, expected ${expected}`;
+      }
+    }
+    return null;
+  });
+  assert.equal(mismatch, null);
+}));
+
+test('Escape ends the show', () => withPage(async (page) => {
+  await startShow(page, server.url('loud'));
+  await waitForFrame(page, hasNoise);
+  await page.keyboard.press('Escape');
+  await waitForState(page, 'ended');
+  assert.equal(await page.locator('#status').isVisible(), true);
+  assert.equal(await page.evaluate(() => morvekAudio.context), null, 'audio released');
+}));
+
+for (const { sound, audible } of [{ sound: true, audible: true }, { sound: false, audible: false }]) {
+  test(`sound ${sound ? 'on plays' : 'off mutes'} the music while the band follows it`, () => withPage(async (page) => {
+    await startShow(page, server.url('loud'), { sound });
+    const runs = await waitForFrame(page, hasNoise);
+    assert.deepEqual(runs.map((run) => run.kind), ['black', 'noise', 'black']);
+    // What leaves the mute gain for the speakers, over a quarter of a second.
+    const peak = await page.evaluate(async () => {
+      const probe = new AnalyserNode(morvekAudio.context, { fftSize: 2048 });
+      morvekAudio.gain.connect(probe);
+      const samples = new Float32Array(probe.fftSize);
+      let loudest = 0;
+      for (let i = 0; i < 5; ++i) {
+        await new Promise((resolve) => setTimeout(resolve, 50));
+        probe.getFloatTimeDomainData(samples);
+        for (const sample of samples) loudest = Math.max(loudest, Math.abs(sample));
+      }
+      return loudest;
+    });
+    if (audible) assert.ok(peak > 0.05, `peak ${peak}`);
+    else assert.equal(peak, 0);
+  }));
+}
+
+test('a missing music file gives black frames and Escape still ends the show', () => withPage(async (page) => {
+  await startShow(page, server.url('missing'));
+  await page.waitForTimeout(1000);
+  assert.deepEqual(await frameRows(page), [rows(0, kHeight - 1, 'black')]);
+  await page.keyboard.press('Escape');
+  await waitForState(page, 'ended');
+}));
+
+test('a browser that cannot decode MP3 gets the engine message and fails', () => withPage(async (page) => {
+  await page.addInitScript(() => { HTMLMediaElement.prototype.canPlayType = () => ''; });
+  await page.goto(server.url('loud'));
+  await waitForState(page, 'failed');
+  const message = await page.evaluate(() => ({
+    caption: document.querySelector('#message .caption').textContent,
+    text: document.querySelector('#message .text').textContent,
+  }));
+  assert.deepEqual(message, { caption: 'Incorrect BASS.DLL', text: 'BASS version 1.8 was not loaded' });
+  assert.equal(await page.locator('#settings').isVisible(), false);
+}));
+
+test('fullscreen ticked asks the browser for full screen', () => withPage(async (page) => {
+  await startShow(page, server.url('loud'), { fullscreen: true });
+  await page.waitForFunction(() => document.fullscreenElement?.id === 'show', null, { timeout: 5000 });
+  assert.equal(await pageState(page), 'running');
+}));

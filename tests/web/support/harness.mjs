@@ -1,0 +1,125 @@
+// @file harness.mjs
+// @brief The page tests' server, browser and frame readers: one static server on
+// 127.0.0.1, Debian's chromium headless, and the canvas read back row by row.
+import { createServer } from 'node:http';
+import { mkdtempSync, readFileSync, rmSync, existsSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join, extname, basename } from 'node:path';
+import { chromium } from 'playwright-core';
+
+export const MUSIC_FILE = 'noise004_040930_.mp3';
+export const kWidth = 1024;
+export const kHeight = 768;
+
+const contentTypes = {
+  '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
+  '.mp3': 'audio/mpeg', '.gray': 'application/octet-stream',
+};
+
+/// Serves the built page under /<fixture>/: every file from `webDir`, except the music,
+/// which is `<fixturesDir>/<fixture>.mp3` (missing when there is no such file).
+/// /reference/picture.gray is `referenceFile`. Listens on a free port of 127.0.0.1 only.
+export async function startServer({ webDir, fixturesDir, referenceFile }) {
+  const server = createServer((request, response) => {
+    const path = decodeURIComponent(new URL(request.url, 'http://localhost').pathname);
+    const [, fixture, ...rest] = path.split('/');
+    const name = rest.join('/') || 'index.html';
+    let file = null;
+    if (fixture === 'reference' && name === 'picture.gray') file = referenceFile;
+    else if (name === MUSIC_FILE) file = join(fixturesDir, `${basename(fixture)}.mp3`);
+    else if (!name.includes('..')) file = join(webDir, name);
+    if (!file || !existsSync(file)) {
+      response.writeHead(404).end();
+      return;
+    }
+    response.writeHead(200, { 'Content-Type': contentTypes[extname(file)] ?? 'application/octet-stream' });
+    response.end(readFileSync(file));
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  const { port } = server.address();
+  return {
+    url: (fixture) => `http://127.0.0.1:${port}/${fixture}/index.html`,
+    close: () => new Promise((resolve) => { server.closeAllConnections(); server.close(resolve); }),
+  };
+}
+
+/// Debian's chromium, headless, in a fresh profile that is removed again on close.
+export async function launchBrowser() {
+  const profile = mkdtempSync(join(tmpdir(), 'morvek-chromium-'));
+  const context = await chromium.launchPersistentContext(profile, {
+    executablePath: '/usr/bin/chromium',
+    headless: true,
+    args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
+           '--disable-background-networking', '--disable-component-update', '--disable-sync'],
+    viewport: { width: 1280, height: 900 },
+  });
+  return {
+    newPage: () => context.newPage(),
+    close: async () => {
+      await context.close();
+      rmSync(profile, { recursive: true, force: true });
+    },
+  };
+}
+
+export function pageState(page) {
+  return page.evaluate(() => document.body.dataset.state ?? '');
+}
+
+export async function waitForState(page, state, timeout = 15000) {
+  await page.waitForFunction((wanted) => document.body.dataset.state === wanted, state, { timeout });
+}
+
+/// The canvas as runs of rows: {from, to, kind} with kind 'black', 'grey N' or
+/// 'noise' (a row whose pixels are not all one grey). Also checks every pixel is grey.
+export function frameRows(page) {
+  return page.evaluate(() => {
+    const canvas = document.querySelector('#show canvas');
+    if (!canvas) return null;
+    const { width, height } = canvas;
+    const data = canvas.getContext('2d').getImageData(0, 0, width, height).data;
+    const runs = [];
+    for (let y = 0; y < height; ++y) {
+      let kind = null;
+      const first = data[4 * y * width];
+      for (let x = 0; x < width; ++x) {
+        const i = 4 * (y * width + x);
+        if (data[i] !== data[i + 1] || data[i] !== data[i + 2] || data[i + 3] !== 255) { kind = 'not grey'; break; }
+        if (data[i] !== first) kind = 'noise';
+      }
+      kind ??= first === 0 ? 'black' : `grey ${first}`;
+      const last = runs[runs.length - 1];
+      if (last && last.kind === kind) last.to = y; else runs.push({ from: y, to: y, kind });
+    }
+    return runs;
+  });
+}
+
+/// Polls the canvas until `accept(runs)` holds and returns those runs, or the last
+/// ones seen when the time is up.
+export async function waitForFrame(page, accept, timeout = 10000) {
+  const end = Date.now() + timeout;
+  let runs = null;
+  while (Date.now() < end) {
+    runs = await frameRows(page);
+    if (runs && accept(runs)) return runs;
+    await page.waitForTimeout(50);
+  }
+  return runs;
+}
+
+/// Opens the page on `fixture`, sets the check boxes as `settings` asks (by clicking)
+/// and presses Enter. Windowed unless fullscreen is asked for.
+export async function startShow(page, url, settings = {}) {
+  await page.goto(url);
+  await waitForState(page, 'settings');
+  const wanted = { fullscreen: false, sound: true, loop: false, painMode: false, ...settings };
+  const ids = { fullscreen: 1001, sound: 1000, loop: 1002, painMode: 1006 };
+  for (const [name, id] of Object.entries(ids)) {
+    const box = page.locator(`#settings [data-id="${id}"]`);
+    const checked = await box.evaluate((element) => element.classList.contains('checked'));
+    if (checked !== wanted[name]) await box.click();
+  }
+  await page.keyboard.press('Enter');
+  await waitForState(page, 'running');
+}
