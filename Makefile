@@ -1,9 +1,13 @@
 # Entry points for people; CMake does the building.
 BUILD_DIR ?= build
+WEB_BUILD_DIR ?= build-web
 JOBS ?= $(shell nproc)
 MUSIC := noise004_040930_.mp3
 
-.PHONY: all deps configure build run test bench clean
+.PHONY: all deps configure build run test bench clean web web-configure web-run
+
+# Debian's em++ finds its acorn there when the node on PATH is not Debian's.
+export NODE_PATH := /usr/share/nodejs$(if $(NODE_PATH),:$(NODE_PATH))
 
 all: build
 
@@ -22,12 +26,25 @@ $(MUSIC):
 run: build | $(MUSIC)
 	./$(BUILD_DIR)/morvek
 
-test: build
+test: build web
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+	cd $(WEB_BUILD_DIR) && ctest --output-on-failure -j $(JOBS) -L web
 	JOBS=$(JOBS) ./tools/run-checks.sh
 
 bench: build
 	./$(BUILD_DIR)/morvek-bench
 
+# The page: index.html, its scripts, the .wasm and the music, all in one static folder.
+web-configure: deps
+	emcmake cmake -S . -B $(WEB_BUILD_DIR) -DCMAKE_BUILD_TYPE=Release >/dev/null
+
+web: web-configure | $(MUSIC)
+	cmake --build $(WEB_BUILD_DIR) -j $(JOBS)
+	test -e $(WEB_BUILD_DIR)/$(MUSIC) || cp $(MUSIC) $(WEB_BUILD_DIR)/$(MUSIC)
+
+web-run: web
+	@echo "morvek in a web browser: http://127.0.0.1:8000/"
+	python3 -m http.server 8000 --bind 127.0.0.1 --directory $(WEB_BUILD_DIR)
+
 clean:
-	rm -rf $(BUILD_DIR) build-asan
+	rm -rf $(BUILD_DIR) $(WEB_BUILD_DIR) build-asan

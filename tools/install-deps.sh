@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages that building, running and testing morvek need,
-# and only those that are missing. Uses sudo when not run as root.
+# and only those that are missing; adds a deb-src entry of its own for the web build's
+# kissfft, and installs the page tests' playwright-core from npm. Uses sudo when not root.
 set -euo pipefail
 
 packages=(
@@ -15,7 +16,28 @@ packages=(
   clang libclang-rt-14-dev ffmpeg procps
   # fonts for the settings window
   fonts-dejavu-core
+  # the web page: Emscripten, kissfft's source package, and chromium for its tests
+  emscripten nodejs dpkg-dev chromium
 )
+# npm drives chromium for the page tests; a node from elsewhere brings its own.
+if ! command -v npm >/dev/null; then
+  packages+=(npm)
+fi
+
+sudo_cmd=()
+if [ "$(id -u)" -ne 0 ]; then
+  sudo_cmd=(sudo)
+fi
+
+# The web build compiles kissfft from Debian's source package, which needs a deb-src entry.
+sources_file=/etc/apt/sources.list.d/morvek-deb-src.sources
+need_update=false
+if [ ! -e "$sources_file" ]; then
+  echo "Adding Debian's source packages to apt: $sources_file"
+  printf '%s\n' 'Types: deb-src' 'URIs: http://deb.debian.org/debian' 'Suites: bookworm' 'Components: main' \
+    'Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg' | "${sudo_cmd[@]}" tee "$sources_file" >/dev/null
+  need_update=true
+fi
 
 missing=()
 for package in "${packages[@]}"; do
@@ -24,15 +46,18 @@ for package in "${packages[@]}"; do
   fi
 done
 
-if [ ${#missing[@]} -eq 0 ]; then
-  exit 0
+export DEBIAN_FRONTEND=noninteractive
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  "${sudo_cmd[@]}" apt-get update -qq
+  "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+elif [ "$need_update" = true ]; then
+  "${sudo_cmd[@]}" apt-get update -qq
 fi
 
-echo "Installing: ${missing[*]}"
-sudo_cmd=()
-if [ "$(id -u)" -ne 0 ]; then
-  sudo_cmd=(sudo)
+# playwright-core, at the version the lock file pins; it downloads no browser.
+web_tests=$(dirname "$0")/../tests/web
+if [ ! -d "$web_tests/node_modules/playwright-core" ]; then
+  echo "Installing playwright-core into tests/web/node_modules"
+  (cd "$web_tests" && npm ci --no-audit --no-fund --silent)
 fi
-export DEBIAN_FRONTEND=noninteractive
-"${sudo_cmd[@]}" apt-get update -qq
-"${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
