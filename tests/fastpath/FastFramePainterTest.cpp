@@ -95,7 +95,7 @@ class FastFramePainterTest : public ::testing::TestWithParam<FrameCase> {
 #else
 class FastFramePainterTest : public hwy::TestWithParamTargetAndT<FrameCase> {
  protected:
-  FrameCase frameCase() const { return GetParam(); }
+  FrameCase frameCase() { return GetParam(); }  // Highway's GetParam is not const
   const char* targetUnderTest() const {
     return hwy::TargetName(std::get<0>(::testing::TestWithParam<std::tuple<std::int64_t, FrameCase>>::GetParam()));
   }

@@ -60,7 +60,7 @@ test('settings window shows its caption and texts with the focus on sound', () =
   assert.equal(window.buttons, 0, 'no close box');
 }));
 
-test('Tab and Shift+Tab move the focus in template order and Space ticks', () => withPage(async (page) => {
+test('Tab and Shift+Tab move the focus in template order and Space ticks when it comes up', () => withPage(async (page) => {
   await page.goto(server.url('loud'));
   await waitForState(page, 'settings');
   const focused = () => page.evaluate(() => document.querySelector('#settings .focused')?.dataset.id);
@@ -71,8 +71,14 @@ test('Tab and Shift+Tab move the focus in template order and Space ticks', () =>
     await page.keyboard.press(key);
     assert.equal(await focused(), expected, `after ${key}`);
   }
-  await page.keyboard.press('Space');
-  assert.equal(await page.evaluate(() => document.querySelector('#settings [data-id="1002"]').classList.contains('checked')), true);
+  // Space acts when it comes up, once however long it is held.
+  const loopTicked = () => page.evaluate(() => document.querySelector('#settings [data-id="1002"]').classList.contains('checked'));
+  await page.keyboard.down('Space');
+  await page.keyboard.down('Space');
+  assert.equal(await loopTicked(), false, 'still held');
+  await page.keyboard.up('Space');
+  await page.waitForTimeout(50);
+  assert.equal(await loopTicked(), true);
 }));
 
 test('Escape in the settings window cancels', () => withPage(async (page) => {
@@ -166,6 +172,25 @@ test('a browser that cannot decode MP3 gets the engine message and fails', () =>
   }));
   assert.deepEqual(message, { caption: 'Incorrect BASS.DLL', text: 'BASS version 1.8 was not loaded' });
   assert.equal(await page.locator('#settings').isVisible(), false);
+}));
+
+test('a canvas that cannot draw ends the show through the display error, with its message', () => withPage(async (page) => {
+  await page.addInitScript(() => {
+    const getContext = HTMLCanvasElement.prototype.getContext;
+    // Only the show's 1024-pixel canvas; the settings window measures its font on another.
+    HTMLCanvasElement.prototype.getContext = function (...args) {
+      return this.width === 1024 ? null : getContext.apply(this, args);
+    };
+  });
+  await page.goto(server.url('loud'));
+  await waitForState(page, 'settings');
+  await page.keyboard.press('Enter');
+  await waitForState(page, 'failed');
+  const message = await page.evaluate(() => ({
+    caption: document.querySelector('#message .caption').textContent,
+    text: document.querySelector('#message .text').textContent,
+  }));
+  assert.deepEqual(message, { caption: 'morvek', text: 'this browser gives the page no 2D canvas' });
 }));
 
 test('fullscreen ticked asks the browser for full screen', () => withPage(async (page) => {

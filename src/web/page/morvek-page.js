@@ -233,9 +233,24 @@ const morvekSettings = {
       const name = event.key === 'Tab' && event.shiftKey ? 'ShiftTab' : event.key;
       if (!(name in this.keys)) return;
       event.preventDefault();
+      // Like a real button, the control acts when Space comes up, once however long it is held.
+      if (name === ' ') {
+        this.spaceHeld = true;
+        this.client.querySelector('.focused')?.classList.add('pushed');
+        return;
+      }
       this.post({ kind: this.events.key, id: this.keys[name] });
     };
+    this.onKeyUp = (event) => {
+      if (event.key !== ' ' || !this.spaceHeld) return;
+      event.preventDefault();
+      this.spaceHeld = false;
+      this.client.querySelector('.pushed')?.classList.remove('pushed');
+      this.post({ kind: this.events.key, id: this.keys[' '] });
+    };
+    this.spaceHeld = false;
     document.addEventListener('keydown', this.onKey);
+    document.addEventListener('keyup', this.onKeyUp);
     this.window.hidden = false;
     morvekPage.setState('settings');
   },
@@ -291,6 +306,7 @@ const morvekSettings = {
 
   end() {
     document.removeEventListener('keydown', this.onKey);
+    document.removeEventListener('keyup', this.onKeyUp);
     this.queue = [];
     this.window.hidden = true;
   },
