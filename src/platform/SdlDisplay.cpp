@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/MemorySurface.h"
 #include "app/RunSequence.h"
 
 namespace morvek {
@@ -52,25 +53,14 @@ SdlDisplayConsole::~SdlDisplayConsole() {
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
-bool SdlDisplayConsole::option(const std::string& name) {
-  if (name == "fullscreen output") {
-    fullscreen_ = true;
-  } else if (name == "windowed output") {
-    fullscreen_ = false;
-  } else if (name == "hide cursor") {
-    hideCursor_ = true;
-  } else {
-    return false;
-  }
-  return true;
-}
+bool SdlDisplayConsole::option(const std::string& name) { return options_.apply(name); }
 
 void SdlDisplayConsole::open(const std::string& title, int width, int height, const PixelFormat& format) {
   if (window_ != nullptr) throw DynamicError("the console is already open");
   if (!isShowFormat(format)) throw DynamicError("only 32-bit 0x00RRGGBB pixels are supported");
 
   // Desktop full screen: no mode switch; the frame is scaled to fit and letterboxed.
-  const Uint32 flags = fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0;
+  const Uint32 flags = options_.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0;
   window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
   if (window_ == nullptr) fail("cannot open the window");
   // Process-wide in Xlib: covers SDL's connection, whichever client set a handler before.
@@ -84,7 +74,7 @@ void SdlDisplayConsole::open(const std::string& title, int width, int height, co
   texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, width, height);
   if (texture_ == nullptr) fail("cannot create the frame texture");
 
-  if (hideCursor_) SDL_ShowCursor(SDL_DISABLE);
+  if (options_.hideCursor) SDL_ShowCursor(SDL_DISABLE);
   width_ = width;
   height_ = height;
 }
@@ -148,15 +138,12 @@ void SdlDisplayConsole::handle(const SDL_Event& event) {
   }
 }
 
-SdlPixelSurface::SdlPixelSurface(int width, int height)
-    : width_(width), height_(height), pixels_(static_cast<std::size_t>(width) * static_cast<std::size_t>(height)) {}
-
 std::unique_ptr<DisplayConsole> SdlDisplayToolkit::createConsole() { return std::make_unique<SdlDisplayConsole>(); }
 
 std::unique_ptr<PixelSurface> SdlDisplayToolkit::createSurface(int width, int height, const PixelFormat& format) {
   if (!isShowFormat(format)) throw DynamicError("only 32-bit 0x00RRGGBB pixels are supported");
   if (width <= 0 || height <= 0) throw DynamicError("a surface needs a positive size");
-  return std::make_unique<SdlPixelSurface>(width, height);
+  return std::make_unique<MemorySurface>(width, height);
 }
 
 }  // namespace morvek

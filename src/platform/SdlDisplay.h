@@ -4,10 +4,10 @@
 
 #include <cstdint>
 #include <deque>
-#include <vector>
 
 #include <SDL2/SDL.h>
 
+#include "app/ConsoleOptions.h"
 #include "app/DisplayConsole.h"
 
 namespace morvek {
@@ -34,28 +34,13 @@ class SdlDisplayConsole final : public DisplayConsole {
   void collectEvents();
   void handle(const SDL_Event& event);
 
-  bool fullscreen_ = false;
-  bool hideCursor_ = false;
+  ConsoleOptions options_;
   int width_ = 0;
   int height_ = 0;
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;  //!< 0x00RRGGBB streaming texture of the frame's size
   std::deque<Key> keys_;            //!< key presses not yet read
-};
-
-/// A plain tightly packed frame in memory.
-class SdlPixelSurface final : public PixelSurface {
- public:
-  SdlPixelSurface(int width, int height);
-  std::uint32_t* lock() override { return pixels_.data(); }
-  void unlock() override {}
-  void copyTo(DisplayConsole& console) override { console.load(pixels_.data(), width_, height_); }
-
- private:
-  int width_;
-  int height_;
-  std::vector<std::uint32_t> pixels_;
 };
 
 class SdlDisplayToolkit final : public DisplayToolkit {

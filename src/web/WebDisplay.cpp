@@ -2,6 +2,8 @@
 
 #include <emscripten.h>
 
+#include "app/MemorySurface.h"
+
 namespace morvek {
 
 namespace {
@@ -33,22 +35,11 @@ void toCanvasBytes(const std::uint32_t* pixels, std::size_t count, std::uint8_t*
 
 WebConsole::~WebConsole() { close(); }
 
-bool WebConsole::option(const std::string& name) {
-  if (name == "fullscreen output") {
-    fullscreen_ = true;
-  } else if (name == "windowed output") {
-    fullscreen_ = false;
-  } else if (name == "hide cursor") {
-    hideCursor_ = true;
-  } else {
-    return false;
-  }
-  return true;
-}
+bool WebConsole::option(const std::string& name) { return options_.apply(name); }
 
 void WebConsole::open(const std::string& title, int width, int height, const PixelFormat& format) {
   if (format != PixelFormat{}) throw DynamicError("the canvas shows only 32-bit 0x00RRGGBB pixels");
-  if (webShowOpen(title.c_str(), width, height, fullscreen_, hideCursor_) == 0) {
+  if (webShowOpen(title.c_str(), width, height, options_.fullscreen, options_.hideCursor) == 0) {
     throw DynamicError("this browser gives the page no 2D canvas");
   }
   open_ = true;
@@ -78,16 +69,12 @@ void WebConsole::close() {
   webShowClose();
 }
 
-WebSurface::WebSurface(int width, int height)
-    : width_(width), height_(height), pixels_(static_cast<std::size_t>(width) * static_cast<std::size_t>(height)) {}
-
-void WebSurface::copyTo(DisplayConsole& console) { console.load(pixels_.data(), width_, height_); }
-
 std::unique_ptr<DisplayConsole> WebDisplayToolkit::createConsole() { return std::make_unique<WebConsole>(); }
 
 std::unique_ptr<PixelSurface> WebDisplayToolkit::createSurface(int width, int height, const PixelFormat& format) {
   if (format != PixelFormat{}) throw DynamicError("the canvas shows only 32-bit 0x00RRGGBB pixels");
-  return std::make_unique<WebSurface>(width, height);
+  if (width <= 0 || height <= 0) throw DynamicError("a surface needs a positive size");
+  return std::make_unique<MemorySurface>(width, height);
 }
 
 }  // namespace morvek

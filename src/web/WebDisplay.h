@@ -1,5 +1,5 @@
 /// @file WebDisplay.h
-/// @brief The display console on a page canvas, its off-screen surface and the page's keys.
+/// @brief The display console on a page canvas, with the page's keys.
 #pragma once
 
 #include <cstdint>
@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/ConsoleOptions.h"
 #include "app/DisplayConsole.h"
 
 namespace morvek {
@@ -31,26 +32,11 @@ class WebConsole final : public DisplayConsole {
   void close() override;
 
  private:
-  bool fullscreen_ = false;
-  bool hideCursor_ = false;
+  ConsoleOptions options_;
   bool open_ = false;
   int width_ = 0;
   int height_ = 0;
   std::vector<std::uint8_t> rgba_;  //!< the loaded frame as the canvas takes it: R, G, B, A bytes
-};
-
-/// A plain block of width * height pixels in wasm memory.
-class WebSurface final : public PixelSurface {
- public:
-  WebSurface(int width, int height);
-  std::uint32_t* lock() override { return pixels_.data(); }
-  void unlock() override {}
-  void copyTo(DisplayConsole& console) override;
-
- private:
-  int width_;
-  int height_;
-  std::vector<std::uint32_t> pixels_;
 };
 
 class WebDisplayToolkit final : public DisplayToolkit {

@@ -1,0 +1,27 @@
+/// @file MemorySurface.h
+/// @brief The pixel surface every front end draws into: a plain tightly packed frame in memory.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "app/DisplayConsole.h"
+
+namespace morvek {
+
+class MemorySurface final : public PixelSurface {
+ public:
+  MemorySurface(int width, int height)
+      : width_(width), height_(height), pixels_(static_cast<std::size_t>(width) * static_cast<std::size_t>(height)) {}
+  std::uint32_t* lock() override { return pixels_.data(); }
+  void unlock() override {}
+  void copyTo(DisplayConsole& console) override { console.load(pixels_.data(), width_, height_); }
+
+ private:
+  int width_;
+  int height_;
+  std::vector<std::uint32_t> pixels_;
+};
+
+}  // namespace morvek
