@@ -11,7 +11,8 @@ namespace morvek {
 namespace {
 
 /// What the page reports from the window: a key (its DialogKey), or the mouse on a control.
-enum class DialogEventKind { Key = 0, MouseDown = 1, Click = 2, Close = 3 };
+/// The page's window has no close box, so nothing asks it to close.
+enum class DialogEventKind { Key = 0, MouseDown = 1, Click = 2 };
 
 /// The font the desktop window uses; the page falls back to any sans-serif face.
 constexpr char kDialogFontFamily[] = "'DejaVu Sans', sans-serif";
@@ -87,9 +88,6 @@ int WebSettingsDialog::run(RunSettings& settings) {
         break;
       case DialogEventKind::Click:
         model.click(id);
-        break;
-      case DialogEventKind::Close:
-        model.closeRequest();
         break;
     }
   }

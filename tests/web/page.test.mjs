@@ -60,6 +60,37 @@ test('settings window shows its caption and texts with the focus on sound', () =
   assert.equal(window.buttons, 0, 'no close box');
 }));
 
+test('settings window is laid out from the template in dialog units of its font', () => withPage(async (page) => {
+  await page.goto(server.url('loud'));
+  await waitForState(page, 'settings');
+  // Template rectangles in dialog units: x and width in quarters of the average
+  // character width, y and height in eighths of the font height.
+  const template = {
+    client: [0, 0, 168, 45], 1: [0, 28, 168, 16], 1000: [91, 0, 35, 11], 1001: [1, 0, 46, 11],
+    1002: [58, 0, 28, 11], 1006: [134, 1, 34, 10], warning: [0, 14, 168, 10],
+  };
+  const layout = await page.evaluate(() => {
+    const client = document.querySelector('#settings .client');
+    const context = document.createElement('canvas').getContext('2d');
+    context.font = client.style.font;
+    const metrics = context.measureText('ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz');
+    const rect = (element) => [element.offsetLeft, element.offsetTop, element.offsetWidth, element.offsetHeight];
+    const controls = { client: [0, 0, client.clientWidth, client.clientHeight], warning: rect(client.querySelector('.static-text')) };
+    for (const element of client.querySelectorAll('[data-id]')) controls[element.dataset.id] = rect(element);
+    return {
+      sampleWidth: Math.round(metrics.width),
+      height: Math.ceil(metrics.fontBoundingBoxAscent + metrics.fontBoundingBoxDescent),
+      controls,
+    };
+  });
+  const average = Math.floor((Math.floor(layout.sampleWidth / 26) + 1) / 2);
+  const scaled = (units, size, per) => Math.floor((units * size + per / 2) / per);
+  for (const [name, [x, y, width, height]] of Object.entries(template)) {
+    const expected = [scaled(x, average, 4), scaled(y, layout.height, 8), scaled(width, average, 4), scaled(height, layout.height, 8)];
+    assert.deepEqual(layout.controls[name], expected, name);
+  }
+}));
+
 test('Tab and Shift+Tab move the focus in template order and Space ticks when it comes up', () => withPage(async (page) => {
   await page.goto(server.url('loud'));
   await waitForState(page, 'settings');
