@@ -229,3 +229,16 @@ test('fullscreen ticked asks the browser for full screen', () => withPage(async 
   await page.waitForFunction(() => document.fullscreenElement?.id === 'show', null, { timeout: 5000 });
   assert.equal(await pageState(page), 'running');
 }));
+
+test('fullscreen not ticked shows a 1024 x 768 canvas centred in the page', () => withPage(async (page) => {
+  await startShow(page, server.url('loud'), { fullscreen: false });
+  const placement = await page.evaluate(() => {
+    const box = document.querySelector('#show canvas').getBoundingClientRect();
+    return { left: box.left, top: box.top, width: box.width, height: box.height,
+             viewWidth: innerWidth, viewHeight: innerHeight, fullscreen: document.fullscreenElement !== null };
+  });
+  assert.deepEqual(placement, {
+    left: (placement.viewWidth - 1024) / 2, top: (placement.viewHeight - 768) / 2, width: 1024, height: 768,
+    viewWidth: placement.viewWidth, viewHeight: placement.viewHeight, fullscreen: false,
+  });
+}));
