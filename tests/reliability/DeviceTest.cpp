@@ -101,6 +101,9 @@ TEST_P(NoDisplayTest, ShowReportsItOnceAndExitsWith2) {
   }
   ShowProcess show(dir.path(), environment, program, arguments);
   expectReportedOnceWithExit2(show);
+  // The program's name once, then the reason.
+  EXPECT_EQ(show.standardError().rfind("morvek: cannot show the settings window: ", 0), 0u)
+      << "stderr: " << show.standardError();
 }
 
 INSTANTIATE_TEST_SUITE_P(Displays, NoDisplayTest,
