@@ -15,6 +15,8 @@ packages=(
   clang libclang-rt-14-dev ffmpeg procps
   # fonts for the settings window
   fonts-dejavu-core
+  # the Debian package (dpkg-shlibdeps) and the checks of it and of the manual pages
+  dpkg-dev lintian mandoc
 )
 
 missing=()
