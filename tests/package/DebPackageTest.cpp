@@ -111,15 +111,15 @@ const DependencyCase kDependencyCases[] = {
 INSTANTIATE_TEST_SUITE_P(Libraries, DependencyTest, ::testing::ValuesIn(kDependencyCases),
                          [](const ::testing::TestParamInfo<DependencyCase>& info) { return info.param.name; });
 
-TEST(DebPackageTest, HoldsTheProgramsAndCompressedManualPagesAndChangelog) {
+TEST(DebPackageTest, HoldsTheProgramsAndCompressedManualPagesAndDocumentsButAPlainCopyright) {
   const UnpackedPackage unpacked;
   const std::set<std::string> expected{
       "usr/bin/morvek",
       "usr/bin/morvek-capture",
       "usr/share/man/man1/morvek.1.gz",
       "usr/share/man/man1/morvek-capture.1.gz",
-      "usr/share/doc/morvek/README.md",
-      "usr/share/doc/morvek/cincinnati-bridge.md",
+      "usr/share/doc/morvek/README.md.gz",
+      "usr/share/doc/morvek/cincinnati-bridge.md.gz",
       "usr/share/doc/morvek/copyright",
       "usr/share/doc/morvek/changelog.gz",
   };
@@ -132,6 +132,8 @@ TEST(DebPackageTest, CompressedFilesUnpackToTheirSources) {
       {"usr/share/man/man1/morvek.1.gz", "man/morvek.1"},
       {"usr/share/man/man1/morvek-capture.1.gz", "man/morvek-capture.1"},
       {"usr/share/doc/morvek/changelog.gz", "packaging/changelog"},
+      {"usr/share/doc/morvek/README.md.gz", "README.md"},
+      {"usr/share/doc/morvek/cincinnati-bridge.md.gz", "assets/cincinnati-bridge.md"},
   };
   for (const auto& [packaged, source] : copies) {
     const test::CommandResult text = runCommand("gzip -dc " + shellQuote((unpacked / packaged).string()));
