@@ -1,3 +1,4 @@
+// Listing and reading the files of an install or an unpacked package.
 #include "PackageFiles.h"
 
 #include <fstream>
