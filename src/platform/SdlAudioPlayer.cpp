@@ -9,6 +9,7 @@
 
 namespace morvek {
 
+// The buffer asked for stands as the allowance until the device asks for its first block.
 SdlAudioPlayer::SdlAudioPlayer() : history_(kSampleRate, kDeviceFrames) {}
 
 SdlAudioPlayer::~SdlAudioPlayer() { free(); }
