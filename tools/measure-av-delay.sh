@@ -56,7 +56,7 @@ pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no --log-target=
   --load="module-null-sink sink_name=listener rate=44100 channels=2" \
   --load="module-native-protocol-unix socket=$work/pulse/native auth-anonymous=1" &
 pulse_pid=$!
-wait_until 100 pactl info || { echo "PulseAudio did not start; see its log:" >&2; cat "$work/pulse.log" >&2; exit 1; }
+wait_until 100 timeout 5 pactl info || { echo "PulseAudio did not start; see its log:" >&2; cat "$work/pulse.log" >&2; exit 1; }
 
 exec 3>"$work/display"
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 2>/dev/null &
@@ -71,15 +71,15 @@ for run in $(seq "$runs"); do
   SDL_AUDIODRIVER=pulseaudio "$build/morvek" 2>/dev/null &
   show_pid=$!
   # Accept the settings window as it is (full screen, sound on).
-  wait_until 100 xdotool search --name "$settings_caption" || { echo "run $run: no settings window" >&2; exit 1; }
-  xdotool search --name "$settings_caption" windowfocus --sync key Return 2>/dev/null || true
+  wait_until 100 timeout 5 xdotool search --name "$settings_caption" || { echo "run $run: no settings window" >&2; exit 1; }
+  timeout 5 xdotool search --name "$settings_caption" windowfocus --sync key Return 2>/dev/null || true
   if delay=$("$build/morvek-av-probe" "$probe_row" 15); then
     delays+=("$delay")
     printf 'run %d: first band frame %+.1f ms after the heard onset\n' "$run" "$delay"
   else
     echo "run $run: no measurement"
   fi
-  xdotool key Escape 2>/dev/null || true
+  timeout 5 xdotool key Escape 2>/dev/null || true
   wait_until 50 eval "! running $show_pid" || echo "run $run: the show did not end on Escape" >&2
   stop_pid "$show_pid"
   wait "$show_pid" 2>/dev/null || true
