@@ -4,7 +4,7 @@ WEB_BUILD_DIR ?= build-web
 JOBS ?= $(shell nproc)
 MUSIC := noise004_040930_.mp3
 
-.PHONY: all deps configure build run test bench clean web web-configure web-run
+.PHONY: all deps configure build run test bench package install clean web web-configure web-run
 
 # Debian's em++ finds its acorn there when the node on PATH is not Debian's.
 export NODE_PATH := /usr/share/nodejs$(if $(NODE_PATH),:$(NODE_PATH))
@@ -23,7 +23,9 @@ build: configure
 $(MUSIC):
 	./tools/make-demo-track.sh $(MUSIC)
 
-run: build | $(MUSIC)
+# Only the show: a first start does not wait for the tests to build.
+run: configure | $(MUSIC)
+	cmake --build $(BUILD_DIR) --target morvek -j $(JOBS)
 	./$(BUILD_DIR)/morvek
 
 test: build web
@@ -33,6 +35,15 @@ test: build web
 
 bench: build
 	./$(BUILD_DIR)/morvek-bench
+
+# build/morvek_<version>_<arch>.deb
+package: build
+	cmake --build $(BUILD_DIR) --target package
+
+# Under /usr/local, or PREFIX=...; DESTDIR is honoured.
+install: configure
+	cmake --build $(BUILD_DIR) --target morvek morvek-capture -j $(JOBS)
+	cmake --install $(BUILD_DIR) $(if $(PREFIX),--prefix $(PREFIX))
 
 # The page: index.html, its scripts, the .wasm and the music, all in one static folder.
 web-configure: deps

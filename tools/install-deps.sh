@@ -14,10 +14,15 @@ packages=(
   # tests: X server, keys, screenshots, fixtures, fuzzing, probing videos
   xvfb xauth xdotool x11-utils imagemagick sox libsox-fmt-mp3 lame
   clang libclang-rt-14-dev ffmpeg procps
+  # the audio-to-picture measurement: a private sound server and its client library
+  pulseaudio pulseaudio-utils libpulse-dev
   # fonts for the settings window
   fonts-dejavu-core
-  # the web page: Emscripten, kissfft's source package, and chromium for its tests
-  emscripten nodejs dpkg-dev chromium
+  # the Debian package (dpkg-shlibdeps) and the checks of it and of the manual pages
+  dpkg-dev lintian mandoc
+  # the web page: Emscripten, kissfft's source package (dpkg-dev above unpacks it), and
+  # chromium for its tests
+  emscripten nodejs chromium
 )
 # npm drives chromium for the page tests; a node from elsewhere brings its own.
 if ! command -v npm >/dev/null; then

@@ -11,11 +11,6 @@ namespace {
 /// Frames in one block the tap posts; the worklet gathers this many before posting.
 constexpr std::size_t kTapBlockFrames = 512;
 
-/// The tap runs ahead of the speaker by the output latency and the blocks on their way,
-/// well under this. The history only looks forward from its newest block, so the
-/// audible moment is handed to it this much later, and the same amount is its allowance.
-constexpr std::size_t kTapLeadFrames = WebAudioPlayer::kSampleRate / 2;
-
 // The page's side lives in page/morvek-page.js (morvekAudio); these only pass values across.
 EM_JS(int, webAudioSupported, (), { return morvekAudio.supported() ? 1 : 0; });
 EM_ASYNC_JS(int, webAudioInitialise, (int sampleRate), { return (await morvekAudio.initialise(sampleRate)) ? 1 : 0; });
@@ -32,6 +27,8 @@ EM_JS(double, webAudioTakeBlock, (float* samples, int frames), {
 });
 /// The context's clock in seconds at the sample that is leaving the speaker now.
 EM_JS(double, webAudioAudibleSeconds, (), { return morvekAudio.audibleSeconds(); });
+/// The page's steady clock, microseconds: what frames are timed on.
+EM_JS(double, webPageMicros, (), { return performance.now() * 1000; });
 EM_JS(void, webAudioStop, (), { morvekAudio.stop(); });
 EM_JS(void, webAudioClose, (), { morvekAudio.close(); });
 
@@ -42,8 +39,9 @@ std::uint64_t framesToMicros(double frames) {
 }  // namespace
 
 // The history's clock is the audio context's, in microseconds: a block is stamped with
-// the context time of its first frame, and the audible moment comes from the browser.
-WebAudioPlayer::WebAudioPlayer() : history_(kSampleRate, kTapLeadFrames), block_(2 * kTapBlockFrames) {}
+// the context time of its first frame, and what is heard when comes from the browser's
+// own output timestamp. So the device allowance is already in the stamps: zero here.
+WebAudioPlayer::WebAudioPlayer() : history_(kSampleRate, 0), block_(2 * kTapBlockFrames) {}
 
 WebAudioPlayer::~WebAudioPlayer() { free(); }
 
@@ -80,11 +78,17 @@ void WebAudioPlayer::takeTappedBlocks() {
 bool WebAudioPlayer::captureSpectrum(SpectrumBuffer& spectrum) {
   if (!streamOpen_) return false;
   takeTappedBlocks();
-  const double audibleFrame = webAudioAudibleSeconds() * kSampleRate;
-  history_.copyAudibleWindow(framesToMicros(audibleFrame + kTapLeadFrames), stereoWindow_);
+  visibleDelay_.captured(pageMicros());
+  // The delay is a length of time, the same on the page's clock and the context's.
+  const std::uint64_t seen = framesToMicros(webAudioAudibleSeconds() * kSampleRate) + visibleDelay_.micros();
+  history_.copyWindowSeenAt(seen, stereoWindow_);
   analyzer_.analyzeStereo(stereoWindow_, spectrum);
   return true;
 }
+
+void WebAudioPlayer::frameShown() { visibleDelay_.shown(pageMicros()); }
+
+std::uint64_t WebAudioPlayer::pageMicros() { return static_cast<std::uint64_t>(webPageMicros()); }
 
 void WebAudioPlayer::stop() {
   if (contextOpen_) webAudioStop();

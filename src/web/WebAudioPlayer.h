@@ -9,6 +9,7 @@
 
 #include "analysis/FrequencyAnalyzer.h"
 #include "analysis/SampleHistory.h"
+#include "analysis/VisibleDelay.h"
 #include "app/AudioPlayer.h"
 
 namespace morvek {
@@ -16,8 +17,9 @@ namespace morvek {
 /// The page's audio graph is looping source -> tap worklet -> mute gain -> speakers.
 /// The worklet posts what it passes on to the main thread, where the page keeps it
 /// until the next capture moves it into the sample history. Blocks are timed on the
-/// audio context's own clock and the audible moment comes from the browser's output
-/// timestamp, so the history needs no device allowance of its own.
+/// audio context's own clock and the moment heard comes from the browser's output
+/// timestamp, so the history needs no device allowance of its own. The window is
+/// placed for the moment the frame will be on the canvas, as on the desktop.
 class WebAudioPlayer final : public AudioPlayer {
  public:
   static constexpr int kSampleRate = 44100;  //!< the context runs at the analysis rate; the browser resamples
@@ -34,16 +36,19 @@ class WebAudioPlayer final : public AudioPlayer {
   void startOutput() override;
   void playLooped() override;
   bool captureSpectrum(SpectrumBuffer& spectrum) override;
+  void frameShown() override;
   void stop() override;
   void free() override;
 
  private:
   /// Moves the blocks the tap has posted since the last capture into the history.
   void takeTappedBlocks();
+  static std::uint64_t pageMicros();
 
   bool contextOpen_ = false;
   bool streamOpen_ = false;
   SampleHistory history_;  //!< fed and read on the main thread: the page hands blocks over between frames
+  VisibleDelay visibleDelay_;  //!< capture to canvas, timed on the page's clock
   FrequencyAnalyzer analyzer_;
   std::array<float, 2 * kFftSize> stereoWindow_{};
   std::vector<float> block_;  //!< scratch for one tapped block, interleaved stereo
