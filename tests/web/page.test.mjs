@@ -1,7 +1,7 @@
 // @file page.test.mjs
 // @brief The page in headless chromium: settings window, frames on the canvas, sound, states.
 //
-// Environment: MORVEK_WEB_DIR (the built page), MORVEK_WEB_FIXTURES (loud.mp3, soft.mp3),
+// Environment: MORVEK_WEB_DIR (the built page), MORVEK_WEB_FIXTURES (make-fixtures.sh's files),
 // MORVEK_PICTURE_REFERENCE (ImageMagick's 8-bit grey decode of the embedded picture).
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
@@ -163,10 +163,14 @@ test('Escape ends the show', () => withPage(async (page) => {
 }));
 
 for (const { sound, audible } of [{ sound: true, audible: true }, { sound: false, audible: false }]) {
-  test(`sound ${sound ? 'on plays' : 'off mutes'} the music while the band follows it`, () => withPage(async (page) => {
-    await startShow(page, server.url('loud'), { sound });
-    const runs = await waitForFrame(page, hasNoise);
-    assert.deepEqual(runs.map((run) => run.kind), ['black', 'noise', 'black']);
+  test(`sound ${sound ? 'on plays' : 'off mutes'} the music while the picture follows it`, () => withPage(async (page) => {
+    await startShow(page, server.url('alternating'), { sound });
+    // A second of loud sound, then a second of the soft tone: both frames must come up.
+    const loudBand = (runs) => runs.map((run) => run.kind).join() === 'black,noise,black';
+    const softBar = (runs) => runs.some((run) => run.kind === 'grey 222');
+    assert.ok(loudBand(await waitForFrame(page, loudBand)), 'a loud frame');
+    assert.ok(softBar(await waitForFrame(page, softBar)), 'a soft frame');
+    assert.ok(loudBand(await waitForFrame(page, loudBand)), 'loud again');
     // What leaves the mute gain for the speakers, over a quarter of a second.
     const peak = await page.evaluate(async () => {
       const probe = new AnalyserNode(morvekAudio.context, { fftSize: 2048 });
