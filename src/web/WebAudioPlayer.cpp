@@ -8,12 +8,14 @@ namespace morvek {
 
 namespace {
 
-/// Frames in one block the tap posts; the worklet gathers this many before posting.
+/// Frames in one block the tap posts; the worklet is told to gather this many before posting.
 constexpr std::size_t kTapBlockFrames = 512;
 
 // The page's side lives in page/morvek-page.js (morvekAudio); these only pass values across.
 EM_JS(int, webAudioSupported, (), { return morvekAudio.supported() ? 1 : 0; });
-EM_ASYNC_JS(int, webAudioInitialise, (int sampleRate), { return (await morvekAudio.initialise(sampleRate)) ? 1 : 0; });
+EM_ASYNC_JS(int, webAudioInitialise, (int sampleRate, int blockFrames), {
+  return (await morvekAudio.initialise(sampleRate, blockFrames)) ? 1 : 0;
+});
 EM_ASYNC_JS(int, webAudioOpen, (const char* fileName), {
   return (await morvekAudio.open(UTF8ToString(fileName))) ? 1 : 0;
 });
@@ -48,7 +50,7 @@ WebAudioPlayer::~WebAudioPlayer() { free(); }
 bool WebAudioPlayer::isExpectedEngine() { return webAudioSupported() != 0; }
 
 void WebAudioPlayer::initialise() {
-  if (!contextOpen_) contextOpen_ = webAudioInitialise(kSampleRate) != 0;
+  if (!contextOpen_) contextOpen_ = webAudioInitialise(kSampleRate, static_cast<int>(kTapBlockFrames)) != 0;
 }
 
 void WebAudioPlayer::openStream(const std::string& fileName) {

@@ -47,13 +47,14 @@ const morvekAudio = {
     return document.createElement('audio').canPlayType('audio/mpeg') !== '';
   },
 
-  async initialise(sampleRate) {
+  async initialise(sampleRate, blockFrames) {
     try {
       this.context = new AudioContext({ sampleRate, latencyHint: 'interactive' });
       await this.context.audioWorklet.addModule('morvek-tap.js');
       this.tap = new AudioWorkletNode(this.context, 'morvek-tap', {
         numberOfInputs: 1, numberOfOutputs: 1, outputChannelCount: [2],
         channelCount: 2, channelCountMode: 'explicit', channelInterpretation: 'speakers',
+        processorOptions: { blockFrames },
       });
       this.tap.port.onmessage = (message) => {
         this.blocks.push(message.data);

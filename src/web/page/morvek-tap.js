@@ -1,15 +1,14 @@
 // @file morvek-tap.js
 // @brief Audio worklet: passes the music through unchanged and posts what it played to the page.
 //
-// Runs on the browser's audio thread. Blocks of kBlockFrames interleaved stereo frames
-// go to the main thread with the context frame of their first sample.
-
-const kBlockFrames = 512;
+// Runs on the browser's audio thread. Blocks of processorOptions.blockFrames interleaved
+// stereo frames go to the main thread with the context frame of their first sample.
 
 class MorvekTap extends AudioWorkletProcessor {
-  constructor() {
+  constructor(options) {
     super();
-    this.block = new Float32Array(2 * kBlockFrames);
+    this.blockFrames = options.processorOptions.blockFrames;
+    this.block = new Float32Array(2 * this.blockFrames);
     this.filled = 0;       // frames in this.block
     this.blockFrame = 0;   // context frame of this.block[0]
   }
@@ -29,9 +28,9 @@ class MorvekTap extends AudioWorkletProcessor {
       if (this.filled === 0) this.blockFrame = currentFrame + i;
       this.block[2 * this.filled] = left ? left[i] : 0;
       this.block[2 * this.filled + 1] = right ? right[i] : 0;
-      if (++this.filled === kBlockFrames) {
+      if (++this.filled === this.blockFrames) {
         this.port.postMessage({ frame: this.blockFrame, samples: this.block }, [this.block.buffer]);
-        this.block = new Float32Array(2 * kBlockFrames);
+        this.block = new Float32Array(2 * this.blockFrames);
         this.filled = 0;
       }
     }
