@@ -153,6 +153,8 @@ const morvekShow = {
       stage.requestFullscreen().catch(() => stage.classList.remove('fullscreen'));
     }
     this.onKey = (event) => {
+      // The browser keeps its own shortcuts (with Ctrl, Alt or Meta); the show takes the rest.
+      if (event.ctrlKey || event.altKey || event.metaKey) return;
       event.preventDefault();
       this.pushKey(event.key === 'Escape' ? 27 : event.keyCode);
     };
