@@ -46,7 +46,8 @@ CaptureResult runCapture(const CaptureOptions& options, std::span<const std::uin
   const FrameRate rate = options.frameRate;
   const std::int64_t frames = frameCountFor(options.seconds, rate);
   refuseToOverwriteMusic(options);
-  const LoopedMusic music(decodeMusic(options.musicPath, frameEndSample(frames, rate)));
+  // The last frame's window reaches half a window past the end of the sound it carries.
+  const LoopedMusic music(decodeMusic(options.musicPath, frameStartSample(frames, rate) + kFftSize / 2));
 
   auto show = std::make_unique<ShowState>();
   if (options.painMode) {
@@ -64,13 +65,13 @@ CaptureResult runCapture(const CaptureOptions& options, std::span<const std::uin
   std::int64_t soundWritten = 0;
 
   for (std::int64_t frame = 0; frame < frames; ++frame) {
-    music.copyWindow(frameEndSample(frame, rate), show->stereoWindow);
+    music.copyWindow(frameWindowStart(frame, rate), show->stereoWindow);
     show->analyzer.analyzeStereo(show->stereoWindow, show->spectrum);
     show->effect.render(pixels.data());
     writer.writeFrame(pixels);
 
     // The sound that plays while this frame is on screen.
-    const std::int64_t soundEnd = frameEndSample(frame + 1, rate);
+    const std::int64_t soundEnd = frameStartSample(frame + 1, rate);
     sound.resize(static_cast<std::size_t>(soundEnd - soundWritten) * 2);
     music.copyFrames(soundWritten, sound);
     writer.writeSound(sound);
