@@ -226,6 +226,21 @@ INSTANTIATE_TEST_SUITE_P(Cases, RepeatedCapture,
                          testing::Values(ModeCase{"H264", false}, ModeCase{"Lossless", true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(CaptureTest, QualityTradesSizeForDetailAndDefaultsToTwentyThree) {
+  const std::vector<std::string> shortCapture = {"--seconds", "1", "--fps", "10"};
+  auto with = [&](std::vector<std::string> options, const std::string& name) {
+    options.insert(options.end(), shortCapture.begin(), shortCapture.end());
+    return capture(mixedMusic(), name, options);
+  };
+  const auto best = fs::file_size(with({"--crf", "0"}, "crf0.mp4"));
+  const auto smallest = fs::file_size(with({"--crf", "51"}, "crf51.mp4"));
+  EXPECT_GT(best, 4 * smallest) << "the quality asked for does not reach the encoder";
+  std::ifstream byDefault(with({}, "default.mp4"), std::ios::binary);
+  std::ifstream asked(with({"--crf", "23"}, "crf23.mp4"), std::ios::binary);
+  EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(byDefault), {}) ==
+              std::string(std::istreambuf_iterator<char>(asked), {}));
+}
+
 struct FailureCase {
   const char* name;
   std::string music;   //!< file name in the scratch directory
