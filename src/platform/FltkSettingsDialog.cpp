@@ -5,6 +5,7 @@
 #include <FL/Fl_Widget.H>
 #include <FL/fl_draw.H>
 #include <FL/x.H>
+#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
@@ -286,6 +287,9 @@ class SettingsWindow final : public Fl_Double_Window {
 
   int keyUp() {
     if (Fl::event_key() != ' ' || !spaceHeld_) return 0;
+    // A server without detectable auto-repeat sends a release before every repeated
+    // press; the key is still down then, and only the real release counts.
+    if (Fl::get_key(' ')) return 1;
     spaceHeld_ = false;
     if (ControlView* focused = focusedView()) focused->setPushed(false);
     model_.press(DialogKey::Space);
@@ -349,7 +353,13 @@ class XErrorHandlers {
 /// FLTK's connection to the X server, closed (with everything FLTK made on it) at the end.
 class FltkDisplay {
  public:
-  explicit FltkDisplay(Display* display) { fl_open_display(display); }
+  explicit FltkDisplay(Display* display) {
+    fl_open_display(display);
+    // A held key repeats as presses alone, without X's release before each one, so
+    // Space acts once when it really comes up, as on Windows.
+    Bool detectable = False;
+    XkbSetDetectableAutoRepeat(fl_display, True, &detectable);
+  }
   ~FltkDisplay() {
     Fl::flush();
     XSync(fl_display, False);

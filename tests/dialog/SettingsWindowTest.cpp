@@ -13,9 +13,11 @@
 #include <ostream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <X11/Xlib.h>
+#include <X11/keysym.h>
 
 #include "Desktop.h"
 #include "ShowProcess.h"
@@ -219,6 +221,83 @@ TEST_F(SettingsWindowTest, IsCentredSizedInDialogUnitsAndShowsTheTicksAsTheyChan
   pressKeys(window, {"Escape"});
   EXPECT_EQ(show.waitForExit(10s), 1);
 }
+
+/// How a held key repeats: either the X server's own auto-repeat while xdotool holds
+/// Space down, or the release-and-press pairs that a server without detectable
+/// auto-repeat sends, injected as events while the key is really down. An odd number of
+/// pairs leaves a box that acts on every release ticked as it was, so that case fails
+/// on such a box every time.
+enum class Repeat { ByTheServer, AsReleasePressPairs };
+
+struct HeldSpaceCase {
+  const char* name;
+  Repeat repeat;
+};
+
+void PrintTo(const HeldSpaceCase& c, std::ostream* os) { *os << c.name; }
+
+/// Sends `pairs` KeyRelease + KeyPress events of Space to the window, as auto-repeat would.
+void sendRepeatPairs(const std::string& windowId, int pairs) {
+  Display* display = XOpenDisplay(nullptr);
+  ASSERT_NE(display, nullptr);
+  const Window window = std::stoul(windowId);
+  XKeyEvent key{};
+  key.display = display;
+  key.window = window;
+  key.root = DefaultRootWindow(display);
+  key.same_screen = True;
+  key.keycode = XKeysymToKeycode(display, XK_space);
+  for (int i = 0; i < pairs; ++i) {
+    for (const int type : {KeyRelease, KeyPress}) {
+      key.type = type;
+      key.time = CurrentTime;
+      XEvent event{};
+      event.xkey = key;
+      XSendEvent(display, window, True, type == KeyPress ? KeyPressMask : KeyReleaseMask, &event);
+    }
+    XFlush(display);
+    std::this_thread::sleep_for(40ms);
+  }
+  XCloseDisplay(display);
+}
+
+class HeldSpaceTest : public SettingsWindowTest, public ::testing::WithParamInterface<HeldSpaceCase> {};
+
+TEST_P(HeldSpaceTest, AHeldSpaceTogglesTheFocusedBoxOncePerPress) {
+  ShowProcess show(dir.path(), environment);
+  const std::string window = settingsWindow(show);
+  const std::optional<WindowGeometry> geometry = windowGeometry(window);
+  ASSERT_TRUE(geometry);
+  const std::optional<DialogUnits> units = unitsOf(*geometry);
+  ASSERT_TRUE(units);
+  runCommand("xdotool windowfocus --sync " + window + " 2>/dev/null");
+
+  // Two holds of different lengths on "sound", which has the focus: off, then on again.
+  for (const auto& [pairs, soundTicked] : {std::pair{7, false}, std::pair{11, true}}) {
+    runCommand("xdotool keydown space 2>/dev/null");
+    if (GetParam().repeat == Repeat::ByTheServer) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(700 + 60 * pairs));  // past the repeat delay
+    } else {
+      sendRepeatPairs(window, pairs);
+    }
+    runCommand("xdotool keyup space 2>/dev/null");
+    std::this_thread::sleep_for(300ms);
+    const Screenshot shot = takeScreenshot();
+    if (soundTicked) {
+      EXPECT_GT(tickPixels(shot, *geometry, *units, kSoundBoxId), 10) << "after the hold of " << pairs;
+    } else {
+      EXPECT_EQ(tickPixels(shot, *geometry, *units, kSoundBoxId), 0) << "after the hold of " << pairs;
+    }
+    saveOnFailure(shot);
+  }
+  pressKeys(window, {"Escape"});
+  EXPECT_EQ(show.waitForExit(10s), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(SettingsWindowTest, HeldSpaceTest,
+                         ::testing::Values(HeldSpaceCase{"RepeatedByTheServer", Repeat::ByTheServer},
+                                           HeldSpaceCase{"RepeatedAsReleasePressPairs", Repeat::AsReleasePressPairs}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct OutputCase {
   const char* name;
