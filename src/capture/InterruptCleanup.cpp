@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <climits>
 #include <cstring>
 
@@ -13,11 +14,25 @@ namespace {
 
 constexpr std::array kInterrupts = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
-// A signal handler can reach only what is global, so the handler's state lives here,
-// written only while the interrupts are held back so that it never sees half a path.
-char gPartialFile[PATH_MAX] = {};      //!< empty when no file is being written
-volatile sig_atomic_t gCompleted = 0;  //!< the output is under its name: nothing to take back
-volatile sig_atomic_t gOnTerminal = 0; //!< standard error shows a progress bar that the line replaces
+/// Where the partial file is. The handler may run on any thread, an encoder's too, so
+/// the state is a lock-free atomic (safe in a handler) and the one claim on the file is
+/// a compare-and-swap: either the handler removes it or the rename completes it.
+enum PartialFileState : int {
+  kNone,         //!< nothing written yet, or removed again
+  kWatched,      //!< being written; an interrupt removes it
+  kInterrupted,  //!< the handler has it and is ending the program
+  kCompleting,   //!< being renamed; an interrupt waits for the rename
+  kCompleted,    //!< under the output's name
+};
+
+// A signal handler reaches only what is global, so its state lives here. The path is
+// written only while the state is kNone, so the handler never reads half of one.
+std::atomic<int> gState{kNone};
+std::atomic<int> gPendingSignal{0};  //!< came during the rename
+char gPartialFile[PATH_MAX] = {};
+std::atomic<bool> gOnTerminal{false};  //!< standard error shows a progress bar that the line replaces
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
+
 struct sigaction gOldActions[kInterrupts.size()];
 bool gInstalled[kInterrupts.size()] = {};
 
@@ -31,27 +46,29 @@ void writeAll(const char* text) {
 }
 
 extern "C" void onInterrupt(int signal) {
-  if (gPartialFile[0] != '\0') ::unlink(gPartialFile);
-  if (gOnTerminal != 0) writeAll("\r\033[K");
-  writeAll(gCompleted != 0 ? "morvek-capture: interrupted; the video was complete already\n"
-                           : "morvek-capture: interrupted; nothing written\n");
+  int state = kWatched;
+  if (gState.compare_exchange_strong(state, kInterrupted)) {
+    ::unlink(gPartialFile);
+  } else if (state == kCompleting) {
+    gPendingSignal.store(signal);
+    return;
+  } else if (state == kInterrupted) {
+    return;  // another thread has it and is ending the program
+  }
+  if (gOnTerminal.load()) writeAll("\r\033[K");
+  writeAll(state == kCompleted ? "morvek-capture: interrupted; the video was complete already\n"
+                               : "morvek-capture: interrupted; nothing written\n");
   ::_exit(128 + signal);
-}
-
-sigset_t interruptSet() {
-  sigset_t set;
-  sigemptyset(&set);
-  for (int signal : kInterrupts) sigaddset(&set, signal);
-  return set;
 }
 
 }  // namespace
 
 InterruptCleanup::InterruptCleanup() {
-  gOnTerminal = ::isatty(STDERR_FILENO) != 0 ? 1 : 0;
+  gOnTerminal.store(::isatty(STDERR_FILENO) != 0);
   struct sigaction action {};
   action.sa_handler = onInterrupt;
-  action.sa_mask = interruptSet();  // one interrupt at a time
+  sigemptyset(&action.sa_mask);
+  for (int signal : kInterrupts) sigaddset(&action.sa_mask, signal);  // one interrupt at a time
   for (std::size_t i = 0; i < kInterrupts.size(); ++i) {
     ::sigaction(kInterrupts[i], nullptr, &gOldActions[i]);
     if (gOldActions[i].sa_handler == SIG_IGN) continue;  // nohup's choice stands
@@ -66,28 +83,38 @@ InterruptCleanup::~InterruptCleanup() {
   }
 }
 
-InterruptsHeldBack::InterruptsHeldBack() {
-  const sigset_t set = interruptSet();
-  ::sigprocmask(SIG_BLOCK, &set, &savedMask_);
-}
-
-InterruptsHeldBack::~InterruptsHeldBack() {
-  ::sigprocmask(SIG_SETMASK, &savedMask_, nullptr);
-}
-
 void watchPartialFile(const std::filesystem::path& partialFile) {
-  const InterruptsHeldBack heldBack;
+  gState.store(kNone);
   const std::string& text = partialFile.native();
-  // A path too long to keep cannot have been created either.
+  // A path too long to keep cannot be made either: open() refuses it.
   if (text.size() >= sizeof gPartialFile) return;
   std::memcpy(gPartialFile, text.c_str(), text.size() + 1);
-  gCompleted = 0;
+  gState.store(kWatched);
 }
 
-void forgetPartialFile(bool completed) {
-  const InterruptsHeldBack heldBack;
-  gPartialFile[0] = '\0';
-  if (completed) gCompleted = 1;
+void forgetPartialFile() {
+  int state = kWatched;
+  gState.compare_exchange_strong(state, kNone);
+}
+
+void completePartialFile(const std::function<void()>& rename) {
+  int state = kWatched;
+  if (!gState.compare_exchange_strong(state, kCompleting)) {
+    if (state == kInterrupted) {
+      for (;;) ::pause();  // the handler, on another thread, has removed the file and ends the program
+    }
+    rename();  // not watched (the path was too long to keep): nothing to hand over
+    return;
+  }
+  try {
+    rename();
+  } catch (...) {
+    gState.store(kWatched);
+    if (const int signal = gPendingSignal.exchange(0); signal != 0) ::raise(signal);
+    throw;
+  }
+  gState.store(kCompleted);
+  if (const int signal = gPendingSignal.exchange(0); signal != 0) ::raise(signal);
 }
 
 }  // namespace morvek

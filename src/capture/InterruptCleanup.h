@@ -2,9 +2,8 @@
 /// @brief On SIGINT, SIGTERM, SIGHUP and SIGQUIT: remove the unfinished file, say so, exit with 128 + the signal.
 #pragma once
 
-#include <signal.h>
-
 #include <filesystem>
+#include <functional>
 
 namespace morvek {
 
@@ -21,26 +20,19 @@ class InterruptCleanup {
   InterruptCleanup& operator=(const InterruptCleanup&) = delete;
 };
 
-/// Holds the four signals back for as long as it lives; one that comes meanwhile is
-/// handled when it ends.
-class InterruptsHeldBack {
- public:
-  InterruptsHeldBack();
-  ~InterruptsHeldBack();
-  InterruptsHeldBack(const InterruptsHeldBack&) = delete;
-  InterruptsHeldBack& operator=(const InterruptsHeldBack&) = delete;
-
- private:
-  sigset_t savedMask_;  //!< the signal mask before
-};
-
-/// The partial file an interrupt removes from now on (one at a time).
+/// The partial file an interrupt removes from now on (one at a time). Call it before
+/// the file exists, so that no interrupt falls between making it and watching it.
 /// Harmless without an InterruptCleanup.
 void watchPartialFile(const std::filesystem::path& partialFile);
 
-/// Stops watching: the file was removed, or it became the output.
-/// `completed` says which, so that a later interrupt does not claim nothing was written.
-/// Call it with interrupts held back when the file was just renamed.
-void forgetPartialFile(bool completed);
+/// Stops watching: the file is removed.
+void forgetPartialFile();
+
+/// Runs `rename`, which makes the watched file the output, so that an interrupt cannot
+/// split it from its bookkeeping: one that comes during it is handled just after (the
+/// video is complete then, and the line says so); if an interrupt already took the file
+/// away, this waits for the handler to end the program. When `rename` throws, the file
+/// stays watched.
+void completePartialFile(const std::function<void()>& rename);
 
 }  // namespace morvek

@@ -46,7 +46,6 @@ TemporaryOutput::TemporaryOutput(fs::path finalPath) : finalPath_(std::move(fina
   temporaryPath_ = finalPath_;
   temporaryPath_.replace_filename(
       temporaryNameFor(finalPath_.filename().string(), static_cast<long>(::getpid()), longestNameIn(finalPath_.parent_path())));
-  // Watched before it exists, so that no interrupt can fall between making it and watching it.
   watchPartialFile(temporaryPath_);
   int descriptor = ::open(temporaryPath_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (descriptor < 0 && errno == EEXIST) {
@@ -56,7 +55,7 @@ TemporaryOutput::TemporaryOutput(fs::path finalPath) : finalPath_(std::move(fina
   }
   if (descriptor < 0) {
     const int reason = errno;
-    forgetPartialFile(false);
+    forgetPartialFile();
     errno = reason;
     throwErrno("cannot make the temporary file", temporaryPath_);
   }
@@ -65,8 +64,8 @@ TemporaryOutput::TemporaryOutput(fs::path finalPath) : finalPath_(std::move(fina
 
 TemporaryOutput::~TemporaryOutput() {
   if (committed_) return;
-  ::unlink(temporaryPath_.c_str());  // gone already if the writer never reopened it: no matter
-  forgetPartialFile(false);
+  ::unlink(temporaryPath_.c_str());
+  forgetPartialFile();
 }
 
 void TemporaryOutput::commit() {
@@ -77,10 +76,8 @@ void TemporaryOutput::commit() {
     [[maybe_unused]] const int owned = ::chown(temporaryPath_.c_str(), replaced.st_uid, replaced.st_gid);
     if (::chmod(temporaryPath_.c_str(), replaced.st_mode & 07777) != 0) throwErrno("cannot keep the mode", temporaryPath_);
   }
-  const InterruptsHeldBack heldBack;  // an interrupt now would find the file half renamed
-  fs::rename(temporaryPath_, finalPath_);
+  completePartialFile([this] { fs::rename(temporaryPath_, finalPath_); });
   committed_ = true;
-  forgetPartialFile(true);
 }
 
 }  // namespace morvek
