@@ -58,8 +58,15 @@ OutputTarget findOutputTarget(const std::string& outputName) {
     case fs::file_type::regular:
       if (isImmutableOrAppendOnly(target.path)) refuse("it is immutable or append-only (lsattr shows it)");
       break;
+    case fs::file_type::block:
+      // A video written onto a raw disk would overwrite its file systems; nobody means that.
+      refuse("it is a block device (a disk); give a file on it instead");
+      break;
+    case fs::file_type::socket:
+      refuse("it is a socket");
+      break;
     default:
-      // A device or FIFO is written into, never replaced: /dev/null serves for a trial run.
+      // A character device or FIFO is written into, never replaced: /dev/null serves for a trial run.
       if (::access(target.path.c_str(), W_OK) != 0) refuse(std::strerror(errno));
       target.intoDevice = true;
       break;

@@ -99,5 +99,12 @@ TEST_F(OutputTargetTest, ADeviceOrAFifoIsWrittenIntoNotReplaced) {
   EXPECT_EQ(target.path, directory_ / "null");
 }
 
+TEST_F(OutputTargetTest, ABlockDeviceIsRefusedForAVideoWouldOverwriteTheDisk) {
+  if (::mknod((directory_ / "disk").c_str(), S_IFBLK | 0600, makedev(7, 200)) != 0) {
+    GTEST_SKIP() << "mknod is not permitted here: " << std::strerror(errno);
+  }
+  EXPECT_NE(refusal(directory_ / "disk").find("it is a block device"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace morvek
