@@ -129,6 +129,7 @@ ParsedCommand parseCommandLine(std::span<const std::string_view> arguments) {
   }
 
   if (files.size() != 2) return failure("expected two files, MUSIC.mp3 and OUTPUT.mp4");
+  if (files[0].empty() || files[1].empty()) return failure("a file name cannot be empty");
   // Lossless keeps every bit already; a quality asked for beside it would be silently lost.
   if (crfGiven && options.lossless) return failure("--crf sets the H.264 quality and has no meaning with --lossless");
   options.musicPath = files[0];

@@ -78,6 +78,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(RefusedCase{"NoFiles", {}, "expected two files"},
                     RefusedCase{"OneFile", {"in.mp3"}, "expected two files"},
                     RefusedCase{"ThreeFiles", {"a.mp3", "b.mp4", "c.mp4"}, "expected two files"},
+                    RefusedCase{"EmptyOutputName", {"in.mp3", ""}, "cannot be empty"},
                     RefusedCase{"UnknownOption", {"--loud", "in.mp3", "out.mp4"}, "'--loud'"},
                     RefusedCase{"UnknownOptionWithValue", {"--volume=3", "in.mp3", "out.mp4"}, "'--volume'"},
                     RefusedCase{"MissingValue", {"in.mp3", "out.mp4", "--fps"}, "--fps needs a value"},
