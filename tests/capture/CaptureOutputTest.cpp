@@ -52,11 +52,6 @@ class CaptureOutputTest : public testing::Test {
     return false;
   }
 
-  static std::string read(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
-
   static inline std::unique_ptr<ScratchDirectory> scratch_;
   fs::path folder_;  //!< this test's own
 };
@@ -155,7 +150,7 @@ TEST_F(CaptureOutputTest, AReplacedOutputKeepsItsPermissionBits) {
   fs::permissions(output, mode);
   const CommandResult result = capture(kShort, output);
   ASSERT_EQ(result.exitCode, 0) << result.errors;
-  EXPECT_NE(read(output), "old");
+  EXPECT_NE(readFile(output), "old");
   EXPECT_EQ(fs::status(output).permissions(), mode);
 }
 
@@ -238,9 +233,9 @@ TEST_P(HopelessOutput, FailsAtOnceBeforeAnyFrameAndLeavesWhatWasThere) {
       << result.errors;
   EXPECT_FALSE(anyPartialFile());
   if (fs::is_directory(output)) {
-    EXPECT_EQ(read(output / "kept"), "kept");
+    EXPECT_EQ(readFile(output / "kept"), "kept");
   } else if (fs::is_regular_file(output)) {
-    EXPECT_EQ(read(output), "kept");
+    EXPECT_EQ(readFile(output), "kept");
   }
 }
 

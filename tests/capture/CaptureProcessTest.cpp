@@ -39,11 +39,6 @@ class CaptureProcessTest : public testing::Test {
     return {"--lossless", "--seconds", seconds, "--fps", "10", music().string(), output.string()};
   }
 
-  static std::string read(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
-
   std::vector<fs::path> partialFiles() const {
     std::vector<fs::path> found;
     for (const auto& entry : fs::directory_iterator(folder_)) {
@@ -71,7 +66,7 @@ TEST_P(ClosedStandardStream, LeavesTheVideoExactlyAsWithAllThreeOpen) {
   ASSERT_EQ(runCapture(arguments("1", reference)).exitCode, 0);
   const CommandResult result = runCommand(captureCommand(arguments("1", output)) + " " + GetParam().redirection);
   EXPECT_EQ(result.exitCode, 0);
-  EXPECT_TRUE(read(output) == read(reference)) << "the video differs from one made with every stream open";
+  EXPECT_TRUE(readFile(output) == readFile(reference)) << "the video differs from one made with every stream open";
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ClosedStandardStream,
@@ -117,7 +112,7 @@ TEST_P(InterruptedCapture, RemovesItsPartialFileKeepsTheOldOutputAndExitsWith128
   EXPECT_EQ(end.exitCode, 128 + GetParam().signal);
   EXPECT_TRUE(capture.errors().ends_with("morvek-capture: interrupted; nothing written\n")) << capture.errors();
   EXPECT_TRUE(partialFiles().empty());
-  EXPECT_EQ(read(output), "the old show");
+  EXPECT_EQ(readFile(output), "the old show");
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, InterruptedCapture,

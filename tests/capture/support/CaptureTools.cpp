@@ -30,6 +30,11 @@ std::string mustRun(const std::string& command) {
 
 }  // namespace
 
+std::string readFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
 std::string captureCommand(const std::vector<std::string>& arguments) {
   std::string command = test::shellQuote(MORVEK_CAPTURE_BINARY);
   for (const std::string& argument : arguments) {
@@ -97,9 +102,7 @@ ProcessEnd CaptureProcess::wait() {
 }
 
 std::string CaptureProcess::errors() const {
-  if (errorsPath_.empty()) return {};
-  std::ifstream in(errorsPath_, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
+  return errorsPath_.empty() ? std::string() : readFile(errorsPath_);
 }
 
 bool waitFor(double seconds, const std::function<bool()>& condition) {

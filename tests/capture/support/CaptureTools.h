@@ -58,6 +58,9 @@ class CaptureProcess {
   std::filesystem::path errorsPath_;
 };
 
+/// The whole file's bytes.
+std::string readFile(const std::filesystem::path& path);
+
 /// Waits up to `seconds` for `condition` to hold, checking every few milliseconds.
 bool waitFor(double seconds, const std::function<bool()>& condition);
 
