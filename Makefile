@@ -3,7 +3,7 @@ BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 MUSIC := noise004_040930_.mp3
 
-.PHONY: all deps configure build run test bench clean
+.PHONY: all deps configure build run test bench package install clean
 
 all: build
 
@@ -19,7 +19,9 @@ build: configure
 $(MUSIC):
 	./tools/make-demo-track.sh $(MUSIC)
 
-run: build | $(MUSIC)
+# Only the show: a first start does not wait for the tests to build.
+run: configure | $(MUSIC)
+	cmake --build $(BUILD_DIR) --target morvek -j $(JOBS)
 	./$(BUILD_DIR)/morvek
 
 test: build
@@ -28,6 +30,15 @@ test: build
 
 bench: build
 	./$(BUILD_DIR)/morvek-bench
+
+# build/morvek_<version>_<arch>.deb
+package: build
+	cmake --build $(BUILD_DIR) --target package
+
+# Under /usr/local, or PREFIX=...; DESTDIR is honoured.
+install: configure
+	cmake --build $(BUILD_DIR) --target morvek morvek-capture -j $(JOBS)
+	cmake --install $(BUILD_DIR) $(if $(PREFIX),--prefix $(PREFIX))
 
 clean:
 	rm -rf $(BUILD_DIR) build-asan

@@ -13,8 +13,12 @@ packages=(
   # tests: X server, keys, screenshots, fixtures, fuzzing, probing videos
   xvfb xauth xdotool x11-utils imagemagick sox libsox-fmt-mp3 lame
   clang libclang-rt-14-dev ffmpeg procps
+  # the audio-to-picture measurement: a private sound server and its client library
+  pulseaudio pulseaudio-utils libpulse-dev
   # fonts for the settings window
   fonts-dejavu-core
+  # the Debian package (dpkg-shlibdeps) and the checks of it and of the manual pages
+  dpkg-dev lintian mandoc
 )
 
 missing=()

@@ -1,41 +1,95 @@
 #!/usr/bin/env bash
-# Measures how long after the sound changes the picture follows. The show plays 3 s of
-# silence then loud noise on SDL's disk audio driver under Xvfb; morvek-av-probe notes,
-# a millisecond apart, how the audio file grows and when the noise band lights up.
-# The delay is from the moment the first loud sample was written out to that frame.
+# Measures what a listener sees: how long after a loud onset is heard the first frame
+# showing the noise band appears (negative: the picture comes first). Each run plays
+# 3 s of silence then loud noise through a private PulseAudio server with a null sink,
+# on a private Xvfb display; morvek-av-probe dates the sink's monitor by when the sink
+# plays it and watches a row across the band about every millisecond.
+# Prints one line per run, then the median, minimum and maximum.
 # Usage: tools/measure-av-delay.sh [BUILD_DIR] [RUNS]
 set -euo pipefail
 
 build=$(realpath "${1:-build}")
-runs=${2:-5}
-if [ -z "${DISPLAY:-}" ]; then
-  exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$build" "$runs"
-fi
+runs=${2:-10}
+probe_row=250          # inside the loud band (rows 202..535), outside the soft bar (339..398)
+settings_caption='who cares'
 
 work=$(mktemp -d)
-pid=
-trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; rm -rf "$work"' EXIT
+pulse_pid= xvfb_pid= show_pid=
+running() {  # PID: alive and not just waiting to be reaped
+  local state
+  state=$(ps -o stat= -p "$1" 2>/dev/null) && [[ $state != Z* ]]
+}
+stop_pid() {  # PID: ask it to end, then insist after 3 s
+  local pid=$1
+  [ -n "$pid" ] || return 0
+  kill "$pid" 2>/dev/null || return 0
+  for _ in $(seq 30); do running "$pid" || return 0; sleep 0.1; done
+  kill -KILL "$pid" 2>/dev/null || true
+}
+cleanup() {
+  stop_pid "$show_pid"
+  stop_pid "$pulse_pid"
+  stop_pid "$xvfb_pid"
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+wait_until() {  # TENTHS COMMAND...: runs COMMAND until it succeeds, for at most TENTHS / 10 s
+  local tenths=$1
+  shift
+  for _ in $(seq "$tenths"); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done
+  return 1
+}
+
 cd "$work"
-sox -n -r 44100 -c 2 silence.wav trim 0 3
-sox -n -r 44100 -c 2 noise.wav synth 5 whitenoise vol 0.7
-sox silence.wav noise.wav track.wav
+sox -V1 -n -r 44100 -c 2 silence.wav trim 0 3
+sox -V1 -n -r 44100 -c 2 noise.wav synth 5 whitenoise vol 0.7
+sox -V1 silence.wav noise.wav track.wav
 lame --quiet -b 192 track.wav noise004_040930_.mp3
 
+# A sound server of our own: nothing from the user's configuration, no autospawn.
+mkdir -p pulse home
+export HOME=$work/home XDG_CONFIG_HOME=$work/home PULSE_RUNTIME_PATH=$work/pulse
+export PULSE_SERVER=unix:$work/pulse/native PULSE_CLIENTCONFIG=$work/client.conf
+echo 'autospawn = no' > "$PULSE_CLIENTCONFIG"
+pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no --log-target=file:"$work/pulse.log" \
+  --load="module-null-sink sink_name=listener rate=44100 channels=2" \
+  --load="module-native-protocol-unix socket=$work/pulse/native auth-anonymous=1" &
+pulse_pid=$!
+wait_until 100 timeout 5 pactl info || { echo "PulseAudio did not start; see its log:" >&2; cat "$work/pulse.log" >&2; exit 1; }
+
+exec 3>"$work/display"
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 2>/dev/null &
+xvfb_pid=$!
+exec 3>&-
+wait_until 100 test -s "$work/display" || { echo "Xvfb did not start" >&2; exit 1; }
+export DISPLAY=:$(cat "$work/display")
+unset WAYLAND_DISPLAY
+
+delays=()
 for run in $(seq "$runs"); do
-  rm -f out.raw
-  SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/out.raw" "$build/morvek" 2>/dev/null &
-  pid=$!
-  # Accept the settings window as it is, then watch a pixel in the middle of the band.
-  until xdotool search --name 'who cares' >/dev/null 2>&1; do sleep 0.05; done
-  xdotool search --name 'who cares' windowfocus --sync key Return 2>/dev/null || true
-  "$build/morvek-av-probe" "$work/out.raw" 512 300 20 > probe.txt
-  xdotool key Escape
-  wait "$pid" || true
-  pid=
-  # The output is 32-bit float stereo: 8 bytes a frame. Find the first loud frame.
-  first_loud=$(od -A d -v -t f4 -w8 out.raw | awk '$2 > 0.05 || $2 < -0.05 { print $1; exit }' || true)
-  awk -v loud="$first_loud" -v run="$run" '
-    $1 == "lit" { lit = $2 }
-    $1 == "size" && written == "" && $3 >= loud + 8 { written = $2 }
-    END { printf "run %d: audio-to-picture delay %.0f ms\n", run, (lit - written) * 1000 }' probe.txt
+  SDL_AUDIODRIVER=pulseaudio "$build/morvek" 2>/dev/null &
+  show_pid=$!
+  # Accept the settings window as it is (full screen, sound on).
+  wait_until 100 timeout 5 xdotool search --name "$settings_caption" || { echo "run $run: no settings window" >&2; exit 1; }
+  timeout 5 xdotool search --name "$settings_caption" windowfocus --sync key Return 2>/dev/null || true
+  if delay=$("$build/morvek-av-probe" "$probe_row" 15); then
+    delays+=("$delay")
+    printf 'run %d: first band frame %+.1f ms after the heard onset\n' "$run" "$delay"
+  else
+    echo "run $run: no measurement"
+  fi
+  timeout 5 xdotool key Escape 2>/dev/null || true
+  wait_until 50 eval "! running $show_pid" || echo "run $run: the show did not end on Escape" >&2
+  stop_pid "$show_pid"
+  wait "$show_pid" 2>/dev/null || true
+  show_pid=
 done
+
+[ ${#delays[@]} -gt 0 ] || { echo "no run measured" >&2; exit 1; }
+printf '%s\n' "${delays[@]}" | sort -g | awk '
+  { value[NR] = $1 }
+  END {
+    median = NR % 2 ? value[(NR + 1) / 2] : (value[NR / 2] + value[NR / 2 + 1]) / 2
+    printf "%d runs: median %+.1f ms, min %+.1f ms, max %+.1f ms\n", NR, median, value[1], value[NR]
+  }'

@@ -1,6 +1,10 @@
+/// @file SampleHistory.cpp
+/// @brief The ring of mixed samples and the placement of the analysis window in it.
 #include "analysis/SampleHistory.h"
 
 #include <algorithm>
+
+#include "analysis/AnalysisWindow.h"
 
 namespace morvek {
 
@@ -8,6 +12,11 @@ SampleHistory::SampleHistory(int sampleRate, std::size_t deviceLatencyFrames, st
     : sampleRate_(sampleRate),
       latencyFrames_(static_cast<std::int64_t>(deviceLatencyFrames)),
       ring_(2 * std::max(capacityFrames, 2 * kFftSize), 0.0f) {}
+
+void SampleHistory::setDeviceLatency(std::size_t frames) {
+  std::lock_guard lock(mutex_);
+  latencyFrames_ = static_cast<std::int64_t>(frames);
+}
 
 void SampleHistory::append(std::span<const float> interleaved, std::uint64_t nowMicros) {
   const std::size_t capacity = ring_.size() / 2;
@@ -27,19 +36,17 @@ void SampleHistory::append(std::span<const float> interleaved, std::uint64_t now
   framesWritten_ += static_cast<std::int64_t>(frames);
 }
 
-std::int64_t SampleHistory::audibleFrameLocked(std::uint64_t nowMicros) const {
-  const std::int64_t sinceBlock =
-      nowMicros > lastBlockMicros_ ? static_cast<std::int64_t>(nowMicros - lastBlockMicros_) : 0;
-  const std::int64_t played = sinceBlock * sampleRate_ / 1000000 - latencyFrames_;
-  return std::clamp<std::int64_t>(lastBlockStart_ + played, 0, framesWritten_);
+std::int64_t SampleHistory::heardFrameLocked(std::uint64_t micros) const {
+  // Signed: a moment before the newest block was mixed lies in sound already heard.
+  const auto sinceBlock = static_cast<std::int64_t>(micros - lastBlockMicros_);
+  return lastBlockStart_ + sinceBlock * sampleRate_ / 1000000 - latencyFrames_;
 }
 
-void SampleHistory::copyAudibleWindow(std::uint64_t nowMicros, std::span<float, 2 * kFftSize> stereo) const {
+void SampleHistory::copyWindowSeenAt(std::uint64_t seenMicros, std::span<float, 2 * kFftSize> stereo) const {
   const auto capacity = static_cast<std::int64_t>(ring_.size() / 2);
   std::lock_guard lock(mutex_);
-  const std::int64_t end = audibleFrameLocked(nowMicros);
   const std::int64_t oldestKept = std::max<std::int64_t>(0, framesWritten_ - capacity);
-  std::int64_t frame = end - static_cast<std::int64_t>(kFftSize);
+  std::int64_t frame = analysisWindowStart(heardFrameLocked(seenMicros), framesWritten_);
   for (std::size_t i = 0; i < kFftSize; ++i, ++frame) {
     if (frame < oldestKept) {
       stereo[2 * i] = stereo[2 * i + 1] = 0.0f;

@@ -23,9 +23,13 @@ class AudioPlayer {
   virtual void startOutput() = 0;
   /// Plays from the start; the music repeats by itself at its end.
   virtual void playLooped() = 0;
-  /// Fills `spectrum` from the sound audible now, without blocking. Returns false,
-  /// leaving `spectrum` as it was, when there is nothing to analyse.
+  /// Fills `spectrum` from the sound heard while the frame drawn from it will be on
+  /// screen, without blocking. Returns false, leaving `spectrum` as it was, when there
+  /// is nothing to analyse.
   virtual bool captureSpectrum(SpectrumBuffer& spectrum) = 0;
+  /// The frame drawn from the last capture is on screen now, so the player can tell
+  /// how far ahead of a capture the next frame will be seen.
+  virtual void frameShown() = 0;
   virtual void stop() = 0;
   virtual void free() = 0;
 };

@@ -44,6 +44,7 @@ void runFrames(ShowPlatform& platform, const RunSettings& settings, DisplayConso
     surface.unlock();
     surface.copyTo(console);
     console.update();
+    audio.frameShown();
 
     while (console.key()) {
       if (console.read().code == kEscapeKey) {

@@ -1,11 +1,15 @@
+/// @file SdlAudioPlayer.cpp
+/// @brief SDL2_mixer behind the audio player: the device, the music, the post-mix hook and the window it feeds.
 #include "platform/SdlAudioPlayer.h"
 
 #include <SDL2/SDL.h>
 
+#include <cstdio>
 #include <cstring>
 
 namespace morvek {
 
+// The buffer asked for stands as the allowance until the device asks for its first block.
 SdlAudioPlayer::SdlAudioPlayer() : history_(kSampleRate, kDeviceFrames) {}
 
 SdlAudioPlayer::~SdlAudioPlayer() { free(); }
@@ -24,12 +28,24 @@ bool SdlAudioPlayer::isExpectedEngine() {
 }
 
 void SdlAudioPlayer::initialise() {
-  if (!audioSubsystem_) audioSubsystem_ = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
-  if (!audioSubsystem_ || deviceOpen_) return;
-  // No changes allowed: SDL converts to whatever the device really takes, so
-  // the hook always sees 44,100 Hz stereo float.
-  deviceOpen_ = Mix_OpenAudioDevice(kSampleRate, AUDIO_F32SYS, 2, kDeviceFrames, nullptr, 0) == 0;
-  if (deviceOpen_) Mix_SetPostMix(&SdlAudioPlayer::postMix, this);
+  if (!audioSubsystem_) {
+    audioSubsystem_ = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+    if (!audioSubsystem_) return reportNoSound(SDL_GetError());
+  }
+  if (deviceOpen_) return;
+  // Only the buffer size may change: SDL converts to whatever rate and format the
+  // device really takes, so the hook always sees 44,100 Hz stereo float, while its
+  // blocks are as large as the device's buffer, which is what delays each of them.
+  deviceOpen_ = Mix_OpenAudioDevice(kSampleRate, AUDIO_F32SYS, 2, kDeviceFrames, nullptr,
+                                    SDL_AUDIO_ALLOW_SAMPLES_CHANGE) == 0;
+  if (!deviceOpen_) return reportNoSound(Mix_GetError());
+  Mix_SetPostMix(&SdlAudioPlayer::postMix, this);
+}
+
+void SdlAudioPlayer::reportNoSound(const char* reason) {
+  if (noSoundReported_) return;
+  noSoundReported_ = true;
+  std::fprintf(stderr, "morvek: no sound: %s\n", reason);
 }
 
 void SdlAudioPlayer::openStream(const std::string& fileName) {
@@ -50,10 +66,14 @@ void SdlAudioPlayer::playLooped() {
 
 bool SdlAudioPlayer::captureSpectrum(SpectrumBuffer& spectrum) {
   if (!deviceOpen_ || music_ == nullptr) return false;
-  history_.copyAudibleWindow(nowMicros(), stereoWindow_);
+  const std::uint64_t now = nowMicros();
+  visibleDelay_.captured(now);
+  history_.copyWindowSeenAt(now + visibleDelay_.micros(), stereoWindow_);
   analyzer_.analyzeStereo(stereoWindow_, spectrum);
   return true;
 }
+
+void SdlAudioPlayer::frameShown() { visibleDelay_.shown(nowMicros()); }
 
 void SdlAudioPlayer::stop() {
   if (deviceOpen_) Mix_HaltMusic();
@@ -83,6 +103,13 @@ void SDLCALL SdlAudioPlayer::postMix(void* self, Uint8* stream, int bytes) {
   auto& player = *static_cast<SdlAudioPlayer*>(self);
   const std::span<const float> block(reinterpret_cast<const float*>(stream),
                                      static_cast<std::size_t>(bytes) / sizeof(float));
+  // SDL hands over one device buffer at a time, and the device still holds the one
+  // before it: that is how long this block waits before it sounds.
+  const std::size_t frames = block.size() / 2;
+  if (frames != player.blockFrames_) {
+    player.blockFrames_ = frames;
+    player.history_.setDeviceLatency(frames);
+  }
   player.history_.append(block, nowMicros());
   if (player.muted_.load(std::memory_order_relaxed)) std::memset(stream, 0, static_cast<std::size_t>(bytes));
 }

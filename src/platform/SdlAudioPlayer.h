@@ -11,13 +11,14 @@
 
 #include "analysis/SampleHistory.h"
 #include "analysis/FrequencyAnalyzer.h"
+#include "analysis/VisibleDelay.h"
 #include "app/AudioPlayer.h"
 
 namespace morvek {
 
 class SdlAudioPlayer final : public AudioPlayer {
  public:
-  static constexpr int kDeviceFrames = 1024;  //!< device buffer, frames of 44,100 Hz stereo float
+  static constexpr int kDeviceFrames = 1024;  //!< device buffer asked for, frames of 44,100 Hz stereo float
 
   SdlAudioPlayer();
   ~SdlAudioPlayer() override;  //!< releases whatever free() has not
@@ -31,6 +32,7 @@ class SdlAudioPlayer final : public AudioPlayer {
   void startOutput() override;
   void playLooped() override;
   bool captureSpectrum(SpectrumBuffer& spectrum) override;
+  void frameShown() override;
   void stop() override;
   void free() override;
 
@@ -38,13 +40,18 @@ class SdlAudioPlayer final : public AudioPlayer {
   /// Runs on SDL's audio thread after every mix: records the block, then mutes it.
   static void SDLCALL postMix(void* self, Uint8* stream, int bytes);
   static std::uint64_t nowMicros();
+  /// Says once on standard error why the show is silent; later failures follow from it.
+  void reportNoSound(const char* reason);
 
   bool mixerInitialised_ = false;  //!< Mix_Init succeeded; balanced by Mix_Quit
   bool audioSubsystem_ = false;    //!< SDL audio subsystem is up
   bool deviceOpen_ = false;
+  bool noSoundReported_ = false;
   Mix_Music* music_ = nullptr;
   std::atomic<bool> muted_{false};  //!< read on the audio thread
   SampleHistory history_;           //!< locks internally: shared with the audio thread
+  std::size_t blockFrames_ = 0;     //!< audio thread only: the block size the device last asked for
+  VisibleDelay visibleDelay_;       //!< main thread only
   FrequencyAnalyzer analyzer_;
   std::array<float, 2 * kFftSize> stereoWindow_{};
 };

@@ -6,6 +6,10 @@
 
 namespace morvek {
 
+namespace {
+constexpr char kProgramName[] = "morvek";  //!< how lines on standard error begin
+}  // namespace
+
 SdlLibrary::SdlLibrary() {
   // SDL would turn SIGINT and SIGTERM into a quit event that nobody reads while the
   // settings window is open; the default actions end the program as users expect.
@@ -20,7 +24,12 @@ std::uint32_t SdlClock::milliseconds() { return SDL_GetTicks(); }
 
 void SdlMessageBox::show(const std::string& text, const std::string& caption) {
   if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption.c_str(), text.c_str(), nullptr) != 0) {
-    std::fprintf(stderr, "morvek: %s: %s\n", caption.c_str(), text.c_str());
+    // The line names the program once; a caption that is only its name would say it twice.
+    if (caption == kProgramName) {
+      std::fprintf(stderr, "%s: %s\n", kProgramName, text.c_str());
+    } else {
+      std::fprintf(stderr, "%s: %s: %s\n", kProgramName, caption.c_str(), text.c_str());
+    }
   }
 }
 

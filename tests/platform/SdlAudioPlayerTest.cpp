@@ -59,5 +59,26 @@ TEST(SdlAudioPlayer, CaptureFailsAndKeepsTheBufferWithoutMusic) {
   EXPECT_TRUE(std::all_of(spectrum.begin(), spectrum.end(), [](float v) { return v == 0.5f; }));
 }
 
+TEST(SdlAudioPlayer, WithoutADeviceSaysWhyOnceHoweverManyCallsFail) {
+  setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+  SdlLibrary sdl;
+  e2e::TempDir dir;
+  SdlAudioPlayer player;
+  ::testing::internal::CaptureStderr();
+  player.initialise();
+  player.initialise();
+  player.openStream((dir.path() / "missing.mp3").string());
+  player.startOutput();
+  player.playLooped();
+  SpectrumBuffer spectrum{};
+  EXPECT_FALSE(player.captureSpectrum(spectrum));
+  player.stop();
+  player.free();
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+  EXPECT_TRUE(said.starts_with("morvek: no sound: ")) << said;
+  EXPECT_NE(said.find("no-such-driver"), std::string::npos) << "SDL's reason names the driver: " << said;
+}
+
 }  // namespace
 }  // namespace morvek

@@ -52,13 +52,22 @@ const AudioDeviceCase kAudioDeviceCases[] = {
 
 class NoAudioDeviceTest : public ShowRunTest, public ::testing::WithParamInterface<AudioDeviceCase> {};
 
-TEST_P(NoAudioDeviceTest, ShowRunsBlackAndEndsOnEscape) {
+TEST_P(NoAudioDeviceTest, ShowRunsBlackSaysOnceWhyItIsSilentAndEndsOnEscape) {
   fs::copy_file(makeMp3("synth 30 whitenoise vol 0.8"), musicPath());
   for (const auto& [name, value] : GetParam().environment) environment[name] = value;
   ShowProcess show(dir.path(), environment);
   const std::string window = startShow(show);
   expectFrame(Frame::kBlack);
   endWithEscape(show, window);
+
+  // Libraries below SDL may add lines of their own; the show's own word is one line.
+  std::vector<std::string> ownLines;
+  for (const std::string& line : linesOf(show.standardError())) {
+    if (line.starts_with("morvek")) ownLines.push_back(line);
+  }
+  ASSERT_EQ(ownLines.size(), 1u) << "stderr: " << show.standardError();
+  EXPECT_TRUE(ownLines[0].starts_with("morvek: no sound: ")) << ownLines[0];
+  EXPECT_GT(ownLines[0].size(), std::string("morvek: no sound: ").size()) << "the reason is missing";
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, NoAudioDeviceTest, ::testing::ValuesIn(kAudioDeviceCases),
@@ -101,6 +110,9 @@ TEST_P(NoDisplayTest, ShowReportsItOnceAndExitsWith2) {
   }
   ShowProcess show(dir.path(), environment, program, arguments);
   expectReportedOnceWithExit2(show);
+  // The program's name once, then the reason.
+  EXPECT_EQ(show.standardError().rfind("morvek: cannot show the settings window: ", 0), 0u)
+      << "stderr: " << show.standardError();
 }
 
 INSTANTIATE_TEST_SUITE_P(Displays, NoDisplayTest,

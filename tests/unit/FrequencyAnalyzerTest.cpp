@@ -1,13 +1,11 @@
-// The spectrum analysis: scale, bin placement and the audible window of the sample history.
+// The spectrum analysis: scale, bin placement and the stereo mix.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <numbers>
-#include <vector>
 
-#include "analysis/SampleHistory.h"
 #include "analysis/FrequencyAnalyzer.h"
 
 namespace morvek {
@@ -67,58 +65,6 @@ TEST(FrequencyAnalyzer, MixesStereoToTheMeanOfBothChannels) {
   FrequencyAnalyzer::mixToMono(stereo, mono);
   EXPECT_EQ(mono[0], 0.0f);
   EXPECT_EQ(mono[1], 0.5f);
-}
-
-/// Blocks of 1024 frames whose left sample is the frame's index, appended 1000 us apart.
-constexpr std::size_t kBlock = 1024;
-constexpr std::size_t kLatency = 1024;
-
-/// Returns when the last block was appended.
-std::uint64_t appendBlocks(SampleHistory& history, int blocks) {
-  std::uint64_t lastMicros = 0;
-  std::vector<float> block(2 * kBlock);
-  for (int b = 0; b < blocks; ++b) {
-    for (std::size_t i = 0; i < kBlock; ++i) block[2 * i] = static_cast<float>(b * kBlock + i);
-    lastMicros = 1000000 + 1000u * static_cast<std::uint64_t>(b);
-    history.append(block, lastMicros);
-  }
-  return lastMicros;
-}
-
-std::uint64_t microsFor(std::size_t frames) { return frames * 1000000u / 44100u; }
-
-TEST(SampleHistory, WindowEndsWhereTheNewestBlockStartsToSoundAfterTheDeviceLatency) {
-  SampleHistory history(44100, kLatency, 8192);
-  const std::uint64_t last = appendBlocks(history, 10);
-  std::array<float, 2 * kFftSize> window;
-
-  // Exactly one device buffer after the newest block was mixed, that block starts to sound.
-  history.copyAudibleWindow(last + microsFor(kLatency) + 1, window);
-  EXPECT_EQ(window[2 * (kFftSize - 1)], 9 * kBlock - 1);
-  EXPECT_EQ(window[0], 9 * kBlock - kFftSize);
-
-  // Half a block later, half of it has been heard.
-  history.copyAudibleWindow(last + microsFor(kLatency + 512) + 1, window);
-  EXPECT_EQ(window[2 * (kFftSize - 1)], 9 * kBlock + 511);
-}
-
-TEST(SampleHistory, NeverReachesPastTheNewestMixedFrame) {
-  SampleHistory history(44100, kLatency, 8192);
-  const std::uint64_t last = appendBlocks(history, 10);
-  std::array<float, 2 * kFftSize> window;
-  history.copyAudibleWindow(last + 5000000, window);
-  EXPECT_EQ(window[2 * (kFftSize - 1)], 10 * kBlock - 1);
-}
-
-TEST(SampleHistory, FramesBeforeTheFirstAreSilence) {
-  SampleHistory history(44100, kLatency, 8192);
-  const std::uint64_t last = appendBlocks(history, 1);
-  std::array<float, 2 * kFftSize> window;
-  window.fill(-1.0f);
-  history.copyAudibleWindow(last + microsFor(kLatency + kBlock) + 1, window);
-  EXPECT_EQ(window[2 * (kFftSize - kBlock - 1)], 0.0f);
-  EXPECT_EQ(window[2 * (kFftSize - kBlock)], 0.0f);
-  EXPECT_EQ(window[2 * (kFftSize - 1)], kBlock - 1);
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -35,6 +37,7 @@ struct FakeAudio final : AudioPlayer {
   void startOutput() override { log.push_back("start"); }
   void playLooped() override { log.push_back("play"); }
   bool captureSpectrum(SpectrumBuffer&) override { return log.push_back("capture"), true; }
+  void frameShown() override { log.push_back("shown"); }
   void stop() override { log.push_back("stop"); }
   void free() override { log.push_back("free"); }
   Log& log;
@@ -170,7 +173,23 @@ TEST_F(RunSequenceTest, StartsInOrderRendersAFrameAndEndsOnEscape) {
   EXPECT_THAT(log, ElementsAre("version", "initialise", "open noise004_040930_.mp3", "dialog", "create console",
                                "option fullscreen output", "option hide cursor", "open console morvek 1024x768",
                                "create surface 1024x768", "start", "play", "capture", "lock", "unlock", "load",
-                               "update", "read 27", "close", "stop", "free", "release surface", "release console"));
+                               "update", "shown", "read 27", "close", "stop", "free", "release surface",
+                               "release console"));
+}
+
+TEST_F(RunSequenceTest, EveryFrameIsReportedShownAfterItsUpdateAndBeforeTheNextCapture) {
+  script.keysAtFrame[3] = {'a', kEscapeKey};
+  run();
+  Log frameSteps;
+  std::copy_if(log.begin(), log.end(), std::back_inserter(frameSteps),
+               [](const std::string& entry) { return entry == "capture" || entry == "update" || entry == "shown"; });
+  EXPECT_THAT(frameSteps, ElementsAre("capture", "update", "shown", "capture", "update", "shown", "capture", "update",
+                                      "shown"));
+  for (std::size_t i = 1; i < log.size(); ++i) {
+    if (log[i] == "shown") {
+      EXPECT_EQ(log[i - 1], "update") << "nothing comes between the present and the report";
+    }
+  }
 }
 
 TEST_F(RunSequenceTest, CancelReturns1BeforeAnyDisplayOrPlayback) {

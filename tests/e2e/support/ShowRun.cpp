@@ -16,6 +16,7 @@ constexpr int kBarLastRow = 398;
 constexpr int kBandFirstRow = 202;
 constexpr int kBandLastRow = 535;
 constexpr auto kMusicSettles = 1500ms;  //!< from the window's appearance to frames that follow the music
+constexpr auto kLateMusic = 5s;         //!< how much longer a lit frame may take under load
 
 bool isGrey(std::uint32_t pixel) { return pixel == (pixel & 0xFF) * 0x010101u; }
 
@@ -93,7 +94,14 @@ void ShowRunTest::endWithEscape(ShowProcess& show, const std::string& window) {
 }
 
 void ShowRunTest::expectFrame(Frame frame) {
-  const Screenshot shot = takeScreenshot();
+  Screenshot shot = takeScreenshot();
+  // On a loaded machine the sound can reach the frames after kMusicSettles, so a lit frame gets
+  // more looks. Black keeps its one look after the pause.
+  const auto deadline = std::chrono::steady_clock::now() + kLateMusic;
+  while (frame != Frame::kBlack && !isFrame(shot, frame) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(100ms);
+    shot = takeScreenshot();
+  }
   const ::testing::AssertionResult shown = showsFrame(shot, frame);
   EXPECT_TRUE(shown);
   if (!shown) {

@@ -1,0 +1,164 @@
+// The Debian package that `make package` makes: what lintian says of it, its fields and files,
+// and its programs run straight from the unpacked package. Nothing is installed into the machine.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <ostream>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "PackageFiles.h"
+#include "ShowRun.h"
+#include "Shell.h"
+
+namespace morvek::package {
+namespace {
+
+namespace fs = std::filesystem;
+using test::runCommand;
+using test::shellQuote;
+using test::TempDir;
+
+/// The one package the fixture made.
+fs::path builtPackage() {
+  std::vector<fs::path> packages;
+  for (const fs::directory_entry& entry : fs::directory_iterator(MORVEK_DEB_DIR)) {
+    const std::string name = entry.path().filename().string();
+    if (name.starts_with("morvek_") && name.ends_with(".deb")) packages.push_back(entry.path());
+  }
+  if (packages.size() != 1) throw std::runtime_error("expected one morvek_*.deb in " MORVEK_DEB_DIR);
+  return packages.front();
+}
+
+std::string controlField(const fs::path& package, const std::string& field) {
+  const test::CommandResult result = runCommand("dpkg-deb --field " + shellQuote(package.string()) + " " + field);
+  if (result.exitCode != 0) throw std::runtime_error("dpkg-deb --field failed: " + result.errors);
+  std::string value = result.output;
+  while (!value.empty() && value.back() == '\n') value.pop_back();
+  return value;
+}
+
+/// The package unpacked into a scratch directory with `dpkg-deb -x`.
+class UnpackedPackage {
+ public:
+  UnpackedPackage() {
+    const test::CommandResult unpack =
+        runCommand("dpkg-deb -x " + shellQuote(builtPackage().string()) + " " + shellQuote(root_.path()));
+    if (unpack.exitCode != 0) throw std::runtime_error("dpkg-deb -x failed: " + unpack.errors);
+  }
+  fs::path operator/(const std::string& relative) const { return root_ / relative; }
+  std::set<std::string> files() const { return regularFilesUnder(root_.path()); }
+
+ private:
+  TempDir root_;
+};
+
+TEST(DebPackageTest, LintianReportsNoErrors) {
+  const test::CommandResult lintian = runCommand("lintian --tag-display-limit 0 " + shellQuote(builtPackage().string()));
+  std::vector<std::string> errors;
+  std::istringstream lines(lintian.output);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.starts_with("E: ")) errors.push_back(line);
+  }
+  EXPECT_TRUE(errors.empty()) << lintian.output;
+  EXPECT_EQ(lintian.exitCode, 0) << lintian.output << lintian.errors;
+}
+
+TEST(DebPackageTest, ControlNamesThePackageItsVersionAndItsPlace) {
+  const fs::path package = builtPackage();
+  EXPECT_EQ(package.filename().string(), std::string("morvek_") + kProjectVersion + "_" +
+                                             controlField(package, "Architecture") + ".deb");
+  EXPECT_EQ(controlField(package, "Package"), "morvek");
+  EXPECT_EQ(controlField(package, "Version"), kProjectVersion);
+  EXPECT_EQ(controlField(package, "Section"), "sound");
+  EXPECT_TRUE(std::regex_match(controlField(package, "Maintainer"), std::regex(R"([^<>]+ <[^<>@ ]+@[^<>@ ]+>)")));
+  const std::string description = controlField(package, "Description");
+  EXPECT_TRUE(description.starts_with("music-reactive audio-visual show")) << description;
+  EXPECT_NE(description.find("\n morvek-capture renders"), std::string::npos) << description;
+}
+
+struct DependencyCase {
+  const char* name;
+  const char* package;  //!< a regular expression for the package name
+  const char* why;
+};
+
+void PrintTo(const DependencyCase& c, std::ostream* out) { *out << c.name; }
+
+class DependencyTest : public ::testing::TestWithParam<DependencyCase> {};
+
+TEST_P(DependencyTest, DependsListsWhatTheProgramsNeed) {
+  const std::string depends = controlField(builtPackage(), "Depends");
+  const std::regex entry(std::string("(^|, )") + GetParam().package + "( \\(|,|$)");
+  EXPECT_TRUE(std::regex_search(depends, entry)) << GetParam().why << "; Depends: " << depends;
+}
+
+const DependencyCase kDependencyCases[] = {
+    {"SDL2", "libsdl2-2\\.0-0", "the show's window and frames"},
+    {"SDL2_mixer", "libsdl2-mixer-2\\.0-0", "the show's music"},
+    {"FLTK", "libfltk1\\.3", "the settings window"},
+    {"DejaVuFont", "fonts-dejavu-core", "the settings window's font, which it asks for by name"},
+    {"kissfft", "libkissfft-float[0-9]+", "the spectrum"},
+    {"Highway", "libhwy[0-9]+", "the fast frame painter"},
+    {"libavcodec", "libavcodec[0-9]+", "morvek-capture's encoders"},
+    {"libavformat", "libavformat[0-9]+", "morvek-capture's video files"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Libraries, DependencyTest, ::testing::ValuesIn(kDependencyCases),
+                         [](const ::testing::TestParamInfo<DependencyCase>& info) { return info.param.name; });
+
+TEST(DebPackageTest, HoldsTheProgramsAndCompressedManualPagesAndDocumentsButAPlainCopyright) {
+  const UnpackedPackage unpacked;
+  const std::set<std::string> expected{
+      "usr/bin/morvek",
+      "usr/bin/morvek-capture",
+      "usr/share/man/man1/morvek.1.gz",
+      "usr/share/man/man1/morvek-capture.1.gz",
+      "usr/share/doc/morvek/README.md.gz",
+      "usr/share/doc/morvek/cincinnati-bridge.md.gz",
+      "usr/share/doc/morvek/copyright",
+      "usr/share/doc/morvek/changelog.gz",
+  };
+  EXPECT_EQ(unpacked.files(), expected);
+}
+
+TEST(DebPackageTest, CompressedFilesUnpackToTheirSources) {
+  const UnpackedPackage unpacked;
+  const std::pair<const char*, const char*> copies[] = {
+      {"usr/share/man/man1/morvek.1.gz", "man/morvek.1"},
+      {"usr/share/man/man1/morvek-capture.1.gz", "man/morvek-capture.1"},
+      {"usr/share/doc/morvek/changelog.gz", "packaging/changelog"},
+      {"usr/share/doc/morvek/README.md.gz", "README.md"},
+      {"usr/share/doc/morvek/cincinnati-bridge.md.gz", "assets/cincinnati-bridge.md"},
+  };
+  for (const auto& [packaged, source] : copies) {
+    const test::CommandResult text = runCommand("gzip -dc " + shellQuote((unpacked / packaged).string()));
+    EXPECT_EQ(text.exitCode, 0) << packaged << ": " << text.errors;
+    EXPECT_EQ(text.output, readFile(sourceFile(source))) << packaged;
+  }
+}
+
+TEST(DebPackageTest, UnpackedCaptureToolReportsTheProjectVersion) {
+  const UnpackedPackage unpacked;
+  const test::CommandResult version = runCommand(shellQuote((unpacked / "usr/bin/morvek-capture").string()) + " --version");
+  EXPECT_EQ(version.exitCode, 0) << version.errors;
+  EXPECT_EQ(version.output, std::string("morvek-capture ") + kProjectVersion + "\n");
+}
+
+class UnpackedShowTest : public e2e::ShowRunTest {};
+
+TEST_F(UnpackedShowTest, LoudMusicLightsTheNoiseBandAndEscapeEndsWith0) {
+  const UnpackedPackage unpacked;
+  fs::copy_file(e2e::makeMp3("synth 30 whitenoise vol 0.8"), musicPath());
+  e2e::ShowProcess show(dir.path(), environment, unpacked / "usr/bin/morvek");
+  const std::string window = startShow(show);
+  expectFrame(e2e::Frame::kNoiseBand);
+  endWithEscape(show, window);
+}
+
+}  // namespace
+}  // namespace morvek::package

@@ -1,0 +1,33 @@
+// Listing and reading the files of an install or an unpacked package.
+#include "PackageFiles.h"
+
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+namespace morvek::package {
+
+namespace fs = std::filesystem;
+
+std::set<std::string> regularFilesUnder(const fs::path& root) {
+  std::set<std::string> files;
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root)) {
+    if (entry.is_regular_file()) files.insert(entry.path().lexically_relative(root).generic_string());
+  }
+  return files;
+}
+
+bool isExecutableByAll(const fs::path& file) {
+  const fs::perms all = fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec;
+  return (fs::status(file).permissions() & all) == all;
+}
+
+std::string readFile(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + file.string());
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+fs::path sourceFile(const std::string& relative) { return fs::path(MORVEK_SOURCE_DIR) / relative; }
+
+}  // namespace morvek::package
