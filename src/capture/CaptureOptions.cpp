@@ -43,7 +43,15 @@ std::string applyFrameRate(CaptureOptions& options, std::string_view text) {
   return {};
 }
 
-constexpr ValueOption kValueOptions[] = {{"--seconds", applySeconds}, {"--fps", applyFrameRate}};
+std::string applyCrf(CaptureOptions& options, std::string_view text) {
+  const auto crf = parseCrf(text);
+  if (!crf) return "--crf: " + quoted(text) + " is not a whole number from 0 to 51";
+  options.crf = *crf;
+  return {};
+}
+
+constexpr ValueOption kValueOptions[] = {
+    {"--seconds", applySeconds}, {"--fps", applyFrameRate}, {"--crf", applyCrf}};
 
 ParsedCommand failure(std::string error) { return ParsedCommand{CommandAction::Fail, {}, std::move(error)}; }
 
@@ -62,6 +70,12 @@ std::optional<FrameRate> parseFrameRate(std::string_view text) {
   return rate;
 }
 
+std::optional<int> parseCrf(std::string_view text) {
+  const auto crf = parseWholeNumber(text);
+  if (!crf || *crf < 0 || *crf > kMaxCrf) return std::nullopt;
+  return static_cast<int>(*crf);
+}
+
 std::optional<double> parseSeconds(std::string_view text) {
   double seconds = 0.0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seconds);
@@ -76,6 +90,7 @@ ParsedCommand parseCommandLine(std::span<const std::string_view> arguments) {
   CaptureOptions& options = command.options;
   std::vector<std::string_view> files;
   bool optionsEnded = false;
+  bool crfGiven = false;
 
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string_view argument = arguments[i];
@@ -109,10 +124,14 @@ ParsedCommand parseCommandLine(std::span<const std::string_view> arguments) {
         return failure(std::string(name) + " needs a value");
       }
       if (std::string error = option->apply(options, value); !error.empty()) return failure(std::move(error));
+      crfGiven = crfGiven || name == "--crf";
     }
   }
 
   if (files.size() != 2) return failure("expected two files, MUSIC.mp3 and OUTPUT.mp4");
+  if (files[0].empty() || files[1].empty()) return failure("a file name cannot be empty");
+  // Lossless keeps every bit already; a quality asked for beside it would be silently lost.
+  if (crfGiven && options.lossless) return failure("--crf sets the H.264 quality and has no meaning with --lossless");
   options.musicPath = files[0];
   options.outputPath = files[1];
   if (frameCountFor(options.seconds, options.frameRate) < 1) {
@@ -131,14 +150,26 @@ std::string usageText() {
          "  --seconds N   length of the capture in seconds (default 120, one cycle)\n"
          "  --fps N       frames per second, whole or a fraction such as 60000/1001\n"
          "                (default 60)\n"
+         "  --crf N       H.264 quality, as x264 knows it: 0 (best, largest) to 51\n"
+         "                (smallest). Noise hardly compresses: the default 23 takes\n"
+         "                about 125 MB a minute at 60 fps for music like the demo\n"
+         "                track, 210 MB for loud music throughout; 28 a third of\n"
+         "                that (not with --lossless)\n"
          "  --pain        picture mode: soft passages show the picture\n"
          "  --lossless    FFV1 video and FLAC sound in Matroska (default: H.264 and\n"
          "                AAC in MP4)\n"
          "  -h, --help    show this help and exit\n"
          "  --version     show the version and exit\n"
          "\n"
+         "OUTPUT replaces an existing file only when the video is complete, keeping\n"
+         "its permission bits; a symbolic link's target is written. A character\n"
+         "device or FIFO (such as /dev/null, for a trial run) is written into; there\n"
+         "the container is Matroska with --lossless, else chosen by the name's\n"
+         "extension, else MP4. A disk (block device) is refused.\n"
+         "\n"
          "Exit status: 0 when the video was written, 1 when the capture failed,\n"
-         "2 for bad options.\n";
+         "2 for bad options, 128 + N when ended by signal N (INT, TERM, HUP, QUIT),\n"
+         "which removes the unfinished file.\n";
 }
 
 }  // namespace morvek

@@ -1,15 +1,18 @@
 #include "capture/CaptureRun.h"
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "analysis/FrequencyAnalyzer.h"
-#include "capture/CaptureWriter.h"
 #include "capture/CaptureError.h"
+#include "capture/CaptureWriter.h"
 #include "capture/LoopedMusic.h"
 #include "capture/MusicDecoder.h"
+#include "capture/OutputTarget.h"
 #include "capture/TemporaryOutput.h"
 #include "effect/NoiseEffect.h"
 #include "picture/PictureBuffer.h"
@@ -22,6 +25,9 @@ namespace {
 /// The frame size the show draws at.
 constexpr int kCaptureWidth = kPictureWidth;
 constexpr int kCaptureHeight = kPictureHeight;
+/// Sound handed to the writer at a time (128 KiB), so that a frame lasting an hour
+/// needs no more memory than one lasting a sixtieth of a second.
+constexpr std::int64_t kSoundPieceFrames = 1 << 14;
 
 /// The buffers the effect points at, with the analysis that fills the spectrum.
 struct ShowState {
@@ -39,6 +45,16 @@ void refuseToOverwriteMusic(const CaptureOptions& options) {
   }
 }
 
+/// Runs `step`, turning a file system error into the user's message about the output.
+template <typename Step>
+void onTheOutput(const CaptureOptions& options, Step&& step) {
+  try {
+    step();
+  } catch (const std::filesystem::filesystem_error& error) {
+    throw CaptureError("cannot write " + options.outputPath + ": " + error.code().message());
+  }
+}
+
 }  // namespace
 
 CaptureResult runCapture(const CaptureOptions& options, std::span<const std::uint8_t> pictureFile,
@@ -46,7 +62,14 @@ CaptureResult runCapture(const CaptureOptions& options, std::span<const std::uin
   const FrameRate rate = options.frameRate;
   const std::int64_t frames = frameCountFor(options.seconds, rate);
   refuseToOverwriteMusic(options);
-  const LoopedMusic music(decodeMusic(options.musicPath, frameEndSample(frames, rate)));
+
+  // Everything that can be known about the output is found out before the work.
+  const OutputTarget target = findOutputTarget(options.outputPath);
+  std::optional<TemporaryOutput> file;
+  if (!target.intoDevice) onTheOutput(options, [&] { file.emplace(target.path); });
+
+  // The last frame's window reaches half a window past the end of the sound it carries.
+  const LoopedMusic music(decodeMusic(options.musicPath, frameStartSample(frames, rate) + kFftSize / 2));
 
   auto show = std::make_unique<ShowState>();
   if (options.painMode) {
@@ -56,34 +79,33 @@ CaptureResult runCapture(const CaptureOptions& options, std::span<const std::uin
   }
   show->effect.init(kCaptureWidth, kCaptureHeight, options.painMode, show->spectrum.data(), show->picture.data());
 
-  TemporaryOutput file(options.outputPath);
-  CaptureWriter writer(file.temporaryPath().string(), options.outputPath,
-                       VideoFormat{kCaptureWidth, kCaptureHeight, rate, options.lossless});
+  CaptureWriter writer(file ? file->temporaryPath().string() : target.path.string(), options.outputPath,
+                       VideoFormat{kCaptureWidth, kCaptureHeight, rate, options.lossless, options.crf,
+                                   target.intoDevice});
   std::vector<std::uint32_t> pixels(static_cast<std::size_t>(kCaptureWidth) * kCaptureHeight);
   std::vector<float> sound;
   std::int64_t soundWritten = 0;
 
   for (std::int64_t frame = 0; frame < frames; ++frame) {
-    music.copyWindow(frameEndSample(frame, rate), show->stereoWindow);
+    music.copyWindow(frameWindowStart(frame, rate), show->stereoWindow);
     show->analyzer.analyzeStereo(show->stereoWindow, show->spectrum);
     show->effect.render(pixels.data());
     writer.writeFrame(pixels);
 
     // The sound that plays while this frame is on screen.
-    const std::int64_t soundEnd = frameEndSample(frame + 1, rate);
-    sound.resize(static_cast<std::size_t>(soundEnd - soundWritten) * 2);
-    music.copyFrames(soundWritten, sound);
-    writer.writeSound(sound);
-    soundWritten = soundEnd;
+    const std::int64_t soundEnd = frameStartSample(frame + 1, rate);
+    while (soundWritten < soundEnd) {
+      const std::int64_t piece = std::min(soundEnd - soundWritten, kSoundPieceFrames);
+      sound.resize(static_cast<std::size_t>(piece) * 2);
+      music.copyFrames(soundWritten, sound);
+      writer.writeSound(sound);
+      soundWritten += piece;
+    }
     progress(frame + 1, frames);
   }
 
   writer.finish();
-  try {
-    file.commit();
-  } catch (const std::filesystem::filesystem_error& error) {
-    throw CaptureError("cannot write " + options.outputPath + ": " + error.code().message());
-  }
+  if (file) onTheOutput(options, [&] { file->commit(); });
   return CaptureResult{frames, static_cast<double>(frames) * static_cast<double>(rate.denominator) /
                                    static_cast<double>(rate.numerator)};
 }

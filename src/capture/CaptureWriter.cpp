@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 extern "C" {
@@ -17,7 +18,6 @@ namespace morvek {
 namespace {
 
 constexpr char kH264Preset[] = "veryfast";
-constexpr char kH264Quality[] = "23";  //!< x264 constant rate factor, its own default: noise stays grainy, not blocky
 constexpr std::int64_t kAacBitRate = 192000;
 constexpr int kStereo = 2;
 /// The show's pixels as bytes in memory on a little-endian machine: B, G, R, 0.
@@ -27,6 +27,15 @@ const AVCodec* findEncoder(const char* name) {
   const AVCodec* codec = avcodec_find_encoder_by_name(name);
   if (codec == nullptr) throw CaptureError(std::string("this FFmpeg has no ") + name + " encoder");
   return codec;
+}
+
+/// The muxer for this output: see VideoFormat::intoDevice.
+const char* containerFor(const std::string& displayName, const VideoFormat& format) {
+  if (format.lossless) return "matroska";
+  if (format.intoDevice && std::filesystem::path(displayName).has_extension()) {
+    if (const AVOutputFormat* guessed = av_guess_format(nullptr, displayName.c_str(), nullptr)) return guessed->name;
+  }
+  return "mp4";
 }
 
 }  // namespace
@@ -71,7 +80,7 @@ struct CaptureWriter::Streams {
       encoder.color_primaries = AVCOL_PRI_SMPTE170M;
       encoder.color_trc = AVCOL_TRC_SMPTE170M;
       av_opt_set(encoder.priv_data, "preset", kH264Preset, 0);
-      av_opt_set(encoder.priv_data, "crf", kH264Quality, 0);
+      av_opt_set_double(encoder.priv_data, "crf", format.crf, 0);
     }
     if ((output->oformat->flags & AVFMT_GLOBALHEADER) != 0) encoder.flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     encoder.flags |= AV_CODEC_FLAG_BITEXACT;
@@ -163,8 +172,10 @@ CaptureWriter::CaptureWriter(const std::string& path, const std::string& display
   Streams& s = *streams_;
   s.displayName = displayName;
   s.format = format;
+  // The file protocol named outright: otherwise "clip:1.mp4" would ask for a protocol "clip".
+  const std::string url = "file:" + path;
   AVFormatContext* output = nullptr;
-  checked(avformat_alloc_output_context2(&output, nullptr, format.lossless ? "matroska" : "mp4", path.c_str()),
+  checked(avformat_alloc_output_context2(&output, nullptr, containerFor(displayName, format), url.c_str()),
           s.failure("cannot write"));
   s.output.reset(output);
   // No library version or random identifiers in the file: the same capture gives the same bytes.
@@ -173,10 +184,13 @@ CaptureWriter::CaptureWriter(const std::string& path, const std::string& display
   s.openVideo();
   s.openSound();
 
-  checked(avio_open(&s.output->pb, path.c_str(), AVIO_FLAG_WRITE), s.failure("cannot write"));
+  checked(avio_open(&s.output->pb, url.c_str(), AVIO_FLAG_WRITE), s.failure("cannot write"));
   AVDictionary* options = nullptr;
-  // A shared MP4 starts playing before it has fully arrived when its index comes first.
-  if (!format.lossless) av_dict_set(&options, "movflags", "+faststart", 0);
+  if (std::strcmp(s.output->oformat->name, "mp4") == 0) {
+    // A shared MP4 starts playing before it has fully arrived when its index comes first.
+    // A device cannot be read back to move the index: there every fragment carries its own.
+    av_dict_set(&options, "movflags", format.intoDevice ? "+frag_keyframe+empty_moov" : "+faststart", 0);
+  }
   const int written = avformat_write_header(s.output.get(), &options);
   av_dict_free(&options);
   checked(written, s.failure("cannot write"));

@@ -16,9 +16,15 @@ struct VideoFormat {
   int height = 0;
   FrameRate frameRate;
   bool lossless = false;  //!< FFV1 (bgr0, exact) + FLAC in Matroska; else H.264 yuv420p + AAC in MP4
+  int crf = 23;           //!< x264's constant rate factor, for H.264
+  /// Written straight into a device or FIFO: nothing can be rearranged there afterwards,
+  /// so an MP4 is fragmented; and without --lossless the name's extension, if any,
+  /// picks the container (MP4 when there is none).
+  bool intoDevice = false;
 };
 
-/// Writes to `path` (the container is chosen by `lossless`, not by the name).
+/// Writes to the file `path`, taken as a file name whatever it holds (a colon too). For
+/// a file the container is chosen by `lossless`, not by the name.
 /// Frames and sound may come in any proportion; the muxer interleaves them.
 /// Every failure throws CaptureError naming `displayName`.
 class CaptureWriter {
@@ -31,7 +37,8 @@ class CaptureWriter {
   /// One frame of width * height grey pixels 0x00RRGGBB, rows without gaps.
   void writeFrame(std::span<const std::uint32_t> pixels);
 
-  /// Interleaved stereo float at kSampleRate.
+  /// Interleaved stereo float at kSampleRate; it is queued until the encoder takes it,
+  /// so long stretches of sound come best in pieces.
   void writeSound(std::span<const float> interleavedStereo);
 
   /// Flushes both encoders and completes the file. Nothing may be written after it.

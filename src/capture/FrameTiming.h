@@ -1,5 +1,5 @@
 /// @file FrameTiming.h
-/// @brief Frame rate, frame count and the sample at which each captured frame looks at the sound.
+/// @brief Frame rate, frame count, and which sound each captured frame is seen with and looks at.
 #pragma once
 
 #include <cstdint>
@@ -18,8 +18,13 @@ struct FrameRate {
 std::int64_t frameCountFor(double seconds, FrameRate rate);
 
 /// round(frame * kSampleRate / rate), halves rounding up, in exact integer arithmetic:
-/// frame n of the capture analyses the kFftSize stereo frames that end just before
-/// this sample index, and a capture of n frames carries this many sound frames.
-std::int64_t frameEndSample(std::int64_t frame, FrameRate rate);
+/// the sound frame heard when frame `frame` appears (it is seen at frame / rate seconds).
+/// Frame n carries the sound from frameStartSample(n) up to frameStartSample(n + 1), so
+/// a capture of n frames carries frameStartSample(n) sound frames.
+std::int64_t frameStartSample(std::int64_t frame, FrameRate rate);
+
+/// First sound frame of the kFftSize-frame window that frame `frame` analyses: the
+/// window is centred on frameStartSample(frame), by the rule the live show follows too.
+std::int64_t frameWindowStart(std::int64_t frame, FrameRate rate);
 
 }  // namespace morvek

@@ -9,8 +9,7 @@ LoopedMusic::LoopedMusic(std::vector<float> interleavedStereo) : samples_(std::m
   assert(samples_.size() >= 2 && samples_.size() % 2 == 0);
 }
 
-void LoopedMusic::copyWindow(std::int64_t endFrame, std::span<float, 2 * kFftSize> stereo) const {
-  const std::int64_t start = endFrame - static_cast<std::int64_t>(kFftSize);
+void LoopedMusic::copyWindow(std::int64_t start, std::span<float, 2 * kFftSize> stereo) const {
   const std::size_t silent = static_cast<std::size_t>(std::clamp<std::int64_t>(-start, 0, kFftSize));
   std::fill_n(stereo.begin(), 2 * silent, 0.0f);
   copyFrames(start + static_cast<std::int64_t>(silent), stereo.subspan(2 * silent));

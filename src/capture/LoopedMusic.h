@@ -19,8 +19,8 @@ class LoopedMusic {
 
   std::int64_t frames() const { return static_cast<std::int64_t>(samples_.size() / 2); }
 
-  /// The kFftSize stereo frames that end just before `endFrame`; frames before 0 are silence.
-  void copyWindow(std::int64_t endFrame, std::span<float, 2 * kFftSize> stereo) const;
+  /// The kFftSize stereo frames from `startFrame` on; frames before 0 are silence.
+  void copyWindow(std::int64_t startFrame, std::span<float, 2 * kFftSize> stereo) const;
 
   /// stereo.size() / 2 stereo frames starting at frame `start` >= 0.
   void copyFrames(std::int64_t start, std::span<float> stereo) const;

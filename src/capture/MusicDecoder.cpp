@@ -16,7 +16,9 @@ class MusicReader {
  public:
   MusicReader(const std::string& path, std::int64_t maxFrames) : path_(path), maxFrames_(maxFrames) {
     AVFormatContext* opened = nullptr;
-    if (const int opening = avformat_open_input(&opened, path.c_str(), nullptr, nullptr); opening < 0) {
+    // The file protocol named outright: otherwise "live:2020.mp3" would ask for a protocol "live".
+    const std::string url = "file:" + path;
+    if (const int opening = avformat_open_input(&opened, url.c_str(), nullptr, nullptr); opening < 0) {
       // A file that is there but is no sound FFmpeg knows gives a vague code; say what it means.
       const bool unreadable = opening == AVERROR(ENOENT) || opening == AVERROR(EACCES) || opening == AVERROR(EISDIR);
       throw CaptureError(unreadable ? "cannot open " + path + ": " + ffmpegErrorText(opening)
@@ -33,18 +35,11 @@ class MusicReader {
     checked(avcodec_parameters_to_context(decoder_.get(), input_->streams[streamIndex_]->codecpar),
             "cannot decode " + path);
     checked(avcodec_open2(decoder_.get(), codec, nullptr), "cannot decode " + path);
-    if (decoder_->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC) {
-      av_channel_layout_default(&decoder_->ch_layout, decoder_->ch_layout.nb_channels);
-    }
-
-    SwrContext* resampler = nullptr;
-    AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;  // not const: swr_alloc_set_opts2 here takes a plain pointer
-    checked(swr_alloc_set_opts2(&resampler, &stereo, AV_SAMPLE_FMT_FLT, kSampleRate, &decoder_->ch_layout,
-                                decoder_->sample_fmt, decoder_->sample_rate, 0, nullptr),
-            "cannot resample " + path);
-    resampler_.reset(resampler);
-    checked(swr_init(resampler_.get()), "cannot resample " + path);
   }
+
+  ~MusicReader() { av_channel_layout_uninit(&inputLayout_); }
+  MusicReader(const MusicReader&) = delete;
+  MusicReader& operator=(const MusicReader&) = delete;
 
   std::vector<float> readAll() {
     Packet packet(allocated(av_packet_alloc()));
@@ -71,12 +66,41 @@ class MusicReader {
   void receiveFrames() {
     Frame frame(allocated(av_frame_alloc()));
     while (avcodec_receive_frame(decoder_.get(), frame.get()) >= 0) {
+      followInputOf(*frame);
       convert(const_cast<const std::uint8_t**>(frame->extended_data), frame->nb_samples);
       av_frame_unref(frame.get());
     }
   }
 
+  /// Sets the resampler up for the rate, layout and sample format of `frame`, anew
+  /// whenever they change: files joined with cat may change all three mid-stream.
+  void followInputOf(AVFrame& frame) {
+    if (frame.ch_layout.order == AV_CHANNEL_ORDER_UNSPEC) {
+      const int channels = frame.ch_layout.nb_channels;
+      av_channel_layout_uninit(&frame.ch_layout);
+      av_channel_layout_default(&frame.ch_layout, channels);
+    }
+    if (resampler_ && frame.sample_rate == inputRate_ && frame.format == inputFormat_ &&
+        av_channel_layout_compare(&frame.ch_layout, &inputLayout_) == 0) {
+      return;
+    }
+    if (resampler_) convert(nullptr, 0);  // the old resampler's tail belongs to the sound before the change
+
+    SwrContext* resampler = nullptr;
+    AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;  // not const: swr_alloc_set_opts2 here takes a plain pointer
+    checked(swr_alloc_set_opts2(&resampler, &stereo, AV_SAMPLE_FMT_FLT, kSampleRate, &frame.ch_layout,
+                                static_cast<AVSampleFormat>(frame.format), frame.sample_rate, 0, nullptr),
+            "cannot resample " + path_);
+    resampler_.reset(resampler);
+    checked(swr_init(resampler_.get()), "cannot resample " + path_);
+    inputRate_ = frame.sample_rate;
+    inputFormat_ = frame.format;
+    av_channel_layout_uninit(&inputLayout_);
+    checked(av_channel_layout_copy(&inputLayout_, &frame.ch_layout), "cannot resample " + path_);
+  }
+
   void convert(const std::uint8_t** input, int inputFrames) {
+    if (!resampler_) return;  // nothing decoded yet
     const int room = swr_get_out_samples(resampler_.get(), inputFrames);
     if (room <= 0) return;
     const std::size_t start = samples_.size();
@@ -92,7 +116,10 @@ class MusicReader {
   InputFormat input_;
   int streamIndex_ = -1;
   CodecContext decoder_;
-  Resampler resampler_;
+  Resampler resampler_;        //!< set up from the first decoded frame
+  int inputRate_ = 0;          //!< what resampler_ was set up for
+  int inputFormat_ = -1;
+  AVChannelLayout inputLayout_{};
   std::vector<float> samples_;  //!< interleaved stereo at kSampleRate
 };
 

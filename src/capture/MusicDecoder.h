@@ -8,8 +8,9 @@
 
 namespace morvek {
 
-/// Decodes the first audio stream of the file at `path`, resampled to kSampleRate,
-/// as interleaved stereo float (full scale -1..1). Stops after `maxFrames` stereo
+/// Decodes the first audio stream of the file at `path` (a file name, whatever it
+/// holds), resampled to kSampleRate as interleaved stereo float (full scale -1..1);
+/// every part plays at its own rate when rate, layout or sample format change midway. Stops after `maxFrames` stereo
 /// frames, because a capture never needs more than its own length. Packets that do
 /// not decode are skipped, as players do. Throws CaptureError when the file cannot
 /// be opened, has no audio, or yields no sound at all.

@@ -1,30 +1,82 @@
 #include "capture/TemporaryOutput.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <string>
+#include <system_error>
+
+#include "capture/InterruptCleanup.h"
 
 namespace morvek {
 
-TemporaryOutput::TemporaryOutput(std::filesystem::path finalPath) : finalPath_(std::move(finalPath)) {
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::size_t kUsualLongestName = 255;  //!< NAME_MAX of the common file systems
+
+std::size_t longestNameIn(const fs::path& directory) {
+  const long longest = ::pathconf(directory.empty() ? "." : directory.c_str(), _PC_NAME_MAX);
+  return longest > 0 ? static_cast<std::size_t>(longest) : kUsualLongestName;
+}
+
+[[noreturn]] void throwErrno(const char* what, const fs::path& path) {
+  throw fs::filesystem_error(what, path, std::error_code(errno, std::generic_category()));
+}
+
+}  // namespace
+
+std::string temporaryNameFor(const std::string& finalName, long processId, std::size_t longestName) {
   // The process id keeps two captures to the same name from writing into one file.
-  temporaryPath_ = finalPath_;
+  std::string suffix(1, '.');
+  suffix += std::to_string(processId);
+  suffix += ".partial";
   std::string name(1, '.');
-  name += finalPath_.filename().string();
-  name += '.';
-  name += std::to_string(::getpid());
-  name += ".partial";
-  temporaryPath_.replace_filename(name);
+  name += finalName;
+  if (name.size() + suffix.size() > longestName) name.resize(std::max<std::size_t>(longestName, suffix.size() + 1) - suffix.size());
+  name += suffix;
+  return name;
+}
+
+TemporaryOutput::TemporaryOutput(fs::path finalPath) : finalPath_(std::move(finalPath)) {
+  temporaryPath_ = finalPath_;
+  temporaryPath_.replace_filename(
+      temporaryNameFor(finalPath_.filename().string(), static_cast<long>(::getpid()), longestNameIn(finalPath_.parent_path())));
+  watchPartialFile(temporaryPath_);
+  int descriptor = ::open(temporaryPath_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (descriptor < 0 && errno == EEXIST) {
+    // Left by a process that had our id and is gone, since ours is unique among the living.
+    ::unlink(temporaryPath_.c_str());
+    descriptor = ::open(temporaryPath_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  }
+  if (descriptor < 0) {
+    const int reason = errno;
+    forgetPartialFile();
+    errno = reason;
+    throwErrno("cannot make the temporary file", temporaryPath_);
+  }
+  ::close(descriptor);
 }
 
 TemporaryOutput::~TemporaryOutput() {
   if (committed_) return;
-  std::error_code ignored;  // nothing was written, or it is gone already
-  std::filesystem::remove(temporaryPath_, ignored);
+  ::unlink(temporaryPath_.c_str());
+  forgetPartialFile();
 }
 
 void TemporaryOutput::commit() {
-  std::filesystem::rename(temporaryPath_, finalPath_);
+  struct stat replaced {};
+  if (::stat(finalPath_.c_str(), &replaced) == 0 && S_ISREG(replaced.st_mode)) {
+    // Only root may give a file away; for anyone else the file stays theirs, as with cp.
+    // Before the mode, because a change of owner clears the set-id bits.
+    [[maybe_unused]] const int owned = ::chown(temporaryPath_.c_str(), replaced.st_uid, replaced.st_gid);
+    if (::chmod(temporaryPath_.c_str(), replaced.st_mode & 07777) != 0) throwErrno("cannot keep the mode", temporaryPath_);
+  }
+  completePartialFile([this] { fs::rename(temporaryPath_, finalPath_); });
   committed_ = true;
 }
 

@@ -7,10 +7,13 @@
 namespace morvek {
 
 /// The temporary file is hidden in the output's own directory, so the final rename
-/// stays on one file system. Unless `commit` ran, the destructor removes it: a failed
-/// or interrupted capture never leaves a half-written file under the output name.
+/// stays on one file system. It is made at once, so that a folder that takes no new
+/// file is known before the work; until `commit` an interrupt removes it (see
+/// InterruptCleanup), and so does the destructor: a failed or interrupted capture never
+/// leaves a half-written file under the output name.
 class TemporaryOutput {
  public:
+  /// Throws std::filesystem::filesystem_error when the temporary file cannot be made.
   explicit TemporaryOutput(std::filesystem::path finalPath);
   ~TemporaryOutput();
   TemporaryOutput(const TemporaryOutput&) = delete;
@@ -18,7 +21,8 @@ class TemporaryOutput {
 
   const std::filesystem::path& temporaryPath() const { return temporaryPath_; }
 
-  /// Renames the temporary file to the final name, replacing what was there.
+  /// Renames the temporary file to the final name, replacing what was there; the file
+  /// it replaces passes on its permission bits (and, where allowed, its owner).
   /// Throws std::filesystem::filesystem_error when that fails.
   void commit();
 
@@ -27,5 +31,9 @@ class TemporaryOutput {
   std::filesystem::path temporaryPath_;
   bool committed_ = false;
 };
+
+/// ".NAME.PID.partial", with NAME shortened as far as needed for the whole to be at most
+/// `longestName` bytes: the temporary name fits wherever the final one does.
+std::string temporaryNameFor(const std::string& finalName, long processId, std::size_t longestName);
 
 }  // namespace morvek

@@ -15,6 +15,8 @@ extern "C" {
 #include "capture/CaptureProgress.h"
 #include "capture/CaptureError.h"
 #include "capture/CaptureRun.h"
+#include "capture/InterruptCleanup.h"
+#include "capture/StandardStreams.h"
 #include "picture/EmbeddedPicture.h"
 
 namespace {
@@ -31,6 +33,7 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
 
 int main(int argc, char** argv) {
   using namespace morvek;
+  prepareStandardStreams();  // before anything can open a file
   const std::vector<std::string_view> arguments(argv + 1, argv + argc);
   const ParsedCommand command = parseCommandLine(arguments);
   switch (command.action) {
@@ -50,6 +53,7 @@ int main(int argc, char** argv) {
 
   // Our own messages say what went wrong; FFmpeg's chatter would only bury them.
   av_log_set_level(AV_LOG_FATAL);
+  const InterruptCleanup interrupts;
   ProgressReporter reporter(stderr, ::isatty(STDERR_FILENO) != 0);
   const auto start = std::chrono::steady_clock::now();
   try {

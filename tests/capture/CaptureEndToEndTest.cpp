@@ -65,8 +65,8 @@ class CaptureTest : public testing::Test {
 };
 
 /// The frames the core draws for `music` at `fps` frames per second: frame n analyses the
-/// 2048 stereo frames before sample round(n * 44100 / fps), silence before the start and
-/// the music repeating after its end.
+/// 2048 stereo frames centred on sample round(n * 44100 / fps), the sound heard when the
+/// frame appears; silence before the start and the music repeating after its end.
 std::vector<std::uint32_t> renderWithTheCore(const fs::path& music, int frames, double fps, bool painMode,
                                              std::vector<FrameState>* states = nullptr) {
   const std::vector<float> samples = decodeMusic(music.string(), std::numeric_limits<std::int32_t>::max());
@@ -86,9 +86,9 @@ std::vector<std::uint32_t> renderWithTheCore(const fs::path& music, int frames, 
 
   std::vector<std::uint32_t> pixels(kFramePixels * static_cast<std::size_t>(frames));
   for (int n = 0; n < frames; ++n) {
-    const auto end = static_cast<std::int64_t>(std::llround(n * 44100.0 / fps));
+    const auto heard = static_cast<std::int64_t>(std::llround(n * 44100.0 / fps));
     for (std::size_t i = 0; i < kFftSize; ++i) {
-      const std::int64_t at = end - static_cast<std::int64_t>(kFftSize) + static_cast<std::int64_t>(i);
+      const std::int64_t at = heard - static_cast<std::int64_t>(kFftSize / 2) + static_cast<std::int64_t>(i);
       const std::size_t source = at < 0 ? 0 : static_cast<std::size_t>(at % musicFrames);
       stereo[2 * i] = at < 0 ? 0.0f : samples[2 * source];
       stereo[2 * i + 1] = at < 0 ? 0.0f : samples[2 * source + 1];
@@ -225,6 +225,21 @@ TEST_P(RepeatedCapture, GivesIdenticalFrames) {
 INSTANTIATE_TEST_SUITE_P(Cases, RepeatedCapture,
                          testing::Values(ModeCase{"H264", false}, ModeCase{"Lossless", true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CaptureTest, QualityTradesSizeForDetailAndDefaultsToTwentyThree) {
+  const std::vector<std::string> shortCapture = {"--seconds", "1", "--fps", "10"};
+  auto with = [&](std::vector<std::string> options, const std::string& name) {
+    options.insert(options.end(), shortCapture.begin(), shortCapture.end());
+    return capture(mixedMusic(), name, options);
+  };
+  const auto best = fs::file_size(with({"--crf", "0"}, "crf0.mp4"));
+  const auto smallest = fs::file_size(with({"--crf", "51"}, "crf51.mp4"));
+  EXPECT_GT(best, 4 * smallest) << "the quality asked for does not reach the encoder";
+  std::ifstream byDefault(with({}, "default.mp4"), std::ios::binary);
+  std::ifstream asked(with({"--crf", "23"}, "crf23.mp4"), std::ios::binary);
+  EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(byDefault), {}) ==
+              std::string(std::istreambuf_iterator<char>(asked), {}));
+}
 
 struct FailureCase {
   const char* name;

@@ -36,6 +36,7 @@ TEST_P(AcceptedCommandLine, GivesTheseOptions) {
   EXPECT_EQ(command.options.lossless, expected.lossless);
   EXPECT_EQ(command.options.musicPath, expected.musicPath);
   EXPECT_EQ(command.options.outputPath, expected.outputPath);
+  EXPECT_EQ(command.options.crf, expected.crf);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -49,6 +50,10 @@ INSTANTIATE_TEST_SUITE_P(
                      files({3.0, {30000, 1001}, false, false, {}, {}})},
         AcceptedCase{"OptionsBetweenAndAfterFiles", {"in.mp3", "--pain", "out.mp4", "--lossless"},
                      files({kDefaultCaptureSeconds, kDefaultFrameRate, true, true, {}, {}})},
+        AcceptedCase{"QualityIsX264sDefaultUnlessGiven", {"in.mp3", "out.mp4"},
+                     files({kDefaultCaptureSeconds, kDefaultFrameRate, false, false, {}, {}, 23})},
+        AcceptedCase{"QualityAtItsBestAndItsSmallest", {"--crf", "0", "in.mp3", "--crf=51", "out.mp4"},
+                     files({kDefaultCaptureSeconds, kDefaultFrameRate, false, false, {}, {}, 51})},
         AcceptedCase{"FractionIsReduced", {"--fps", "120/2", "in.mp3", "out.mp4"}, files({})},
         AcceptedCase{"DoubleDashLetsAFileStartWithADash", {"in.mp3", "--", "-out.mp4"},
                      {kDefaultCaptureSeconds, kDefaultFrameRate, false, false, "in.mp3", "-out.mp4"}}),
@@ -73,9 +78,15 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(RefusedCase{"NoFiles", {}, "expected two files"},
                     RefusedCase{"OneFile", {"in.mp3"}, "expected two files"},
                     RefusedCase{"ThreeFiles", {"a.mp3", "b.mp4", "c.mp4"}, "expected two files"},
+                    RefusedCase{"EmptyOutputName", {"in.mp3", ""}, "cannot be empty"},
                     RefusedCase{"UnknownOption", {"--loud", "in.mp3", "out.mp4"}, "'--loud'"},
                     RefusedCase{"UnknownOptionWithValue", {"--volume=3", "in.mp3", "out.mp4"}, "'--volume'"},
                     RefusedCase{"MissingValue", {"in.mp3", "out.mp4", "--fps"}, "--fps needs a value"},
+                    RefusedCase{"QualityAboveTheScale", {"--crf", "52", "in.mp3", "out.mp4"}, "--crf: '52'"},
+                    RefusedCase{"NegativeQuality", {"--crf=-1", "in.mp3", "out.mp4"}, "--crf: '-1'"},
+                    RefusedCase{"FractionalQuality", {"--crf", "22.5", "in.mp3", "out.mp4"}, "--crf: '22.5'"},
+                    RefusedCase{"QualityWithLossless", {"--lossless", "--crf", "18", "in.mp3", "out.mkv"},
+                                "no meaning with --lossless"},
                     RefusedCase{"ZeroSeconds", {"--seconds", "0", "in.mp3", "out.mp4"}, "--seconds: '0'"},
                     RefusedCase{"NegativeSeconds", {"--seconds=-1", "in.mp3", "out.mp4"}, "--seconds: '-1'"},
                     RefusedCase{"SecondsNotANumber", {"--seconds=nan", "in.mp3", "out.mp4"}, "--seconds: 'nan'"},
@@ -102,7 +113,7 @@ TEST(CommandLine, VersionNeedsNoFiles) { EXPECT_EQ(parse({"--version"}).action, 
 
 TEST(CommandLine, HelpTextNamesEveryOption) {
   const std::string help = usageText();
-  for (const char* option : {"--seconds", "--fps", "--pain", "--lossless", "--help", "--version"}) {
+  for (const char* option : {"--seconds", "--fps", "--crf", "--pain", "--lossless", "--help", "--version"}) {
     EXPECT_NE(help.find(option), std::string::npos) << option;
   }
 }

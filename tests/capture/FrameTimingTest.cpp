@@ -1,4 +1,4 @@
-// Which sample each captured frame looks at, and how many frames a capture has.
+// Which sound each captured frame is seen with and looks at, and how many frames a capture has.
 #include <gtest/gtest.h>
 
 #include "capture/FrameTiming.h"
@@ -6,31 +6,36 @@
 namespace morvek {
 namespace {
 
-struct EndSampleCase {
+struct StartSampleCase {
   std::int64_t frame;
   FrameRate rate;
   std::int64_t sample;
 };
 
-class FrameEndSample : public testing::TestWithParam<EndSampleCase> {};
+class FrameStartSample : public testing::TestWithParam<StartSampleCase> {};
 
-TEST_P(FrameEndSample, IsTheNearestSampleToTheFramesTime) {
-  EXPECT_EQ(frameEndSample(GetParam().frame, GetParam().rate), GetParam().sample);
+TEST_P(FrameStartSample, IsTheNearestSampleToTheFramesTime) {
+  EXPECT_EQ(frameStartSample(GetParam().frame, GetParam().rate), GetParam().sample);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, FrameEndSample,
-                         testing::Values(EndSampleCase{0, {60, 1}, 0},          // the first frame hears silence
-                                         EndSampleCase{1, {60, 1}, 735},        // 44100 / 60 exactly
-                                         EndSampleCase{60, {60, 1}, 44100},     // one second
-                                         EndSampleCase{7200, {60, 1}, 5292000}, // one cycle of the show
-                                         EndSampleCase{1, {60000, 1001}, 736},  // 735.735 rounds up
-                                         EndSampleCase{2, {60000, 1001}, 1471}, // 1471.47 rounds down
-                                         EndSampleCase{60000, {60000, 1001}, 44144100},
-                                         EndSampleCase{1, {88200, 1}, 1},      // exactly half a sample rounds up
-                                         EndSampleCase{3, {88200, 1}, 2},      // 1.5 rounds up
-                                         EndSampleCase{1, {7, 1}, 6300},
+// The same table places the window: kFftSize / 2 = 1024 frames before the sample heard.
+TEST_P(FrameStartSample, IsTheCentreOfTheFramesAnalysisWindow) {
+  EXPECT_EQ(frameWindowStart(GetParam().frame, GetParam().rate), GetParam().sample - 1024);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FrameStartSample,
+                         testing::Values(StartSampleCase{0, {60, 1}, 0},        // the first frame's window is half silence
+                                         StartSampleCase{1, {60, 1}, 735},        // 44100 / 60 exactly
+                                         StartSampleCase{60, {60, 1}, 44100},     // one second
+                                         StartSampleCase{7200, {60, 1}, 5292000}, // one cycle of the show
+                                         StartSampleCase{1, {60000, 1001}, 736},  // 735.735 rounds up
+                                         StartSampleCase{2, {60000, 1001}, 1471}, // 1471.47 rounds down
+                                         StartSampleCase{60000, {60000, 1001}, 44144100},
+                                         StartSampleCase{1, {88200, 1}, 1},      // exactly half a sample rounds up
+                                         StartSampleCase{3, {88200, 1}, 2},      // 1.5 rounds up
+                                         StartSampleCase{1, {7, 1}, 6300},
                                          // a day at the highest rate with a large denominator stays exact
-                                         EndSampleCase{86400000, {1000000, 1001}, 3814050240}));
+                                         StartSampleCase{86400000, {1000000, 1001}, 3814050240}));
 
 struct CountCase {
   double seconds;

@@ -22,11 +22,11 @@ LoopedMusic countingTrack(int frames) {
 /// The left value that frame `frame` (>= 0) of the endless track must hold.
 float leftAt(std::int64_t frame, std::int64_t trackFrames) { return static_cast<float>(frame % trackFrames + 1); }
 
-TEST(LoopedMusic, WindowAtTheStartIsSilence) {
+TEST(LoopedMusic, WindowWhollyBeforeTheStartIsSilence) {
   const LoopedMusic music = countingTrack(5000);
   std::array<float, 2 * kFftSize> window;
   window.fill(99.0f);
-  music.copyWindow(0, window);
+  music.copyWindow(-static_cast<std::int64_t>(kFftSize), window);
   for (float value : window) ASSERT_EQ(value, 0.0f);
 }
 
@@ -34,9 +34,9 @@ TEST(LoopedMusic, WindowPartlyBeforeTheStartIsSilenceThenTheFirstFrames) {
   const LoopedMusic music = countingTrack(5000);
   std::array<float, 2 * kFftSize> window;
   window.fill(99.0f);
-  constexpr std::int64_t kEnd = 735;
-  music.copyWindow(kEnd, window);
-  const std::size_t silent = kFftSize - kEnd;
+  constexpr std::int64_t kStart = 735 - static_cast<std::int64_t>(kFftSize);
+  music.copyWindow(kStart, window);
+  const std::size_t silent = static_cast<std::size_t>(-kStart);
   for (std::size_t i = 0; i < silent; ++i) ASSERT_EQ(window[2 * i], 0.0f) << i;
   for (std::size_t i = silent; i < kFftSize; ++i) {
     ASSERT_EQ(window[2 * i], static_cast<float>(i - silent + 1)) << i;
@@ -47,16 +47,16 @@ TEST(LoopedMusic, WindowPartlyBeforeTheStartIsSilenceThenTheFirstFrames) {
 struct LoopCase {
   const char* name;
   int trackFrames;
-  std::int64_t windowEnd;
+  std::int64_t windowStart;
 };
 
 class LoopedWindow : public testing::TestWithParam<LoopCase> {};
 
-TEST_P(LoopedWindow, HoldsTheFramesJustBeforeItsEndModuloTheTrack) {
+TEST_P(LoopedWindow, HoldsTheFramesFromItsStartModuloTheTrack) {
   const LoopedMusic music = countingTrack(GetParam().trackFrames);
   std::array<float, 2 * kFftSize> window;
-  music.copyWindow(GetParam().windowEnd, window);
-  const std::int64_t start = GetParam().windowEnd - static_cast<std::int64_t>(kFftSize);
+  music.copyWindow(GetParam().windowStart, window);
+  const std::int64_t start = GetParam().windowStart;
   for (std::size_t i = 0; i < kFftSize; ++i) {
     const float expected = leftAt(start + static_cast<std::int64_t>(i), GetParam().trackFrames);
     ASSERT_EQ(window[2 * i], expected) << i;
@@ -65,9 +65,9 @@ TEST_P(LoopedWindow, HoldsTheFramesJustBeforeItsEndModuloTheTrack) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, LoopedWindow,
-                         testing::Values(LoopCase{"InsideTheTrack", 10000, 5000},
-                                         LoopCase{"EndingExactlyAtTheTracksEnd", 3000, 3000},
-                                         LoopCase{"AcrossTheLoop", 3000, 4000},
+                         testing::Values(LoopCase{"InsideTheTrack", 10000, 5000 - 2048},
+                                         LoopCase{"EndingExactlyAtTheTracksEnd", 3000, 3000 - 2048},
+                                         LoopCase{"AcrossTheLoop", 3000, 4000 - 2048},
                                          LoopCase{"ManyLoopsLater", 3000, 3000 * 50 + 17},
                                          LoopCase{"TrackShorterThanTheWindow", 3, 2100},
                                          LoopCase{"OneFrameTrack", 1, 5000}),

@@ -1,14 +1,19 @@
 #include "CaptureTools.h"
 
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 namespace morvek::testing_support {
 
@@ -25,29 +30,106 @@ std::string mustRun(const std::string& command) {
 
 }  // namespace
 
-CommandResult runCapture(const std::vector<std::string>& arguments) {
+std::string readFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string captureCommand(const std::vector<std::string>& arguments) {
   std::string command = test::shellQuote(MORVEK_CAPTURE_BINARY);
   for (const std::string& argument : arguments) {
     command += ' ';
     command += test::shellQuote(argument);
   }
-  return runCommand(command);
+  return command;
 }
 
-void makeMp3(const fs::path& path, const std::vector<Passage>& passages) {
+CommandResult runCapture(const std::vector<std::string>& arguments) { return runCommand(captureCommand(arguments)); }
+
+CaptureProcess::CaptureProcess(const std::vector<std::string>& arguments, const Setup& setup) {
+  if (setup.standardError < 0) {
+    std::string pattern = (fs::temp_directory_path() / "morvek-capture-errors-XXXXXX").string();
+    const int file = ::mkstemp(pattern.data());
+    if (file < 0) throw std::runtime_error("cannot make a temporary file");
+    ::close(file);
+    errorsPath_ = pattern;
+  }
+  std::vector<std::string> argv{MORVEK_CAPTURE_BINARY};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  std::vector<char*> pointers;
+  for (std::string& argument : argv) pointers.push_back(argument.data());
+  pointers.push_back(nullptr);
+
+  pid_ = ::fork();
+  if (pid_ < 0) throw std::runtime_error("cannot fork");
+  if (pid_ == 0) {
+    // The child: only async-signal-safe calls until exec.
+    const int null = ::open("/dev/null", O_RDWR);
+    ::dup2(null, STDIN_FILENO);
+    ::dup2(null, STDOUT_FILENO);
+    const int errors = setup.standardError >= 0 ? setup.standardError : ::open(errorsPath_.c_str(), O_WRONLY | O_TRUNC);
+    ::dup2(errors, STDERR_FILENO);
+    if (setup.ignoredSignal != 0) ::signal(setup.ignoredSignal, SIG_IGN);
+    ::execv(pointers[0], pointers.data());
+    ::_exit(127);
+  }
+}
+
+CaptureProcess::~CaptureProcess() {
+  if (!reaped_ && pid_ > 0) {
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+  }
+  if (!errorsPath_.empty()) {
+    std::error_code ignored;
+    fs::remove(errorsPath_, ignored);
+  }
+}
+
+void CaptureProcess::sendSignal(int signal) const { ::kill(pid_, signal); }
+
+ProcessEnd CaptureProcess::wait() {
+  int status = 0;
+  struct rusage usage {};
+  if (::wait4(pid_, &status, 0, &usage) != pid_) throw std::runtime_error("cannot wait for the capture");
+  reaped_ = true;
+  ProcessEnd end;
+  end.exited = WIFEXITED(status);
+  end.exitCode = end.exited ? WEXITSTATUS(status) : -1;
+  end.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+  end.maxResidentKiB = usage.ru_maxrss;  // KiB on Linux
+  return end;
+}
+
+std::string CaptureProcess::errors() const {
+  return errorsPath_.empty() ? std::string() : readFile(errorsPath_);
+}
+
+bool waitFor(double seconds, const std::function<bool()>& condition) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+void makeMp3(const fs::path& path, const std::vector<Passage>& passages, int sampleRate) {
   std::string parts;
   for (std::size_t i = 0; i < passages.size(); ++i) {
     const fs::path part = path.string() + ".part" + std::to_string(i) + ".wav";
     const std::string seconds = std::to_string(passages[i].seconds);
     const std::string source = passages[i].synth.empty() ? "trim 0 " + seconds
                                                          : "synth " + seconds + " " + passages[i].synth;
-    mustRun("sox -n -r 44100 -c 2 " + test::shellQuote(part.string()) + " " + source);
+    mustRun("sox -n -r " + std::to_string(sampleRate) + " -c 2 " + test::shellQuote(part.string()) + " " + source);
     parts += ' ';
     parts += test::shellQuote(part.string());
   }
   const std::string wav = path.string() + ".wav";
   mustRun(passages.size() == 1 ? "cp" + parts + " " + test::shellQuote(wav) : "sox" + parts + " " + test::shellQuote(wav));
-  mustRun("lame --quiet -b 192 " + test::shellQuote(wav) + " " + test::shellQuote(path.string()));
+  // MPEG-2 rates (below 32 kHz) go up to 160 kbit/s only; at either bit rate lame keeps the rate it is given.
+  const std::string bitRate = sampleRate >= 32000 ? "192" : "128";
+  mustRun("lame --quiet -b " + bitRate + " " + test::shellQuote(wav) + " " + test::shellQuote(path.string()));
   for (std::size_t i = 0; i < passages.size(); ++i) fs::remove(path.string() + ".part" + std::to_string(i) + ".wav");
   fs::remove(wav);
 }
@@ -73,6 +155,14 @@ std::vector<std::uint32_t> decodeFrames(const fs::path& file) {
   std::vector<std::uint32_t> pixels(bytes.size() / sizeof(std::uint32_t));
   std::memcpy(pixels.data(), bytes.data(), pixels.size() * sizeof(std::uint32_t));
   return pixels;
+}
+
+std::vector<float> decodeSound(const fs::path& file) {
+  const std::string bytes =
+      mustRun("ffmpeg -v error -i " + test::shellQuote(file.string()) + " -map 0:a:0 -f f32le -ac 2 -ar 44100 -");
+  std::vector<float> samples(bytes.size() / sizeof(float));
+  std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(float));
+  return samples;
 }
 
 std::int64_t decodedSoundFrames(const fs::path& file) {

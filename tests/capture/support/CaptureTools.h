@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -18,6 +19,51 @@ using test::runCommand;
 /// Runs the morvek-capture under test with these arguments (each quoted).
 CommandResult runCapture(const std::vector<std::string>& arguments);
 
+/// The command line that runs the morvek-capture under test with these arguments, for
+/// tests that wrap it in shell redirections.
+std::string captureCommand(const std::vector<std::string>& arguments);
+
+/// How a process ended, and the most memory it held.
+struct ProcessEnd {
+  bool exited = false;  //!< false: ended by a signal
+  int exitCode = -1;    //!< when exited
+  int signal = 0;       //!< when not exited
+  long maxResidentKiB = 0;
+};
+
+/// A morvek-capture running in the background, with standard error into a file (or onto
+/// a descriptor the test gives) and standard input and output on /dev/null. The
+/// destructor kills and reaps it if it still runs, so a failed test leaves nothing behind.
+class CaptureProcess {
+ public:
+  struct Setup {
+    int standardError = -1;  //!< a descriptor for standard error; -1: a file, see errors()
+    int ignoredSignal = 0;   //!< a signal to start with ignored, as nohup does; 0: none
+  };
+
+  CaptureProcess(const std::vector<std::string>& arguments, const Setup& setup);
+  ~CaptureProcess();
+  CaptureProcess(const CaptureProcess&) = delete;
+  CaptureProcess& operator=(const CaptureProcess&) = delete;
+
+  void sendSignal(int signal) const;
+  /// Waits for the end.
+  ProcessEnd wait();
+  /// What it wrote on standard error so far (empty when it went to the given descriptor).
+  std::string errors() const;
+
+ private:
+  int pid_ = -1;
+  bool reaped_ = false;
+  std::filesystem::path errorsPath_;
+};
+
+/// The whole file's bytes.
+std::string readFile(const std::filesystem::path& path);
+
+/// Waits up to `seconds` for `condition` to hold, checking every few milliseconds.
+bool waitFor(double seconds, const std::function<bool()>& condition);
+
 using ScratchDirectory = test::TempDir;
 
 /// One passage of a fixture: sox `synth` arguments (empty for silence) and its length in seconds.
@@ -26,8 +72,8 @@ struct Passage {
   double seconds;
 };
 
-/// Writes 44,100 Hz stereo MP3 `path` made of the passages one after another (sox + lame).
-void makeMp3(const std::filesystem::path& path, const std::vector<Passage>& passages);
+/// Writes stereo MP3 `path` at `sampleRate` Hz made of the passages one after another (sox + lame).
+void makeMp3(const std::filesystem::path& path, const std::vector<Passage>& passages, int sampleRate = 44100);
 
 /// What ffprobe says of the first stream of `type` ("v" or "a"): the stream's `entries`
 /// (comma-separated) and the file's duration, by name. Video frames are counted (nb_read_frames).
@@ -36,6 +82,9 @@ std::map<std::string, std::string> probeStream(const std::filesystem::path& file
 
 /// Every video frame decoded to bgr0, as 0x00RRGGBB pixels, frame after frame.
 std::vector<std::uint32_t> decodeFrames(const std::filesystem::path& file);
+
+/// The file's first sound stream decoded to interleaved stereo float at 44,100 Hz.
+std::vector<float> decodeSound(const std::filesystem::path& file);
 
 /// The number of stereo sound frames the file decodes to at 44,100 Hz.
 std::int64_t decodedSoundFrames(const std::filesystem::path& file);
