@@ -6,9 +6,6 @@ MUSIC := noise004_040930_.mp3
 
 .PHONY: all deps configure build run test bench package install clean web web-configure web-run
 
-# Debian's em++ finds its acorn there when the node on PATH is not Debian's.
-export NODE_PATH := /usr/share/nodejs$(if $(NODE_PATH),:$(NODE_PATH))
-
 all: build
 
 deps:
