@@ -26,6 +26,7 @@ run: configure | $(MUSIC)
 	./$(BUILD_DIR)/morvek
 
 test: build web
+	cmake --build $(WEB_BUILD_DIR) -j $(JOBS)
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 	cd $(WEB_BUILD_DIR) && ctest --output-on-failure -j $(JOBS) -L web
 	JOBS=$(JOBS) ./tools/run-checks.sh
@@ -46,8 +47,9 @@ install: configure
 web-configure: deps
 	emcmake cmake -S . -B $(WEB_BUILD_DIR) -DCMAKE_BUILD_TYPE=Release >/dev/null
 
+# Only the page, so that a first web-run does not wait for the web tests to build.
 web: web-configure | $(MUSIC)
-	cmake --build $(WEB_BUILD_DIR) -j $(JOBS)
+	cmake --build $(WEB_BUILD_DIR) --target morvek -j $(JOBS)
 	test -e $(WEB_BUILD_DIR)/$(MUSIC) || cp $(MUSIC) $(WEB_BUILD_DIR)/$(MUSIC)
 
 web-run: web
