@@ -13,12 +13,9 @@ fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# Loud: pink noise under a chord of tones centred on the ten loudness bins
-# (bin k is k * 44100 / 2048 Hz), swelling in and out.
-chord=()
-for bin in 10 20 40 50 100 200 270 320 340 400; do
-  chord+=(synth 12 sine mix "$(awk -v k="$bin" 'BEGIN { printf "%.2f", k * 44100 / 2048 }')")
-done
+# Loud: pink noise under the chord on the ten loudness bins, swelling in and out.
+source "$(dirname "$0")/loudness-chord.sh"
+loudness_chord 12
 sox -n -r 44100 -c 2 "$work/loud.wav" synth 12 pinknoise vol 0.3 "${chord[@]}" tremolo 0.25 60 gain -n -1
 # Soft: a quiet tone on bin 250 (about 5383 Hz), far below the loudness threshold.
 sox -n -r 44100 -c 2 "$work/soft.wav" synth 8 sine 5383 vol 0.02

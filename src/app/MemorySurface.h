@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "app/DisplayConsole.h"
@@ -23,5 +24,13 @@ class MemorySurface final : public PixelSurface {
   int height_;
   std::vector<std::uint32_t> pixels_;
 };
+
+/// What every toolkit's createSurface gives: DynamicError for a format other than the
+/// show's 0x00RRGGBB or a size that is not positive.
+inline std::unique_ptr<PixelSurface> makeMemorySurface(int width, int height, const PixelFormat& format) {
+  if (format != PixelFormat{}) throw DynamicError("only 32-bit 0x00RRGGBB pixels are supported");
+  if (width <= 0 || height <= 0) throw DynamicError("a surface needs a positive size");
+  return std::make_unique<MemorySurface>(width, height);
+}
 
 }  // namespace morvek

@@ -172,8 +172,7 @@ CaptureWriter::CaptureWriter(const std::string& path, const std::string& display
   Streams& s = *streams_;
   s.displayName = displayName;
   s.format = format;
-  // The file protocol named outright: otherwise "clip:1.mp4" would ask for a protocol "clip".
-  const std::string url = "file:" + path;
+  const std::string url = fileUrl(path);
   AVFormatContext* output = nullptr;
   checked(avformat_alloc_output_context2(&output, nullptr, containerFor(displayName, format), url.c_str()),
           s.failure("cannot write"));

@@ -63,6 +63,10 @@ inline int checked(int result, const std::string& what) {
   return result;
 }
 
+/// `path` as FFmpeg's file protocol: a name on the command line is a file, always, so
+/// "live:2020.mp3" must not ask for a protocol "live".
+inline std::string fileUrl(const std::string& path) { return "file:" + path; }
+
 /// Throws std::bad_alloc for a null result of an FFmpeg allocation.
 template <typename T>
 T* allocated(T* object) {

@@ -16,8 +16,7 @@ class MusicReader {
  public:
   MusicReader(const std::string& path, std::int64_t maxFrames) : path_(path), maxFrames_(maxFrames) {
     AVFormatContext* opened = nullptr;
-    // The file protocol named outright: otherwise "live:2020.mp3" would ask for a protocol "live".
-    const std::string url = "file:" + path;
+    const std::string url = fileUrl(path);
     if (const int opening = avformat_open_input(&opened, url.c_str(), nullptr, nullptr); opening < 0) {
       // A file that is there but is no sound FFmpeg knows gives a vague code; say what it means.
       const bool unreadable = opening == AVERROR(ENOENT) || opening == AVERROR(EACCES) || opening == AVERROR(EISDIR);

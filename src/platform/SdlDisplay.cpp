@@ -141,9 +141,7 @@ void SdlDisplayConsole::handle(const SDL_Event& event) {
 std::unique_ptr<DisplayConsole> SdlDisplayToolkit::createConsole() { return std::make_unique<SdlDisplayConsole>(); }
 
 std::unique_ptr<PixelSurface> SdlDisplayToolkit::createSurface(int width, int height, const PixelFormat& format) {
-  if (!isShowFormat(format)) throw DynamicError("only 32-bit 0x00RRGGBB pixels are supported");
-  if (width <= 0 || height <= 0) throw DynamicError("a surface needs a positive size");
-  return std::make_unique<MemorySurface>(width, height);
+  return makeMemorySurface(width, height, format);
 }
 
 }  // namespace morvek

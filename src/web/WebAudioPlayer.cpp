@@ -29,8 +29,6 @@ EM_JS(double, webAudioTakeBlock, (float* samples, int frames), {
 });
 /// The context's clock in seconds at the sample that is leaving the speaker now.
 EM_JS(double, webAudioAudibleSeconds, (), { return morvekAudio.audibleSeconds(); });
-/// The page's steady clock, microseconds: what frames are timed on.
-EM_JS(double, webPageMicros, (), { return performance.now() * 1000; });
 EM_JS(void, webAudioStop, (), { morvekAudio.stop(); });
 EM_JS(void, webAudioClose, (), { morvekAudio.close(); });
 
@@ -90,7 +88,8 @@ bool WebAudioPlayer::captureSpectrum(SpectrumBuffer& spectrum) {
 
 void WebAudioPlayer::frameShown() { visibleDelay_.shown(pageMicros()); }
 
-std::uint64_t WebAudioPlayer::pageMicros() { return static_cast<std::uint64_t>(webPageMicros()); }
+// The page's steady clock (performance.now), what frames are timed on.
+std::uint64_t WebAudioPlayer::pageMicros() { return static_cast<std::uint64_t>(emscripten_get_now() * 1000.0); }
 
 void WebAudioPlayer::stop() {
   if (contextOpen_) webAudioStop();

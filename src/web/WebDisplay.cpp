@@ -72,9 +72,7 @@ void WebConsole::close() {
 std::unique_ptr<DisplayConsole> WebDisplayToolkit::createConsole() { return std::make_unique<WebConsole>(); }
 
 std::unique_ptr<PixelSurface> WebDisplayToolkit::createSurface(int width, int height, const PixelFormat& format) {
-  if (format != PixelFormat{}) throw DynamicError("the canvas shows only 32-bit 0x00RRGGBB pixels");
-  if (width <= 0 || height <= 0) throw DynamicError("a surface needs a positive size");
-  return std::make_unique<MemorySurface>(width, height);
+  return makeMemorySurface(width, height, format);
 }
 
 }  // namespace morvek

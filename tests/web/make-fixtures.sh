@@ -10,10 +10,8 @@ mkdir -p "$out"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-chord=()
-for bin in 10 20 40 50 100 200 270 320 340 400; do
-  chord+=(synth 4 sine mix "$(awk -v k="$bin" 'BEGIN { printf "%.2f", k * 44100 / 2048 }')")
-done
+source "$(dirname "$0")/../../tools/loudness-chord.sh"
+loudness_chord 4
 sox -n -r 44100 -c 2 "$work/loud.wav" synth 4 pinknoise vol 0.3 "${chord[@]}" gain -n -1
 sox -n -r 44100 -c 2 "$work/soft.wav" synth 4 sine 5383 vol 0.02
 sox "$work/loud.wav" "$work/loud-second.wav" trim 0 1
