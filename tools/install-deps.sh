@@ -9,8 +9,10 @@ packages=(
   build-essential cmake pkg-config
   libsdl2-dev libsdl2-mixer-dev libkissfft-dev libfltk1.3-dev libhwy-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  # command-line options of both programs (header-only)
+  libcli11-dev
   # video capture tool
-  libavformat-dev libavcodec-dev libavutil-dev libswresample-dev
+  libavformat-dev libavcodec-dev libavutil-dev libswresample-dev libswscale-dev
   # tests: X server, keys, screenshots, fixtures, fuzzing, probing videos
   xvfb xauth xdotool x11-utils imagemagick sox libsox-fmt-mp3 lame
   clang libclang-rt-14-dev ffmpeg procps
@@ -20,6 +22,8 @@ packages=(
   fonts-dejavu-core
   # the Debian package (dpkg-shlibdeps) and the checks of it and of the manual pages
   dpkg-dev lintian mandoc
+  # the desktop entry and the AppStream metadata
+  desktop-file-utils appstream
   # the web page: Emscripten, kissfft's source package (dpkg-dev above unpacks it), and
   # chromium for its tests
   emscripten nodejs chromium
