@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include "web/WebServices.h"
+
 namespace morvek {
 
 namespace {
@@ -16,9 +18,13 @@ EM_JS(int, webAudioSupported, (), { return morvekAudio.supported() ? 1 : 0; });
 EM_ASYNC_JS(int, webAudioInitialise, (int sampleRate, int blockFrames), {
   return (await morvekAudio.initialise(sampleRate, blockFrames)) ? 1 : 0;
 });
-EM_ASYNC_JS(int, webAudioOpen, (const char* fileName), {
-  return (await morvekAudio.open(UTF8ToString(fileName))) ? 1 : 0;
-});
+/// Returns a MusicProblem.
+EM_ASYNC_JS(int, webAudioOpen, (const char* fileName), { return await morvekAudio.open(UTF8ToString(fileName)); });
+/// Returns a MusicProblem: none, Missing for no microphone, Refused for no permission.
+EM_ASYNC_JS(int, webAudioListen, (), { return await morvekAudio.listen(); });
+/// Leaves the folder names are looked for in, as people read it, for takePageText().
+EM_JS(void, webAudioFolder, (), { morvekPage.outgoing = morvekAudio.folder(); });
+EM_JS(void, webNoteInterim, (const char* line), { morvekPage.note(UTF8ToString(line)); });
 EM_JS(void, webAudioMute, (), { morvekAudio.mute(); });
 EM_JS(void, webAudioStart, (), { morvekAudio.start(); });
 EM_JS(void, webAudioPlayLooped, (), { morvekAudio.playLooped(); });
@@ -31,6 +37,33 @@ EM_JS(double, webAudioTakeBlock, (float* samples, int frames), {
 EM_JS(double, webAudioAudibleSeconds, (), { return morvekAudio.audibleSeconds(); });
 EM_JS(void, webAudioStop, (), { morvekAudio.stop(); });
 EM_JS(void, webAudioClose, (), { morvekAudio.close(); });
+
+/// Why the page could not play a file, numbered as morvekAudio.problems.
+enum class MusicProblem { None = 0, Missing = 1, Folder = 2, Empty = 3, NotSound = 4, Refused = 5 };
+
+std::string pageFolder() {
+  webAudioFolder();
+  return takePageText();
+}
+
+/// For people, after "NAME: " or with `subject` ("it", or the file's name) leading.
+std::string musicReason(MusicProblem problem, const std::string& fileName, const std::string& subject) {
+  switch (problem) {
+    case MusicProblem::None:
+      return {};
+    case MusicProblem::Missing:
+      return fileName + " is not in " + pageFolder();
+    case MusicProblem::Folder:
+      return subject + " is a folder";
+    case MusicProblem::Empty:
+      return subject + " is empty";
+    case MusicProblem::NotSound:
+      return subject + " is not a sound file the show can play";
+    case MusicProblem::Refused:
+      return "the server would not send " + (subject == "it" ? fileName : subject);
+  }
+  return {};
+}
 
 std::uint64_t framesToMicros(double frames) {
   return frames <= 0.0 ? 0u : static_cast<std::uint64_t>(std::llround(frames * 1e6 / WebAudioPlayer::kSampleRate));
@@ -52,7 +85,10 @@ void WebAudioPlayer::initialise() {
 }
 
 void WebAudioPlayer::openStream(const std::string& fileName) {
-  if (contextOpen_ && !streamOpen_) streamOpen_ = webAudioOpen(fileName.c_str()) != 0;
+  if (!contextOpen_ || inputOpen_) return;
+  const auto problem = static_cast<MusicProblem>(webAudioOpen(fileName.c_str()));
+  inputOpen_ = problem == MusicProblem::None;
+  if (!inputOpen_) webNoteInterim(("no music: " + musicReason(problem, fileName, fileName)).c_str());
 }
 
 void WebAudioPlayer::mute() {
@@ -64,7 +100,7 @@ void WebAudioPlayer::startOutput() {
 }
 
 void WebAudioPlayer::playLooped() {
-  if (streamOpen_) webAudioPlayLooped();
+  if (inputOpen_) webAudioPlayLooped();
 }
 
 void WebAudioPlayer::takeTappedBlocks() {
@@ -76,7 +112,7 @@ void WebAudioPlayer::takeTappedBlocks() {
 }
 
 bool WebAudioPlayer::captureSpectrum(SpectrumBuffer& spectrum) {
-  if (!streamOpen_) return false;
+  if (!inputOpen_) return false;
   takeTappedBlocks();
   visibleDelay_.captured(pageMicros());
   // The delay is a length of time, the same on the page's clock and the context's.
@@ -98,7 +134,7 @@ void WebAudioPlayer::stop() {
 void WebAudioPlayer::free() {
   if (contextOpen_) webAudioClose();
   contextOpen_ = false;
-  streamOpen_ = false;
+  inputOpen_ = false;
 }
 
 }  // namespace morvek

@@ -1,5 +1,5 @@
 /// @file WebAudioPlayer.h
-/// @brief The audio player on Web Audio: the decoded MP3 looping, a tap before the mute and the live spectrum.
+/// @brief The audio player on Web Audio: streamed music or a microphone, a tap before the mute and the live spectrum.
 #pragma once
 
 #include <array>
@@ -14,7 +14,8 @@
 
 namespace morvek {
 
-/// The page's audio graph is looping source -> tap worklet -> mute gain -> speakers.
+/// The page's audio graph is music (a looping <audio> element) or a microphone -> tap
+/// worklet -> mute gain -> speakers.
 /// The worklet posts what it passes on to the main thread, where the page keeps it
 /// until the next capture moves it into the sample history. Blocks are timed on the
 /// audio context's own clock and the moment heard comes from the browser's output
@@ -46,7 +47,7 @@ class WebAudioPlayer final : public AudioPlayer {
   static std::uint64_t pageMicros();
 
   bool contextOpen_ = false;
-  bool streamOpen_ = false;
+  bool inputOpen_ = false;  //!< music or a microphone feeds the tap
   SampleHistory history_;  //!< fed and read on the main thread: the page hands blocks over between frames
   VisibleDelay visibleDelay_;  //!< capture to canvas, timed on the page's clock
   FrequencyAnalyzer analyzer_;

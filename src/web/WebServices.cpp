@@ -2,7 +2,6 @@
 
 #include <emscripten.h>
 
-
 namespace morvek {
 
 namespace {
@@ -10,6 +9,11 @@ EM_JS(void, webShowMessage, (const char* text, const char* caption), {
   morvekPage.showMessage(UTF8ToString(text), UTF8ToString(caption));
 });
 EM_JS(void, webReportExit, (int exitCode), { morvekPage.finish(exitCode); });
+EM_JS(int, webOutgoingSize, (), { return lengthBytesUTF8(morvekPage.outgoing) + 1; });
+EM_JS(void, webOutgoingCopy, (char* text, int size), {
+  stringToUTF8(morvekPage.outgoing, text, size);
+  morvekPage.outgoing = "";
+});
 }  // namespace
 
 std::uint32_t WebClock::milliseconds() {
@@ -19,6 +23,13 @@ std::uint32_t WebClock::milliseconds() {
 
 void WebMessageBox::show(const std::string& text, const std::string& caption) {
   webShowMessage(text.c_str(), caption.c_str());
+}
+
+std::string takePageText() {
+  std::string text(static_cast<std::size_t>(webOutgoingSize()), '\0');
+  webOutgoingCopy(text.data(), static_cast<int>(text.size()));
+  text.resize(text.find('\0'));
+  return text;
 }
 
 void reportExit(int exitCode) { webReportExit(exitCode); }

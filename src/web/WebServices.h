@@ -5,6 +5,8 @@
 #include "app/Clock.h"
 #include "app/MessageBox.h"
 
+#include <string>
+
 namespace morvek {
 
 class WebClock final : public Clock {
@@ -17,6 +19,10 @@ class WebMessageBox final : public MessageBox {
  public:
   void show(const std::string& text, const std::string& caption) override;
 };
+
+/// The text the page's last call left in morvekPage.outgoing, taken out; how the page
+/// hands strings over without asking the runtime for an allocator of its own.
+std::string takePageText();
 
 /// Sets the page's final state ("ended", "cancelled" or "failed") and its line from the exit code.
 void reportExit(int exitCode);

@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Writes the page tests' music files into OUTDIR: loud.mp3 (noise over a chord on the
 # ten loudness bins), soft.mp3 (a quiet 5383 Hz tone on the soft bin, bin 250) and
-# alternating.mp3 (one second of each, in turn). The page loops them.
+# alternating.mp3 (one second of each, in turn). The page loops them. Beside them: long.mp3,
+# two hours of the loud sound at 8 kbit/s (one minute encoded once and repeated, since MP3
+# frames stand alone), empty.mp3, text.mp3 (words, not sound), quiet.mp3 (the loud sound
+# 30 dB down) and microphone.wav (alternating, as 16-bit PCM for the fake capture device).
 # Usage: make-fixtures.sh OUTDIR
 set -euo pipefail
 
@@ -20,3 +23,15 @@ sox "$work/loud-second.wav" "$work/soft-second.wav" "$work/alternating.wav"
 for name in loud soft alternating; do
   lame --quiet -b 128 "$work/$name.wav" "$out/$name.mp3"
 done
+
+loudness_chord 60
+sox -n -r 8000 -c 1 "$work/long-minute.wav" synth 60 pinknoise vol 0.3 "${chord[@]}" gain -n -1
+lame --quiet -t -b 8 "$work/long-minute.wav" "$work/long-minute.mp3"
+: > "$out/long.mp3"
+for _ in $(seq 120); do cat "$work/long-minute.mp3" >> "$out/long.mp3"; done
+
+: > "$out/empty.mp3"
+printf 'These are words, not sound.\n' > "$out/text.mp3"
+sox "$work/loud.wav" "$work/quiet.wav" gain -30
+lame --quiet -b 128 "$work/quiet.wav" "$out/quiet.mp3"
+sox "$work/alternating.wav" -b 16 "$out/microphone.wav"

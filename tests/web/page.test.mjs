@@ -189,12 +189,78 @@ for (const { sound, audible } of [{ sound: true, audible: true }, { sound: false
   }));
 }
 
-test('a missing music file gives black frames and Escape still ends the show', () => withPage(async (page) => {
-  await startShow(page, server.url('missing'));
-  await page.waitForTimeout(1000);
-  assert.deepEqual(await frameRows(page), [rows(0, kHeight - 1, 'black')]);
-  await page.keyboard.press('Escape');
-  await waitForState(page, 'ended');
+const notes = (page) => page.evaluate(() => [...document.querySelectorAll('#notes li')].map((line) => line.textContent));
+
+// The page's own music cannot be played: a line names it and says why, and the show runs black.
+for (const { fixture, reason } of [
+  { fixture: 'missing', reason: (folder) => `noise004_040930_.mp3 is not in ${folder}` },
+  { fixture: 'empty', reason: () => 'noise004_040930_.mp3 is empty' },
+  { fixture: 'text', reason: () => 'noise004_040930_.mp3 is not a sound file the show can play' },
+]) {
+  test(`${fixture} music is named with its reason, the show is black and Escape ends it`, () => withPage(async (page) => {
+    await startShow(page, server.url(fixture));
+    const folder = new URL('.', server.url(fixture)).href;
+    assert.deepEqual(await notes(page), [`no music: ${reason(folder)}`]);
+    await page.waitForTimeout(1000);
+    assert.deepEqual(await frameRows(page), [rows(0, kHeight - 1, 'black')]);
+    await page.keyboard.press('Escape');
+    await waitForState(page, 'ended');
+  }));
+}
+
+test('opened from disk the page says it must be served over http and fails', () => withPage(async (page) => {
+  await page.goto(`file://${process.env.MORVEK_WEB_DIR}/index.html`);
+  await waitForState(page, 'failed', 5000);
+  const line = await page.locator('#status').textContent();
+  assert.match(line, /served over http/);
+  assert.match(line, /make web-run/);
+}));
+
+// The .wasm held back as a slow server would: the page says it is loading from the first
+// moment, and Escape meanwhile cancels as it would in the settings window.
+for (const { escape, final } of [{ escape: false, final: 'settings' }, { escape: true, final: 'cancelled' }]) {
+  test(`loading comes before the settings window and Escape then ${escape ? 'cancels' : 'is not needed'}`, () => withPage(async (page) => {
+    let release;
+    const held = new Promise((resolve) => { release = resolve; });
+    let served = false;
+    await page.route('**/morvek.wasm', async (route) => {
+      await held;
+      await route.continue();
+      served = true;
+    });
+    await page.goto(server.url('loud'));
+    assert.equal(await pageState(page), 'loading');
+    assert.equal(await page.locator('#status').textContent(), 'loading…');
+    assert.equal(await page.locator('#status').isVisible(), true);
+    await page.waitForTimeout(500);
+    assert.equal(await pageState(page), 'loading', 'still loading while the server holds the .wasm');
+    if (escape) await page.keyboard.press('Escape');
+    release();
+    await waitForState(page, final);
+    if (escape) {
+      // Let the show come up to where the settings window would open.
+      const end = Date.now() + 5000;
+      while (!served && Date.now() < end) await page.waitForTimeout(50);
+      await page.waitForTimeout(1000);
+      assert.equal(await pageState(page), 'cancelled');
+      assert.equal(await page.locator('#settings').isVisible(), false);
+      assert.equal(await page.locator('#status').textContent(), 'The settings window was cancelled.');
+    } else {
+      assert.equal(await page.locator('#status').isVisible(), false, 'the loading line goes with the window');
+    }
+  }));
+}
+
+test('a two-hour MP3 plays within a few seconds of OK', () => withPage(async (page) => {
+  await page.goto(server.url('long'));
+  await waitForState(page, 'settings', 10000);
+  await page.keyboard.press('Enter');
+  const pressed = Date.now();
+  const runs = await waitForFrame(page, hasNoise, 5000);
+  const seconds = (Date.now() - pressed) / 1000;
+  assert.ok(hasNoise(runs), `no loud frame after ${seconds} s`);
+  assert.ok(seconds < 4, `first loud frame after ${seconds} s`);
+  assert.deepEqual(await notes(page), []);
 }));
 
 test('a browser that cannot decode MP3 gets the engine message and fails', () => withPage(async (page) => {

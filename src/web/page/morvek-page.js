@@ -6,7 +6,8 @@
 // wasm while it waits for a frame or a click.
 'use strict';
 
-// The page's state for people and scripts: document.body.dataset.state.
+// The page's state for people and scripts: document.body.dataset.state, from "loading"
+// in the HTML through "settings" and "running" to one of the exit states.
 const morvekPage = {
   exitLines: {
     0: 'The show has ended.',
@@ -14,8 +15,17 @@ const morvekPage = {
     2: 'The show could not run.',
   },
   exitStates: { 0: 'ended', 1: 'cancelled', 2: 'failed' },
+  cancelledWhileLoading: false,
+  outgoing: '',   // a string on its way to the show, which takes it with takePageText()
 
+  state() { return document.body.dataset.state; },
   setState(state) { document.body.dataset.state = state; },
+
+  setStatus(text) {
+    const line = document.getElementById('status');
+    line.textContent = text;
+    line.hidden = text === '';
+  },
 
   showMessage(text, caption) {
     const box = document.getElementById('message');
@@ -24,23 +34,131 @@ const morvekPage = {
     box.hidden = false;
   },
 
+  // One line that stays in the page and interrupts nothing.
+  note(text) {
+    const line = document.createElement('li');
+    line.textContent = text;
+    document.getElementById('notes').append(line);
+  },
+
   finish(exitCode) {
-    const line = document.getElementById('status');
-    line.textContent = this.exitLines[exitCode] ?? this.exitLines[2];
-    line.hidden = false;
+    this.setStatus(this.exitLines[exitCode] ?? this.exitLines[2]);
     this.setState(this.exitStates[exitCode] ?? 'failed');
+  },
+
+  // The page cannot go on: a line that says why, and the state "failed".
+  fail(text) {
+    this.setStatus(text);
+    this.setState('failed');
+  },
+
+  // Escape while the page loads is the visitor's answer to the settings window that
+  // has not come up yet: said at once, and given to the window when it opens.
+  watchLoading() {
+    this.onLoadingKey = (event) => {
+      if (event.key !== 'Escape' || this.state() !== 'loading') return;
+      event.preventDefault();
+      this.cancelledWhileLoading = true;
+      this.finish(1);
+    };
+    document.addEventListener('keydown', this.onLoadingKey);
+  },
+
+  // Browsers refuse a page from disk the .wasm and the music, so say what to do
+  // instead of waiting for a load that cannot come.
+  loadShow() {
+    if (location.protocol === 'file:') {
+      this.fail('This page must be served over http: run "make web-run" in the source folder, '
+                + 'or serve this folder with any web server, and open it from there.');
+      return;
+    }
+    this.watchLoading();
+    const script = document.createElement('script');
+    script.src = 'morvek.js';
+    script.onerror = () => this.fail('The show could not be loaded: morvek.js is missing from the server.');
+    document.body.append(script);
   },
 };
 
-// Web Audio: looping source -> tap worklet -> mute gain -> speakers.
+// What the page hands the show besides keys: files the visitor chose or dropped, the
+// gain and the microphone, all waiting here until the show asks.
+const morvekChoices = {
+  files: new Map(),   // name -> { url, folder }: the visitor's files, by the name the show is told
+  pending: [],        // names chosen or dropped and not yet taken by the show
+  gainSteps: ['0.25', '0.5', '1', '2', '4', '8', '16', '32', '64', 'auto'],
+
+  // The URL's gain as the visitor wrote it, or null; the show decides what it means.
+  gainParameter() { return new URLSearchParams(location.search).get('gain'); },
+
+  // The gain control starts at the URL's value when the show took it, otherwise at 1.
+  setGainControl(text) {
+    const control = document.getElementById('gain');
+    const steps = this.gainSteps.includes(text) ? this.gainSteps : [...this.gainSteps, text];
+    control.replaceChildren(...steps.map((step) => new Option(step === '1' ? '1 (as recorded)' : step, step)));
+    control.value = text;
+  },
+
+  gainControl() { return document.getElementById('gain').value; },
+
+  add(file, folder) {
+    const old = this.files.get(file.name);
+    if (old) URL.revokeObjectURL(old.url);
+    this.files.set(file.name, { url: URL.createObjectURL(file), folder, size: file.size });
+    this.pending.push(file.name);
+    // The settings window takes it at once; the show takes it with its next frame.
+    if (morvekPage.state() === 'loading' || morvekPage.state() === 'settings') {
+      morvekSettings.post({ kind: morvekSettings.events.music, id: 0 });
+    }
+  },
+
+  take() { return this.pending.shift() ?? null; },
+
+  // The file input beside the settings window, and a drop anywhere on the page at any time.
+  watch() {
+    const input = document.getElementById('music-file');
+    input.addEventListener('change', () => {
+      for (const file of input.files) this.add(file, false);
+      input.value = '';
+    });
+    document.getElementById('listen').addEventListener('click', () => {
+      morvekSettings.post({ kind: morvekSettings.events.listen, id: 0 });
+    });
+    document.addEventListener('dragover', (event) => {
+      event.preventDefault();
+      document.body.classList.add('dragging');
+    });
+    document.addEventListener('dragleave', () => document.body.classList.remove('dragging'));
+    document.addEventListener('drop', (event) => {
+      event.preventDefault();
+      document.body.classList.remove('dragging');
+      const items = [...(event.dataTransfer?.items ?? [])].filter((item) => item.kind === 'file');
+      const item = items[0];
+      const file = item?.getAsFile() ?? event.dataTransfer?.files[0];
+      if (file) this.add(file, item?.webkitGetAsEntry?.()?.isDirectory ?? false);
+    });
+  },
+
+  showInput(kind, name) {
+    document.body.dataset.input = kind;
+    document.getElementById('input-in-use').textContent =
+      kind === 'microphone' ? 'listening to a microphone' : `music: ${name}`;
+  },
+};
+
+// Web Audio: music or microphone -> tap worklet -> mute gain -> speakers. The music
+// streams through an <audio> element, so a long file plays as soon as its start is in.
 const morvekAudio = {
   context: null,
   tap: null,
   gain: null,
-  buffer: null,
-  source: null,
-  blocks: [],       // what the tap posted and the show has not taken yet
-  maxBlocks: 256,   // about three seconds: older blocks are dropped while nobody takes them
+  music: null,        // { element, source } now feeding the tap, or null
+  microphone: null,   // { stream, source } now feeding the tap, or null
+  muted: false,
+  playing: false,     // the show has started the music
+  blocks: [],         // what the tap posted and the show has not taken yet
+  maxBlocks: 256,     // about three seconds: older blocks are dropped while nobody takes them
+  // Why a file cannot be played, numbered as MusicProblem in WebAudioPlayer.cpp.
+  problems: { none: 0, missing: 1, folder: 2, empty: 3, notSound: 4, refused: 5 },
 
   supported() {
     if (typeof AudioContext === 'undefined' || typeof AudioWorkletNode === 'undefined') return false;
@@ -69,27 +187,124 @@ const morvekAudio = {
     }
   },
 
-  async open(fileName) {
+  // The folder a name is looked for in, for people: the page's own address without its file.
+  folder() { return new URL('.', location.href).href; },
+
+  // A file on the server: is it there, and is there anything in it? Reads only its start.
+  async checkOnServer(url) {
     try {
-      const response = await fetch(fileName);
-      if (!response.ok) return false;
-      this.buffer = await this.context.decodeAudioData(await response.arrayBuffer());
-      return true;
+      const response = await fetch(url);
+      if (response.status === 404) return this.problems.missing;
+      if (!response.ok) return this.problems.refused;
+      const reader = response.body.getReader();
+      const { done, value } = await reader.read();
+      reader.cancel().catch(() => {});
+      return done || !value?.length ? this.problems.empty : this.problems.none;
     } catch (error) {
-      return false;
+      return this.problems.refused;
     }
   },
 
-  mute() { this.gain.gain.value = 0; },
+  // A new element on `url`, ready to play, or why not.
+  loadElement(url) {
+    return new Promise((resolve) => {
+      const element = new Audio();
+      element.loop = true;
+      element.preload = 'auto';
+      const done = (problem) => {
+        element.oncanplay = null;
+        element.onerror = null;
+        if (problem !== this.problems.none) element.removeAttribute('src');
+        resolve({ element, problem });
+      };
+      element.oncanplay = () => done(this.problems.none);
+      element.onerror = () => done(this.problems.notSound);
+      element.src = url;
+      element.load();
+    });
+  },
+
+  // Makes `name` the music when it can be played, and says why not otherwise; the
+  // music that was there goes on untouched then. A chosen or dropped file by its
+  // name, anything else from the page's folder.
+  async open(name) {
+    if (!this.context) return this.problems.refused;
+    const chosen = morvekChoices.files.get(name);
+    let problem = this.problems.none;
+    if (chosen?.folder) problem = this.problems.folder;
+    else if (chosen && chosen.size === 0) problem = this.problems.empty;
+    else if (!chosen) problem = await this.checkOnServer(name);
+    if (problem !== this.problems.none) return problem;
+    const loaded = await this.loadElement(chosen ? chosen.url : name);
+    if (loaded.problem !== this.problems.none) return loaded.problem;
+    this.stopMicrophone();
+    this.dropMusic();
+    this.music = { element: loaded.element, source: new MediaElementAudioSourceNode(this.context, {
+      mediaElement: loaded.element }) };
+    this.music.source.connect(this.tap);
+    morvekChoices.showInput('file', name);
+    if (this.playing) this.playLooped();
+    return this.problems.none;
+  },
+
+  dropMusic() {
+    if (!this.music) return;
+    this.music.element.pause();
+    this.music.source.disconnect();
+    this.music.element.removeAttribute('src');
+    this.music.element.load();
+    this.music = null;
+  },
+
+  // The microphone instead of the music; nothing of it reaches the speakers.
+  // Returns a problem number: 0, or 5 refused, 1 no microphone.
+  async listen() {
+    if (!this.context) return this.problems.refused;
+    let stream;
+    try {
+      stream = await navigator.mediaDevices.getUserMedia({
+        audio: { echoCancellation: false, noiseSuppression: false, autoGainControl: false },
+      });
+    } catch (error) {
+      return error?.name === 'NotFoundError' || error?.name === 'OverconstrainedError'
+        ? this.problems.missing : this.problems.refused;
+    }
+    this.dropMusic();
+    this.stopMicrophone();
+    this.microphone = { stream, source: new MediaStreamAudioSourceNode(this.context, { mediaStream: stream }) };
+    this.microphone.source.connect(this.tap);
+    this.applyMute();
+    morvekChoices.showInput('microphone');
+    return this.problems.none;
+  },
+
+  stopMicrophone() {
+    if (!this.microphone) return;
+    this.microphone.source.disconnect();
+    for (const track of this.microphone.stream.getTracks()) track.stop();
+    this.microphone = null;
+    this.applyMute();
+  },
+
+  // The tap still needs a path to the speakers to be run, so silence is a gain of 0.
+  applyMute() {
+    if (this.gain) this.gain.gain.value = this.muted || this.microphone ? 0 : 1;
+  },
+
+  mute() {
+    this.muted = true;
+    this.applyMute();
+  },
 
   // Called on the click or key that closed the settings window: the gesture browsers
   // want before they let a page make a sound.
   start() { this.context.resume().catch(() => {}); },
 
   playLooped() {
-    this.source = new AudioBufferSourceNode(this.context, { buffer: this.buffer, loop: true });
-    this.source.connect(this.tap);
-    this.source.start();
+    this.playing = true;
+    if (!this.music) return;
+    this.music.element.currentTime = 0;
+    this.music.element.play().catch(() => {});
   },
 
   takeBlock(samples) {
@@ -114,12 +329,14 @@ const morvekAudio = {
   },
 
   stop() {
-    if (this.source) this.source.stop();
-    this.source = null;
+    this.playing = false;
+    this.music?.element.pause();
   },
 
   close() {
     if (!this.context) return;
+    this.dropMusic();
+    this.stopMicrophone();
     this.context.close().catch(() => {});
     this.context = null;
     this.blocks = [];
@@ -206,7 +423,7 @@ const morvekShow = {
 const morvekSettings = {
   kinds: { pushButton: 0, checkBox: 1, staticText: 2 },
   keys: { Tab: 0, ShiftTab: 1, ArrowLeft: 2, ArrowRight: 3, ArrowUp: 4, ArrowDown: 5, ' ': 6, Enter: 7, Escape: 8 },
-  events: { key: 0, mouseDown: 1, click: 2 },
+  events: { key: 0, mouseDown: 1, click: 2, music: 3, listen: 4 },
   window: null,
   client: null,
   controls: new Map(),
@@ -233,6 +450,8 @@ const morvekSettings = {
     this.client.replaceChildren();
     this.controls.clear();
     this.onKey = (event) => {
+      // The controls beside the window keep their own keys.
+      if (event.target instanceof Element && event.target.closest('#choices')) return;
       const name = event.key === 'Tab' && event.shiftKey ? 'ShiftTab' : event.key;
       if (!(name in this.keys)) return;
       event.preventDefault();
@@ -254,7 +473,14 @@ const morvekSettings = {
     this.spaceHeld = false;
     document.addEventListener('keydown', this.onKey);
     document.addEventListener('keyup', this.onKeyUp);
+    document.removeEventListener('keydown', morvekPage.onLoadingKey);
+    if (morvekPage.cancelledWhileLoading) {
+      this.post({ kind: this.events.key, id: this.keys.Escape });
+      return;
+    }
+    morvekPage.setStatus('');
     this.window.hidden = false;
+    document.getElementById('choices').hidden = false;
     morvekPage.setState('settings');
   },
 
@@ -312,5 +538,14 @@ const morvekSettings = {
     document.removeEventListener('keyup', this.onKeyUp);
     this.queue = [];
     this.window.hidden = true;
+    document.getElementById('choices').hidden = true;
   },
 };
+
+// Emscripten's runtime reads this object when morvek.js starts.
+var Module = {
+  onAbort() { morvekPage.fail('The show could not be loaded: this browser could not start its WebAssembly.'); },
+};
+
+morvekChoices.watch();
+morvekPage.loadShow();

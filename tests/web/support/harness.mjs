@@ -13,7 +13,7 @@ export const kHeight = 768;
 
 const contentTypes = {
   '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
-  '.mp3': 'audio/mpeg', '.gray': 'application/octet-stream',
+  '.mp3': 'audio/mpeg', '.wav': 'audio/wav', '.gray': 'application/octet-stream',
 };
 
 /// Serves the built page under /<fixture>/: every file from `webDir`, except the music,
