@@ -24,7 +24,6 @@ EM_ASYNC_JS(int, webAudioOpen, (const char* fileName), { return await morvekAudi
 EM_ASYNC_JS(int, webAudioListen, (), { return await morvekAudio.listen(); });
 /// Leaves the folder names are looked for in, as people read it, for takePageText().
 EM_JS(void, webAudioFolder, (), { morvekPage.outgoing = morvekAudio.folder(); });
-EM_JS(void, webNoteInterim, (const char* line), { morvekPage.note(UTF8ToString(line)); });
 EM_JS(void, webAudioMute, (), { morvekAudio.mute(); });
 EM_JS(void, webAudioStart, (), { morvekAudio.start(); });
 EM_JS(void, webAudioPlayLooped, (), { morvekAudio.playLooped(); });
@@ -84,11 +83,32 @@ void WebAudioPlayer::initialise() {
   if (!contextOpen_) contextOpen_ = webAudioInitialise(kSampleRate, static_cast<int>(kTapBlockFrames)) != 0;
 }
 
-void WebAudioPlayer::openStream(const std::string& fileName) {
-  if (!contextOpen_ || inputOpen_) return;
+MusicStatus WebAudioPlayer::openStream(const std::string& fileName) {
+  // The page's own music: the reason names it, since nothing else in the line will.
+  return open(fileName, fileName);
+}
+
+MusicStatus WebAudioPlayer::replaceMusic(const std::string& fileName) { return open(fileName, "it"); }
+
+MusicStatus WebAudioPlayer::open(const std::string& fileName, const std::string& subject) {
+  if (!contextOpen_) return {false, "this browser gives the page no sound"};
   const auto problem = static_cast<MusicProblem>(webAudioOpen(fileName.c_str()));
-  inputOpen_ = problem == MusicProblem::None;
-  if (!inputOpen_) webNoteInterim(("no music: " + musicReason(problem, fileName, fileName)).c_str());
+  if (problem != MusicProblem::None) return {false, musicReason(problem, fileName, subject)};
+  inputOpen_ = true;
+  return {true, {}};
+}
+
+MusicStatus WebAudioPlayer::listenToMicrophone() {
+  if (!contextOpen_) return {false, "this browser gives the page no sound"};
+  switch (static_cast<MusicProblem>(webAudioListen())) {
+    case MusicProblem::None:
+      inputOpen_ = true;
+      return {true, {}};
+    case MusicProblem::Missing:
+      return {false, "no microphone was found"};
+    default:
+      return {false, "the browser was not allowed to use a microphone"};
+  }
 }
 
 void WebAudioPlayer::mute() {

@@ -32,7 +32,11 @@ class WebAudioPlayer final : public AudioPlayer {
 
   bool isExpectedEngine() override;
   void initialise() override;
-  void openStream(const std::string& fileName) override;
+  MusicStatus openStream(const std::string& fileName) override;
+  MusicStatus replaceMusic(const std::string& fileName) override;
+  /// The microphone in place of the music, until a file replaces it; nothing of it is
+  /// played. When it cannot be had, whatever fed the show goes on.
+  MusicStatus listenToMicrophone();
   void mute() override;
   void startOutput() override;
   void playLooped() override;
@@ -42,6 +46,8 @@ class WebAudioPlayer final : public AudioPlayer {
   void free() override;
 
  private:
+  /// Makes `fileName` the music; a reason starts with `subject` ("it", or the file's name).
+  MusicStatus open(const std::string& fileName, const std::string& subject);
   /// Moves the blocks the tap has posted since the last capture into the history.
   void takeTappedBlocks();
   static std::uint64_t pageMicros();

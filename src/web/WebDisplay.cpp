@@ -3,6 +3,7 @@
 #include <emscripten.h>
 
 #include "app/MemorySurface.h"
+#include "web/WebServices.h"
 
 namespace morvek {
 
@@ -62,6 +63,11 @@ void WebConsole::update() {
 bool WebConsole::key() { return open_ && webShowKeyWaiting() != 0; }
 
 Key WebConsole::read() { return Key{webShowReadKey()}; }
+
+std::optional<std::string> WebConsole::droppedFile() {
+  if (!open_) return std::nullopt;
+  return takeChosenFile();
+}
 
 void WebConsole::close() {
   if (!open_) return;

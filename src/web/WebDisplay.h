@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,8 @@ class WebConsole final : public DisplayConsole {
   void update() override;
   bool key() override;
   Key read() override;
+  /// A file the visitor dropped on the page since the last frame.
+  std::optional<std::string> droppedFile() override;
   void close() override;
 
  private:

@@ -8,11 +8,18 @@ namespace {
 EM_JS(void, webShowMessage, (const char* text, const char* caption), {
   morvekPage.showMessage(UTF8ToString(text), UTF8ToString(caption));
 });
+EM_JS(void, webNote, (const char* line), { morvekPage.note(UTF8ToString(line)); });
 EM_JS(void, webReportExit, (int exitCode), { morvekPage.finish(exitCode); });
 EM_JS(int, webOutgoingSize, (), { return lengthBytesUTF8(morvekPage.outgoing) + 1; });
 EM_JS(void, webOutgoingCopy, (char* text, int size), {
   stringToUTF8(morvekPage.outgoing, text, size);
   morvekPage.outgoing = "";
+});
+EM_JS(int, webTakeChosenFile, (), {
+  const name = morvekChoices.take();
+  if (name === null) return 0;
+  morvekPage.outgoing = name;
+  return 1;
 });
 }  // namespace
 
@@ -25,11 +32,18 @@ void WebMessageBox::show(const std::string& text, const std::string& caption) {
   webShowMessage(text.c_str(), caption.c_str());
 }
 
+void WebMessageBox::note(const std::string& line) { webNote(line.c_str()); }
+
 std::string takePageText() {
   std::string text(static_cast<std::size_t>(webOutgoingSize()), '\0');
   webOutgoingCopy(text.data(), static_cast<int>(text.size()));
   text.resize(text.find('\0'));
   return text;
+}
+
+std::optional<std::string> takeChosenFile() {
+  if (webTakeChosenFile() == 0) return std::nullopt;
+  return takePageText();
 }
 
 void reportExit(int exitCode) { webReportExit(exitCode); }

@@ -5,6 +5,7 @@
 #include "app/Clock.h"
 #include "app/MessageBox.h"
 
+#include <optional>
 #include <string>
 
 namespace morvek {
@@ -18,11 +19,16 @@ class WebClock final : public Clock {
 class WebMessageBox final : public MessageBox {
  public:
   void show(const std::string& text, const std::string& caption) override;
+  void note(const std::string& line) override;
 };
 
 /// The text the page's last call left in morvekPage.outgoing, taken out; how the page
 /// hands strings over without asking the runtime for an allocator of its own.
 std::string takePageText();
+
+/// The oldest file the visitor chose or dropped and the show has not taken yet, by the
+/// name the page's audio knows it under.
+std::optional<std::string> takeChosenFile();
 
 /// Sets the page's final state ("ended", "cancelled" or "failed") and its line from the exit code.
 void reportExit(int exitCode);

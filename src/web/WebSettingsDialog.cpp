@@ -2,17 +2,26 @@
 
 #include <emscripten.h>
 
+#include <cassert>
+#include <optional>
+#include <string>
+
 #include "app/SettingsDialogLogic.h"
 #include "app/SettingsDialogTemplate.h"
+#include "analysis/SpectrumGain.h"
 #include "app/DisplayConsole.h"
+#include "web/WebServices.h"
 
 namespace morvek {
 
 namespace {
 
-/// What the page reports from the window: a key (its DialogKey), or the mouse on a control.
+/// What the page reports from the window: a key (its DialogKey), or the mouse on a control;
+/// from beside it, a file chosen or dropped, or the microphone asked for.
 /// The page's window has no close box, so nothing asks it to close.
-enum class DialogEventKind { Key = 0, MouseDown = 1, Click = 2 };
+enum class DialogEventKind { Key = 0, MouseDown = 1, Click = 2, Music = 3, Listen = 4 };
+
+constexpr char kDefaultGainText[] = "1";
 
 /// The font the desktop window uses; the page falls back to any sans-serif face.
 constexpr char kDialogFontFamily[] = "'DejaVu Sans', sans-serif";
@@ -39,6 +48,16 @@ EM_ASYNC_JS(int, webDialogNextEvent, (int* id), {
   return event.kind;
 });
 EM_JS(void, webDialogEnd, (), { morvekSettings.end(); });
+/// Leaves the gain control's text for takePageText().
+EM_JS(void, webDialogGain, (), { morvekPage.outgoing = morvekChoices.gainControl(); });
+/// Leaves the URL's gain parameter for takePageText(); 0 when the URL has none.
+EM_JS(int, webGainParameter, (), {
+  const text = morvekChoices.gainParameter();
+  if (text === null) return 0;
+  morvekPage.outgoing = text;
+  return 1;
+});
+EM_JS(void, webSetGainControl, (const char* text), { morvekChoices.setGainControl(UTF8ToString(text)); });
 
 void showState(const SettingsDialogModel& model) {
   for (const DialogControl& control : kSettingsControls) {
@@ -89,9 +108,50 @@ int WebSettingsDialog::run(RunSettings& settings) {
       case DialogEventKind::Click:
         model.click(id);
         break;
+      case DialogEventKind::Music:
+        takeChosenFiles();
+        break;
+      case DialogEventKind::Listen:
+        listenToMicrophone();
+        break;
     }
   }
+  if (*model.result() != 0) takeGain();
   return *model.result();
+}
+
+void WebSettingsDialog::takeChosenFiles() {
+  while (const std::optional<std::string> file = takeChosenFile()) {
+    const MusicStatus status = audio_.replaceMusic(*file);
+    if (!status.playable) messageBox_.note("cannot play " + *file + ": " + status.reason);
+  }
+}
+
+void WebSettingsDialog::listenToMicrophone() {
+  const MusicStatus status = audio_.listenToMicrophone();
+  if (!status.playable) messageBox_.note("cannot listen to a microphone: " + status.reason);
+}
+
+// The control offers only values the show takes, so anything else is the page's bug.
+void WebSettingsDialog::takeGain() {
+  webDialogGain();
+  const std::optional<GainSetting> gain = parseGain(takePageText());
+  assert(gain);
+  if (gain) request_.gain = *gain;
+}
+
+void applyGainParameter(ShowRequest& request, MessageBox& messageBox) {
+  std::string shown = kDefaultGainText;
+  if (webGainParameter() != 0) {
+    const std::string text = takePageText();
+    if (const std::optional<GainSetting> gain = parseGain(text)) {
+      request.gain = *gain;
+      shown = text;
+    } else {
+      messageBox.note("gain \"" + text + "\" is not " + kGainRangeText + ": the show uses gain 1");
+    }
+  }
+  webSetGainControl(shown.c_str());
 }
 
 }  // namespace morvek

@@ -1,5 +1,5 @@
 /// @file main.cpp
-/// @brief The web page's entry: builds the browser adapters, runs the show once and says how it ended.
+/// @brief The web page's entry: builds the browser adapters, takes the URL's gain, runs the show once, says how it ended.
 #include "app/RunSequence.h"
 #include "picture/EmbeddedPicture.h"
 #include "web/WebAudioPlayer.h"
@@ -15,9 +15,11 @@ int main() {
     WebMessageBox messageBox;
     WebAudioPlayer audio;
     WebDisplayToolkit display;
-    WebSettingsDialog settingsDialog;
+    ShowRequest request;
+    applyGainParameter(request, messageBox);
+    WebSettingsDialog settingsDialog(audio, messageBox, request);
     ShowPlatform platform{audio, display, clock, settingsDialog, messageBox};
-    exitCode = runShow(platform, embeddedPicture());
+    exitCode = runShow(platform, embeddedPicture(), request);
   }  // the audio context and the canvas are gone before the page says so
   reportExit(exitCode);
   return exitCode;
