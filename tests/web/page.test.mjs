@@ -6,8 +6,10 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  startServer, launchBrowser, waitForState, pageState, frameRows, waitForFrame, startShow, kHeight,
+  startServer, launchBrowser, waitForState, pageState, frameRows, waitForFrame, startShow, kHeight, notes, bandMean,
+  dropFile,
 } from './support/harness.mjs';
+import { join } from 'node:path';
 
 let server;
 let browser;
@@ -37,6 +39,11 @@ async function withPage(body) {
 }
 
 const isBlack = (run) => run.kind === 'black';
+const loudBand = (runs) => runs.map((run) => run.kind).join() === 'black,noise,black';
+const softBar = (runs) => runs.some((run) => run.kind === 'grey 222');
+const fixture = (name) => join(process.env.MORVEK_WEB_FIXTURES, name);
+// The loud fixture as the page's server has it, for the page to fetch and drop.
+const loudOnServer = '/loud/noise004_040930_.mp3';
 const hasNoise = (runs) => runs.some((run) => run.kind === 'noise');
 const rows = (from, to, kind) => ({ from, to, kind });
 
@@ -166,8 +173,6 @@ for (const { sound, audible } of [{ sound: true, audible: true }, { sound: false
   test(`sound ${sound ? 'on plays' : 'off mutes'} the music while the picture follows it`, () => withPage(async (page) => {
     await startShow(page, server.url('alternating'), { sound });
     // A second of loud sound, then a second of the soft tone: both frames must come up.
-    const loudBand = (runs) => runs.map((run) => run.kind).join() === 'black,noise,black';
-    const softBar = (runs) => runs.some((run) => run.kind === 'grey 222');
     assert.ok(loudBand(await waitForFrame(page, loudBand)), 'a loud frame');
     assert.ok(softBar(await waitForFrame(page, softBar)), 'a soft frame');
     assert.ok(loudBand(await waitForFrame(page, loudBand)), 'loud again');
@@ -188,8 +193,6 @@ for (const { sound, audible } of [{ sound: true, audible: true }, { sound: false
     else assert.equal(peak, 0);
   }));
 }
-
-const notes = (page) => page.evaluate(() => [...document.querySelectorAll('#notes li')].map((line) => line.textContent));
 
 // The page's own music cannot be played: a line names it and says why, and the show runs black.
 for (const { fixture, reason } of [
@@ -312,3 +315,98 @@ test('fullscreen not ticked shows a 1024 x 768 canvas centred in the page', () =
     viewWidth: placement.viewWidth, viewHeight: placement.viewHeight, fullscreen: false,
   });
 }));
+
+const giveLoud = {
+  chosen: (page) => page.setInputFiles('#music-file', fixture('loud.mp3')),
+  dropped: (page) => dropFile(page, { name: 'loud.mp3', url: loudOnServer }),
+};
+
+// The visitor's own file in place of the page's soft tone: before OK it is what the show
+// starts with, during the show it takes over from the next frames.
+for (const { how, when } of [
+  { how: 'chosen', when: 'at the settings window' }, { how: 'dropped', when: 'at the settings window' },
+  { how: 'dropped', when: 'during the show' },
+]) {
+  test(`a loud file ${how} ${when} turns the soft show into the band`, () => withPage(async (page) => {
+    if (when === 'during the show') {
+      await startShow(page, server.url('soft'));
+      assert.ok(softBar(await waitForFrame(page, softBar)), 'the soft tone first');
+      await giveLoud[how](page);
+    } else {
+      await startShow(page, server.url('soft'), {}, async () => {
+        await giveLoud[how](page);
+        await page.waitForFunction(() => document.getElementById('input-in-use').textContent === 'music: loud.mp3');
+      });
+      const first = await waitForFrame(page, (runs) => !runs.every(isBlack));
+      assert.ok(loudBand(first), `first frame ${JSON.stringify(first)}`);
+    }
+    assert.ok(loudBand(await waitForFrame(page, loudBand)), 'the band');
+    assert.equal(await page.evaluate(() => document.body.dataset.input), 'file');
+    assert.deepEqual(await notes(page), []);
+  }));
+}
+
+// A file that cannot be played says why in a line, and the music that was there goes on.
+for (const { how, give, line } of [
+  { how: 'chosen at the settings window', line: 'cannot play empty.mp3: it is empty',
+    give: (page) => page.setInputFiles('#music-file', fixture('empty.mp3')) },
+  { how: 'dropped at the settings window', line: 'cannot play words.txt: it is not a sound file the show can play',
+    give: (page) => dropFile(page, { name: 'words.txt', text: 'These are words, not sound.' }) },
+]) {
+  test(`an unplayable file ${how} gives a line and the page's music plays`, () => withPage(async (page) => {
+    await startShow(page, server.url('loud'), {}, async () => {
+      await give(page);
+      await page.waitForFunction(() => document.querySelectorAll('#notes li').length > 0);
+    });
+    assert.deepEqual(await notes(page), [line]);
+    assert.ok(loudBand(await waitForFrame(page, loudBand)), 'the page\'s own music');
+  }));
+}
+
+test('an unplayable file dropped during the show gives a line and the show goes on', () => withPage(async (page) => {
+  await startShow(page, server.url('soft'));
+  assert.ok(softBar(await waitForFrame(page, softBar)));
+  await dropFile(page, { name: 'words.txt', text: 'These are words, not sound.' });
+  await page.waitForFunction(() => document.querySelectorAll('#notes li').length > 0, null, { timeout: 5000 });
+  assert.deepEqual(await notes(page), ['cannot play words.txt: it is not a sound file the show can play']);
+  await page.waitForTimeout(500);
+  assert.ok(softBar(await waitForFrame(page, softBar)), 'still the soft tone');
+  assert.equal(await pageState(page), 'running');
+}));
+
+// How bright the band of a quiet track (the loud one 30 dB down) is once the show is running.
+async function quietBandMean(page, query, control) {
+  await startShow(page, `${server.url('quiet')}${query}`, {}, control ? (p) => p.selectOption('#gain', control) : null);
+  assert.ok(hasNoise(await waitForFrame(page, hasNoise)), 'a band');
+  await page.waitForTimeout(1000);
+  const means = [];
+  for (let i = 0; i < 5; ++i) {
+    means.push(await bandMean(page));
+    await page.waitForTimeout(100);
+  }
+  return means.sort((a, b) => a - b)[2];
+}
+
+test('the gain from the URL or the control brightens a quiet track; a bad value keeps gain 1 with a line', async () => {
+  const cases = [
+    { name: 'none', query: '', control: null, shown: '1', lines: [] },
+    { name: 'abc', query: '?gain=abc', control: null, shown: '1',
+      lines: ['gain "abc" is not a number from 0.25 to 64, or auto: the show uses gain 1'] },
+    { name: 'auto', query: '?gain=auto', control: null, shown: 'auto', lines: [] },
+    { name: 'control 8', query: '', control: '8', shown: '8', lines: [] },
+    { name: 'URL 8', query: '?gain=8', control: null, shown: '8', lines: [] },
+  ];
+  const mean = {};
+  for (const c of cases) {
+    await withPage(async (page) => {
+      mean[c.name] = await quietBandMean(page, c.query, c.control);
+      assert.equal(await page.locator('#gain').inputValue(), c.shown, c.name);
+      assert.deepEqual(await notes(page), c.lines, c.name);
+    });
+  }
+  assert.ok(mean.none < 5, `dim without a gain: ${mean.none}`);
+  assert.ok(Math.abs(mean.abc - mean.none) < 0.5, `abc ${mean.abc} as without a gain ${mean.none}`);
+  assert.ok(mean.auto >= 50 && mean.auto <= 110, `auto ${mean.auto}`);
+  assert.ok(mean['control 8'] > 6 * mean.none, `control 8: ${mean['control 8']} against ${mean.none}`);
+  assert.ok(Math.abs(mean['control 8'] - mean['URL 8']) < 0.5, `control ${mean['control 8']}, URL ${mean['URL 8']}`);
+});

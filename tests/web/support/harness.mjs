@@ -43,23 +43,30 @@ export async function startServer({ webDir, fixturesDir, referenceFile }) {
   };
 }
 
-/// Debian's chromium, headless, in a fresh profile that is removed again on close.
-export async function launchBrowser() {
+/// Debian's chromium, headless, in a fresh profile that is removed again on close;
+/// `extraArgs` are added to its command line.
+export async function launchBrowser(extraArgs = []) {
   const profile = mkdtempSync(join(tmpdir(), 'morvek-chromium-'));
   const context = await chromium.launchPersistentContext(profile, {
     executablePath: '/usr/bin/chromium',
     headless: true,
     args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
-           '--disable-background-networking', '--disable-component-update', '--disable-sync'],
+           '--disable-background-networking', '--disable-component-update', '--disable-sync', ...extraArgs],
     viewport: { width: 1280, height: 900 },
   });
   return {
+    context,
     newPage: () => context.newPage(),
     close: async () => {
       await context.close();
       rmSync(profile, { recursive: true, force: true });
     },
   };
+}
+
+/// The lines the page has noted, in order.
+export function notes(page) {
+  return page.evaluate(() => [...document.querySelectorAll('#notes li')].map((line) => line.textContent));
 }
 
 export function pageState(page) {
@@ -108,9 +115,9 @@ export async function waitForFrame(page, accept, timeout = 10000) {
   return runs;
 }
 
-/// Opens the page on `fixture`, sets the check boxes as `settings` asks (by clicking)
-/// and presses Enter. Windowed unless fullscreen is asked for.
-export async function startShow(page, url, settings = {}) {
+/// Opens the page on `fixture`, sets the check boxes as `settings` asks (by clicking),
+/// awaits `beforeOk(page)` when given and presses Enter. Windowed unless fullscreen is asked for.
+export async function startShow(page, url, settings = {}, beforeOk = null) {
   await page.goto(url);
   await waitForState(page, 'settings');
   const wanted = { fullscreen: false, sound: true, loop: false, painMode: false, ...settings };
@@ -120,6 +127,31 @@ export async function startShow(page, url, settings = {}) {
     const checked = await box.evaluate((element) => element.classList.contains('checked'));
     if (checked !== wanted[name]) await box.click();
   }
+  if (beforeOk) await beforeOk(page);
   await page.keyboard.press('Enter');
   await waitForState(page, 'running');
+}
+
+/// The mean grey of the band's rows (202..535) on the canvas: how bright the loud frames are.
+export function bandMean(page) {
+  return page.evaluate(() => {
+    const canvas = document.querySelector('#show canvas');
+    const data = canvas.getContext('2d').getImageData(0, 202, canvas.width, 535 - 202 + 1).data;
+    let sum = 0;
+    for (let i = 0; i < data.length; i += 4) sum += data[i];
+    return sum / (data.length / 4);
+  });
+}
+
+/// Drops one file on the page as a file manager would: `name`, with the bytes of `url`
+/// (fetched by the page) or of `text`.
+export function dropFile(page, { name, url, text }) {
+  return page.evaluate(async ({ name, url, text }) => {
+    const bytes = url ? await (await fetch(url)).arrayBuffer() : new TextEncoder().encode(text ?? '');
+    const transfer = new DataTransfer();
+    transfer.items.add(new File([bytes], name));
+    const target = document.querySelector('#show canvas') ?? document.body;
+    target.dispatchEvent(new DragEvent('dragover', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+    target.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+  }, { name, url, text });
 }
