@@ -120,9 +120,14 @@ const morvekChoices = {
       for (const file of input.files) this.add(file, false);
       input.value = '';
     });
-    document.getElementById('listen').addEventListener('click', () => {
+    // Once used, a control gives the keys back to the settings window, so Enter is OK again.
+    const listen = document.getElementById('listen');
+    listen.addEventListener('click', () => {
+      listen.blur();
       morvekSettings.post({ kind: morvekSettings.events.listen, id: 0 });
     });
+    const gain = document.getElementById('gain');
+    gain.addEventListener('change', () => gain.blur());
     document.addEventListener('dragover', (event) => {
       event.preventDefault();
       document.body.classList.add('dragging');
