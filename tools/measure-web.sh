@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Measures the web build against the native one: the LOUD frame work (capture analysis
 # and render) natively and in WebAssembly under node, their ratio, and the frame rate
-# of the page in headless chromium. Needs `make build` and `make web` first.
+# of the page in headless chromium, and how soon a short and a two-hour MP3 show in the page.
+# Needs `make build` and `make web` first.
 # Usage: measure-web.sh [BUILD_DIR [WEB_BUILD_DIR]]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -19,3 +20,4 @@ fixtures=$(mktemp -d)
 trap 'rm -rf "$fixtures"' EXIT
 tests/web/make-fixtures.sh "$fixtures"
 node bench/web/page-frame-rate.mjs "$web_dir" "$fixtures"
+node bench/web/page-music-start.mjs "$web_dir" "$fixtures"
