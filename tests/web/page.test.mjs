@@ -219,6 +219,16 @@ test('opened from disk the page says it must be served over http and fails', () 
   assert.match(line, /make web-run/);
 }));
 
+for (const file of ['morvek.js', 'morvek.wasm']) {
+  test(`a server without ${file} gives a line naming it and fails`, () => withPage(async (page) => {
+    await page.route(`**/${file}`, (route) => route.fulfill({ status: 404, body: '' }));
+    await page.goto(server.url('loud'));
+    await waitForState(page, 'failed', 10000);
+    const line = await page.locator('#status').textContent();
+    assert.ok(line.startsWith(`The show could not be loaded: ${file} `), line);
+  }));
+}
+
 // The .wasm held back as a slow server would: the page says it is loading from the first
 // moment, and Escape meanwhile cancels as it would in the settings window.
 for (const { escape, final } of [{ escape: false, final: 'settings' }, { escape: true, final: 'cancelled' }]) {

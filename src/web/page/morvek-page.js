@@ -549,7 +549,7 @@ const morvekSettings = {
 
 // Emscripten's runtime reads this object when morvek.js starts.
 var Module = {
-  onAbort() { morvekPage.fail('The show could not be loaded: this browser could not start its WebAssembly.'); },
+  onAbort() { morvekPage.fail('The show could not be loaded: morvek.wasm could not be fetched or started.'); },
 };
 
 morvekChoices.watch();
