@@ -1,5 +1,6 @@
 // @file morvek-page.js
-// @brief The page's side of the browser adapters: Web Audio, the show's canvas, the settings window, state.
+// @brief The page's side of the browser adapters: Web Audio, the show's canvas, the settings window and the
+// controls beside it, state.
 //
 // The wasm side calls these from the main thread and never the other way round:
 // events wait here in queues until the show asks for them, so nothing calls into
@@ -83,7 +84,7 @@ const morvekPage = {
 // What the page hands the show besides keys: files the visitor chose or dropped, the
 // gain and the microphone, all waiting here until the show asks.
 const morvekChoices = {
-  files: new Map(),   // name -> { url, folder }: the visitor's files, by the name the show is told
+  files: new Map(),   // name -> { url, folder, size }: the visitor's files, by the name the show is told
   pending: [],        // names chosen or dropped and not yet taken by the show
   gainSteps: ['0.25', '0.5', '1', '2', '4', '8', '16', '32', '64', 'auto'],
 
