@@ -88,15 +88,29 @@ test('a file chosen while listening to a microphone becomes the input again', ()
   assert.ok((await speakerPeak(page)) > 0, 'the file is heard');
 }));
 
-test('a refused microphone gives a line and the file show still works', () => withPage(refusing, async (page) => {
-  await startShow(page, server.url('loud'), {}, async () => {
-    await listen(page);
-    await page.waitForFunction(() => document.querySelectorAll('#notes li').length > 0, null, { timeout: 5000 });
-  });
-  assert.deepEqual(await notes(page), ['cannot listen to a microphone: the browser was not allowed to use a microphone']);
-  assert.equal(await page.evaluate(() => document.body.dataset.input), 'file');
-  assert.ok(loudBand(await waitForFrame(page, loudBand)), 'the page\'s music');
-  assert.equal(await pageState(page), 'running');
-  await page.keyboard.press('Escape');
-  await waitForState(page, 'ended');
-}));
+// A browser that has no microphone to give is told so by chromium itself; this machine may have one,
+// so that answer is made up in the page as chromium words it.
+const noMicrophone = () => {
+  navigator.mediaDevices.getUserMedia = () => Promise.reject(new DOMException('Requested device not found',
+                                                                               'NotFoundError'));
+};
+
+for (const { what, browser, setUp, reason } of [
+  { what: 'a refused microphone', browser: () => refusing, setUp: null,
+    reason: 'the browser was not allowed to use a microphone' },
+  { what: 'no microphone', browser: () => listening, setUp: noMicrophone, reason: 'no microphone was found' },
+]) {
+  test(`${what} gives a line and the file show still works`, () => withPage(browser(), async (page) => {
+    if (setUp) await page.addInitScript(setUp);
+    await startShow(page, server.url('loud'), {}, async () => {
+      await listen(page);
+      await page.waitForFunction(() => document.querySelectorAll('#notes li').length > 0, null, { timeout: 5000 });
+    });
+    assert.deepEqual(await notes(page), [`cannot listen to a microphone: ${reason}`]);
+    assert.equal(await page.evaluate(() => document.body.dataset.input), 'file');
+    assert.ok(loudBand(await waitForFrame(page, loudBand)), 'the page\'s music');
+    assert.equal(await pageState(page), 'running');
+    await page.keyboard.press('Escape');
+    await waitForState(page, 'ended');
+  }));
+}
