@@ -269,10 +269,12 @@ test('a two-hour MP3 plays within a few seconds of OK', () => withPage(async (pa
   await waitForState(page, 'settings', 10000);
   await page.keyboard.press('Enter');
   const pressed = Date.now();
-  const runs = await waitForFrame(page, hasNoise, 5000);
+  // Decoded whole, this file would take longer than the bound or fail; streamed, it shows in
+  // about half a second (bench/web/page-music-start.mjs). The bound leaves room for a loaded machine.
+  const runs = await waitForFrame(page, hasNoise, 10000);
   const seconds = (Date.now() - pressed) / 1000;
   assert.ok(hasNoise(runs), `no loud frame after ${seconds} s`);
-  assert.ok(seconds < 4, `first loud frame after ${seconds} s`);
+  assert.ok(seconds < 5, `first loud frame after ${seconds} s`);
   assert.deepEqual(await notes(page), []);
 }));
 
