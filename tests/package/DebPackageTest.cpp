@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "DesktopFiles.h"
 #include "PackageFiles.h"
 #include "ShowRun.h"
 #include "Shell.h"
@@ -51,20 +52,21 @@ class UnpackedPackage {
     if (unpack.exitCode != 0) throw std::runtime_error("dpkg-deb -x failed: " + unpack.errors);
   }
   fs::path operator/(const std::string& relative) const { return root_ / relative; }
+  const fs::path& root() const { return root_.path(); }
   std::set<std::string> files() const { return regularFilesUnder(root_.path()); }
 
  private:
   TempDir root_;
 };
 
-TEST(DebPackageTest, LintianReportsNoErrors) {
+TEST(DebPackageTest, LintianReportsNoErrorsAndNoWarnings) {
   const test::CommandResult lintian = runCommand("lintian --tag-display-limit 0 " + shellQuote(builtPackage().string()));
-  std::vector<std::string> errors;
+  std::vector<std::string> findings;
   std::istringstream lines(lintian.output);
   for (std::string line; std::getline(lines, line);) {
-    if (line.starts_with("E: ")) errors.push_back(line);
+    if (line.starts_with("E: ") || line.starts_with("W: ")) findings.push_back(line);
   }
-  EXPECT_TRUE(errors.empty()) << lintian.output;
+  EXPECT_TRUE(findings.empty()) << lintian.output;
   EXPECT_EQ(lintian.exitCode, 0) << lintian.output << lintian.errors;
 }
 
@@ -111,7 +113,7 @@ const DependencyCase kDependencyCases[] = {
 INSTANTIATE_TEST_SUITE_P(Libraries, DependencyTest, ::testing::ValuesIn(kDependencyCases),
                          [](const ::testing::TestParamInfo<DependencyCase>& info) { return info.param.name; });
 
-TEST(DebPackageTest, HoldsTheProgramsAndCompressedManualPagesAndDocumentsButAPlainCopyright) {
+TEST(DebPackageTest, HoldsTheProgramsDesktopFilesAndCompressedManualPagesAndDocumentsButAPlainCopyright) {
   const UnpackedPackage unpacked;
   const std::set<std::string> expected{
       "usr/bin/morvek",
@@ -122,8 +124,17 @@ TEST(DebPackageTest, HoldsTheProgramsAndCompressedManualPagesAndDocumentsButAPla
       "usr/share/doc/morvek/cincinnati-bridge.md.gz",
       "usr/share/doc/morvek/copyright",
       "usr/share/doc/morvek/changelog.gz",
+      std::string("usr/share/") + kDesktopEntryPath,
+      std::string("usr/share/") + kMetainfoPath,
+      std::string("usr/share/") + kScalableIconPath,
   };
   EXPECT_EQ(unpacked.files(), expected);
+}
+
+TEST(DebPackageTest, DesktopEntryMetainfoAndIconPassTheirValidatorsSilently) {
+  const UnpackedPackage unpacked;
+  const std::vector<std::string> complaints = desktopFileComplaints(unpacked.root(), "usr/share");
+  EXPECT_TRUE(complaints.empty()) << ::testing::PrintToString(complaints);
 }
 
 TEST(DebPackageTest, CompressedFilesUnpackToTheirSources) {

@@ -1,11 +1,14 @@
 // `cmake --install` into a scratch prefix: which files land where, and that the installed programs run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <regex>
 #include <set>
 #include <string>
+#include <vector>
 
+#include "DesktopFiles.h"
 #include "PackageFiles.h"
 #include "Shell.h"
 
@@ -28,7 +31,7 @@ class InstallTest : public ::testing::Test {
   TempDir prefix;
 };
 
-TEST_F(InstallTest, PutsProgramsManualPagesAndDocumentsUnderThePrefixAndNothingElse) {
+TEST_F(InstallTest, PutsProgramsManualPagesDocumentsAndDesktopFilesUnderThePrefixAndNothingElse) {
   const std::set<std::string> expected{
       "bin/morvek",
       "bin/morvek-capture",
@@ -38,6 +41,9 @@ TEST_F(InstallTest, PutsProgramsManualPagesAndDocumentsUnderThePrefixAndNothingE
       "share/doc/morvek/cincinnati-bridge.md",
       "share/doc/morvek/copyright",
       "share/doc/morvek/changelog",
+      std::string("share/") + kDesktopEntryPath,
+      std::string("share/") + kMetainfoPath,
+      std::string("share/") + kScalableIconPath,
   };
   EXPECT_EQ(regularFilesUnder(prefix.path()), expected);
   EXPECT_TRUE(isExecutableByAll(prefix / "bin/morvek"));
@@ -79,6 +85,87 @@ TEST_F(InstallTest, InstalledShowStartsAndSaysOnceThatThereIsNoDisplay) {
                                               "SDL_AUDIODRIVER=dummy " + shellQuote((prefix / "bin/morvek").string()));
   EXPECT_EQ(show.exitCode, 2);
   EXPECT_EQ(show.errors, "morvek: cannot show the settings window: no X display (DISPLAY is not set)\n");
+}
+
+TEST_F(InstallTest, DesktopEntryMetainfoAndIconPassTheirValidatorsSilently) {
+  const std::vector<std::string> complaints = desktopFileComplaints(prefix.path(), "share");
+  EXPECT_TRUE(complaints.empty()) << ::testing::PrintToString(complaints);
+}
+
+TEST_F(InstallTest, DesktopEntryStartsTheInstalledShowWithTheOpenedFileAndNamesTheInstalledIcon) {
+  const std::string entry = readFile(prefix / "share" / kDesktopEntryPath);
+  const std::string exec = desktopEntryValue(entry, "Exec");
+  const std::string program = exec.substr(0, exec.find(' '));
+  ASSERT_FALSE(program.empty()) << entry;
+  EXPECT_TRUE(isExecutableByAll(prefix / "bin" / program)) << exec;
+  // A file manager hands over one file, and the show takes one.
+  EXPECT_TRUE(exec.ends_with(" %f")) << exec;
+  EXPECT_EQ(desktopEntryValue(entry, "Terminal"), "false");
+  const std::string icon = desktopEntryValue(entry, "Icon");
+  ASSERT_FALSE(icon.empty()) << entry;
+  EXPECT_TRUE(fs::is_regular_file(prefix / "share/icons/hicolor/scalable/apps" / (icon + ".svg"))) << icon;
+}
+
+TEST_F(InstallTest, MetainfoLaunchesTheEntryAndProvidesEveryTypeItOpens) {
+  const std::vector<std::string> entryTypes =
+      desktopEntryList(desktopEntryValue(readFile(prefix / "share" / kDesktopEntryPath), "MimeType"));
+  const std::string metainfo = readFile(prefix / "share" / kMetainfoPath);
+  EXPECT_EQ(xmlElementTexts(metainfo, "launchable"), std::vector<std::string>{fs::path(kDesktopEntryPath).filename()});
+  const std::vector<std::string> provided = xmlElementTexts(metainfo, "mediatype");
+  EXPECT_EQ(std::set<std::string>(provided.begin(), provided.end()),
+            std::set<std::string>(entryTypes.begin(), entryTypes.end()));
+  EXPECT_EQ(provided.size(), entryTypes.size()) << "a type is listed twice";
+}
+
+/// Where shared-mime-info keeps the types that file managers give to files.
+constexpr char kMimeDatabase[] = "/usr/share/mime/packages/freedesktop.org.xml";
+
+TEST_F(InstallTest, EveryTypeTheEntryOpensIsOneTheMimeDatabaseKnows) {
+  const std::set<std::string> known = knownMimeTypes(kMimeDatabase);
+  ASSERT_GT(known.size(), 100u) << "no MIME types read from " << kMimeDatabase;
+  const std::string entry = readFile(prefix / "share" / kDesktopEntryPath);
+  for (const std::string& type : desktopEntryList(desktopEntryValue(entry, "MimeType"))) {
+    EXPECT_TRUE(known.contains(type)) << type << " is neither a type nor an alias in " << kMimeDatabase;
+  }
+}
+
+/// The types that shared-mime-info gives to files named `*.extension`. Where several claim
+/// one name, as application/x-object and audio/x-mod claim *.mod, a file manager looks
+/// into the file to choose.
+std::set<std::string> mimeTypesOfExtension(const std::string& database, const std::string& extension) {
+  const std::regex type(R"re(<mime-type type="([^"]+)")re");
+  const std::string glob = "<glob pattern=\"*." + extension + "\"";
+  std::set<std::string> types;
+  for (std::size_t at = database.find(glob); at != std::string::npos; at = database.find(glob, at + 1)) {
+    const std::size_t start = database.rfind("<mime-type type=", at);
+    const std::string opening = database.substr(start, database.find('>', start) - start + 1);
+    std::smatch match;
+    if (std::regex_search(opening, match, type)) types.insert(match[1].str());
+  }
+  return types;
+}
+
+TEST_F(InstallTest, EntryOpensEveryTestedFormatThatAFileManagerNamesByItsExtension) {
+  const std::string database = readFile(kMimeDatabase);
+  const std::string entry = readFile(prefix / "share" / kDesktopEntryPath);
+  const std::vector<std::string> opened = desktopEntryList(desktopEntryValue(entry, "MimeType"));
+  for (const char* extension : {"mp3", "ogg", "oga", "opus", "flac", "wav", "mod", "xm", "it", "s3m"}) {
+    const std::set<std::string> types = mimeTypesOfExtension(database, extension);
+    ASSERT_FALSE(types.empty()) << "no type for *." << extension;
+    EXPECT_TRUE(std::any_of(types.begin(), types.end(), [&](const std::string& type) {
+      return std::find(opened.begin(), opened.end(), type) != opened.end();
+    })) << "*." << extension << " is " << ::testing::PrintToString(types);
+  }
+}
+
+TEST_F(InstallTest, IconScriptDrawsTheInstalledIconAgainByteForByte) {
+  const TempDir scratch;
+  const fs::path icon = scratch / "morvek.svg";
+  const test::CommandResult draw =
+      runCommand(shellQuote(sourceFile("tools/make-icon.sh").string()) + " " + shellQuote(icon.string()));
+  ASSERT_EQ(draw.exitCode, 0) << draw.errors;
+  EXPECT_EQ(draw.output + draw.errors, "");
+  EXPECT_EQ(readFile(icon), readFile(prefix / "share" / kScalableIconPath));
 }
 
 /// Every option that `morvek-capture --help` lists, as its manual page spells it ("Fl -seconds").
