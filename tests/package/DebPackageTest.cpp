@@ -153,11 +153,24 @@ TEST(DebPackageTest, CompressedFilesUnpackToTheirSources) {
   }
 }
 
-TEST(DebPackageTest, UnpackedCaptureToolReportsTheProjectVersion) {
+TEST(DebPackageTest, UnpackedProgramsReportTheProjectVersionWithoutADisplay) {
   const UnpackedPackage unpacked;
-  const test::CommandResult version = runCommand(shellQuote((unpacked / "usr/bin/morvek-capture").string()) + " --version");
-  EXPECT_EQ(version.exitCode, 0) << version.errors;
-  EXPECT_EQ(version.output, std::string("morvek-capture ") + kProjectVersion + "\n");
+  for (const std::string program : {"morvek", "morvek-capture"}) {
+    const test::CommandResult version =
+        runCommand("env -u DISPLAY -u WAYLAND_DISPLAY " + shellQuote((unpacked / ("usr/bin/" + program)).string()) +
+                   " --version");
+    EXPECT_EQ(version.exitCode, 0) << program << ": " << version.errors;
+    EXPECT_EQ(version.output, program + " " + kProjectVersion + "\n");
+  }
+}
+
+/// The arguments of a desktop entry's Exec line for one opened file, as a file manager
+/// passes them: split at spaces (the entry quotes nothing), %f replaced by the file.
+std::vector<std::string> execArguments(const std::string& exec, const fs::path& file) {
+  std::vector<std::string> arguments;
+  std::istringstream words(exec);
+  for (std::string word; words >> word;) arguments.push_back(word == "%f" ? file.string() : word);
+  return arguments;
 }
 
 class UnpackedShowTest : public e2e::ShowRunTest {};
@@ -166,6 +179,23 @@ TEST_F(UnpackedShowTest, LoudMusicLightsTheNoiseBandAndEscapeEndsWith0) {
   const UnpackedPackage unpacked;
   fs::copy_file(e2e::makeMp3("synth 30 whitenoise vol 0.8"), musicPath());
   e2e::ShowProcess show(dir.path(), environment, unpacked / "usr/bin/morvek");
+  const std::string window = startShow(show);
+  expectFrame(e2e::Frame::kNoiseBand);
+  endWithEscape(show, window);
+}
+
+TEST_F(UnpackedShowTest, FileOpenedThroughTheDesktopEntryIsTheMusicShown) {
+  const UnpackedPackage unpacked;
+  // Elsewhere than the show's folder, with a space in its name, and no default file beside it.
+  const TempDir music;
+  const fs::path song = music / "Some Song.mp3";
+  fs::copy_file(e2e::makeMp3("synth 30 whitenoise vol 0.8"), song);
+  const std::string exec = desktopEntryValue(readFile(unpacked / (std::string("usr/share/") + kDesktopEntryPath)), "Exec");
+  std::vector<std::string> arguments = execArguments(exec, song);
+  ASSERT_GE(arguments.size(), 2u) << exec;
+  const fs::path program = unpacked / "usr/bin" / arguments.front();
+  arguments.erase(arguments.begin());
+  e2e::ShowProcess show(dir.path(), environment, program, arguments);
   const std::string window = startShow(show);
   expectFrame(e2e::Frame::kNoiseBand);
   endWithEscape(show, window);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <ostream>
 #include <regex>
 #include <set>
 #include <string>
@@ -11,6 +12,7 @@
 #include "DesktopFiles.h"
 #include "PackageFiles.h"
 #include "Shell.h"
+#include "ShowProcess.h"
 
 namespace morvek::package {
 namespace {
@@ -72,16 +74,20 @@ TEST_F(InstallTest, CopyrightCarriesTheLicenceInDebiansFormat) {
   EXPECT_EQ(copyright.find("@MORVEK"), std::string::npos) << "a placeholder was left in";
 }
 
-TEST_F(InstallTest, InstalledCaptureToolReportsTheProjectVersion) {
-  const test::CommandResult version = runCommand(shellQuote((prefix / "bin/morvek-capture").string()) + " --version");
-  EXPECT_EQ(version.exitCode, 0) << version.errors;
-  EXPECT_EQ(version.output, std::string("morvek-capture ") + kProjectVersion + "\n");
+TEST_F(InstallTest, InstalledProgramsReportTheProjectVersion) {
+  for (const std::string program : {"morvek", "morvek-capture"}) {
+    const test::CommandResult version = runCommand(shellQuote((prefix / "bin" / program).string()) + " --version");
+    EXPECT_EQ(version.exitCode, 0) << program << ": " << version.errors;
+    EXPECT_EQ(version.output, program + " " + kProjectVersion + "\n");
+  }
 }
 
 TEST_F(InstallTest, InstalledShowStartsAndSaysOnceThatThereIsNoDisplay) {
-  // Far enough to prove the program loads its libraries and decodes its picture; the
-  // unpacked package's test runs the whole show.
-  const test::CommandResult show = runCommand("cd " + shellQuote(prefix.path()) + " && env -u DISPLAY -u WAYLAND_DISPLAY " +
+  // Far enough to prove the program loads its libraries, decodes its picture and opens its
+  // music; the unpacked package's test runs the whole show.
+  const TempDir folder;
+  fs::copy_file(e2e::makeMp3("synth 2 whitenoise vol 0.8"), folder / e2e::kMusicFileName);
+  const test::CommandResult show = runCommand("cd " + shellQuote(folder.path()) + " && env -u DISPLAY -u WAYLAND_DISPLAY " +
                                               "SDL_AUDIODRIVER=dummy " + shellQuote((prefix / "bin/morvek").string()));
   EXPECT_EQ(show.exitCode, 2);
   EXPECT_EQ(show.errors, "morvek: cannot show the settings window: no X display (DISPLAY is not set)\n");
@@ -168,20 +174,38 @@ TEST_F(InstallTest, IconScriptDrawsTheInstalledIconAgainByteForByte) {
   EXPECT_EQ(readFile(icon), readFile(prefix / "share" / kScalableIconPath));
 }
 
-/// Every option that `morvek-capture --help` lists, as its manual page spells it ("Fl -seconds").
-TEST(ManualPageTest, CaptureManualPageDescribesEveryOptionOfItsHelp) {
-  const test::CommandResult help = runCommand(shellQuote(MORVEK_CAPTURE_BINARY) + " --help");
-  ASSERT_EQ(help.exitCode, 0);
-  const std::string page = readFile(sourceFile("man/morvek-capture.1"));
-  const std::regex option(R"((^|[ ,])(--?[a-z]+))");
+struct ManualPageCase {
+  const char* name;
+  const char* program;  //!< the binary as built
+  const char* page;     //!< its manual page in the source tree
+};
+
+void PrintTo(const ManualPageCase& c, std::ostream* out) { *out << c.name; }
+
+class ManualPageTest : public ::testing::TestWithParam<ManualPageCase> {};
+
+/// Every option that a program's --help lists, as its manual page spells it ("Fl -seconds").
+TEST_P(ManualPageTest, ManualPageDescribesEveryOptionOfTheHelp) {
+  const test::CommandResult help = runCommand("env -u DISPLAY " + shellQuote(GetParam().program) + " --help");
+  ASSERT_EQ(help.exitCode, 0) << help.errors;
+  const std::string page = readFile(sourceFile(GetParam().page));
+  const std::regex option(R"((^|[ ,])(--?[a-z][a-z-]*))");
   int listed = 0;
   for (std::sregex_iterator it(help.output.begin(), help.output.end(), option), end; it != end; ++it) {
     const std::string name = (*it)[2];
     ++listed;
-    EXPECT_NE(page.find("Fl " + name.substr(1)), std::string::npos) << name << " is not in the manual page";
+    EXPECT_NE(page.find("Fl " + name.substr(1)), std::string::npos) << name << " is not in " << GetParam().page;
   }
-  EXPECT_GE(listed, 6) << "the help lists fewer options than expected:\n" << help.output;
+  EXPECT_GE(listed, 3) << "the help lists fewer options than expected:\n" << help.output;
 }
+
+const ManualPageCase kManualPageCases[] = {
+    {"Show", MORVEK_SHOW_BINARY, "man/morvek.1"},
+    {"Capture", MORVEK_CAPTURE_BINARY, "man/morvek-capture.1"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Programs, ManualPageTest, ::testing::ValuesIn(kManualPageCases),
+                         [](const ::testing::TestParamInfo<ManualPageCase>& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace morvek::package
