@@ -80,9 +80,12 @@ std::vector<std::string> desktopFileComplaints(const fs::path& root, const std::
   collectComplaints("desktop-file-validate",
                     runCommand("desktop-file-validate " + shellQuote((share / kDesktopEntryPath).string())), true,
                     complaints);
+  collectComplaints("appstreamcli validate",
+                    runCommand("appstreamcli validate --no-net " + shellQuote((share / kMetainfoPath).string())), false,
+                    complaints);
   // validate-tree also checks that the launchable names a desktop entry present in the tree.
-  collectComplaints("appstreamcli", runCommand("appstreamcli validate-tree --no-net " + shellQuote(root.string())),
-                    false, complaints);
+  collectComplaints("appstreamcli validate-tree",
+                    runCommand("appstreamcli validate-tree --no-net " + shellQuote(root.string())), false, complaints);
   collectComplaints("xmllint", runCommand("xmllint --noout " + shellQuote((share / kScalableIconPath).string())), true,
                     complaints);
   return complaints;

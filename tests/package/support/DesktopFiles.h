@@ -27,7 +27,7 @@ std::vector<std::string> xmlElementTexts(const std::string& document, const std:
 /// Every MIME type name, main or alias, that one of shared-mime-info's package files defines.
 std::set<std::string> knownMimeTypes(const std::filesystem::path& mimePackage);
 
-/// What desktop-file-validate, `appstreamcli validate-tree --no-net` and `xmllint` say
+/// What desktop-file-validate, `appstreamcli validate` and `validate-tree` (--no-net) and `xmllint` say
 /// of the entry, the metainfo and the icon below `root`, whose share/ directory is
 /// `root / dataDir`: one line per complaint, empty when all of them are silent and content.
 std::vector<std::string> desktopFileComplaints(const std::filesystem::path& root, const std::string& dataDir);
