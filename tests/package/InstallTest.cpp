@@ -123,9 +123,6 @@ TEST_F(InstallTest, MetainfoLaunchesTheEntryAndProvidesEveryTypeItOpens) {
   EXPECT_EQ(provided.size(), entryTypes.size()) << "a type is listed twice";
 }
 
-/// Where shared-mime-info keeps the types that file managers give to files.
-constexpr char kMimeDatabase[] = "/usr/share/mime/packages/freedesktop.org.xml";
-
 TEST_F(InstallTest, EveryTypeTheEntryOpensIsOneTheMimeDatabaseKnows) {
   const std::set<std::string> known = knownMimeTypes(kMimeDatabase);
   ASSERT_GT(known.size(), 100u) << "no MIME types read from " << kMimeDatabase;
@@ -135,28 +132,11 @@ TEST_F(InstallTest, EveryTypeTheEntryOpensIsOneTheMimeDatabaseKnows) {
   }
 }
 
-/// The types that shared-mime-info gives to files named `*.extension`. Where several claim
-/// one name, as application/x-object and audio/x-mod claim *.mod, a file manager looks
-/// into the file to choose.
-std::set<std::string> mimeTypesOfExtension(const std::string& database, const std::string& extension) {
-  const std::regex type(R"re(<mime-type type="([^"]+)")re");
-  const std::string glob = "<glob pattern=\"*." + extension + "\"";
-  std::set<std::string> types;
-  for (std::size_t at = database.find(glob); at != std::string::npos; at = database.find(glob, at + 1)) {
-    const std::size_t start = database.rfind("<mime-type type=", at);
-    const std::string opening = database.substr(start, database.find('>', start) - start + 1);
-    std::smatch match;
-    if (std::regex_search(opening, match, type)) types.insert(match[1].str());
-  }
-  return types;
-}
-
 TEST_F(InstallTest, EntryOpensEveryTestedFormatThatAFileManagerNamesByItsExtension) {
-  const std::string database = readFile(kMimeDatabase);
   const std::string entry = readFile(prefix / "share" / kDesktopEntryPath);
   const std::vector<std::string> opened = desktopEntryList(desktopEntryValue(entry, "MimeType"));
   for (const char* extension : {"mp3", "ogg", "oga", "opus", "flac", "wav", "mod", "xm", "it", "s3m"}) {
-    const std::set<std::string> types = mimeTypesOfExtension(database, extension);
+    const std::set<std::string> types = mimeTypesOfExtension(kMimeDatabase, extension);
     ASSERT_FALSE(types.empty()) << "no type for *." << extension;
     EXPECT_TRUE(std::any_of(types.begin(), types.end(), [&](const std::string& type) {
       return std::find(opened.begin(), opened.end(), type) != opened.end();

@@ -54,6 +54,21 @@ std::set<std::string> knownMimeTypes(const fs::path& mimePackage) {
   return types;
 }
 
+std::set<std::string> mimeTypesOfExtension(const fs::path& mimePackage, const std::string& extension) {
+  const std::string database = readFile(mimePackage);
+  const std::regex type(R"re(<mime-type type="([^"]+)")re");
+  const std::string glob = "<glob pattern=\"*." + extension + "\"";
+  std::set<std::string> types;
+  for (std::size_t at = database.find(glob); at != std::string::npos; at = database.find(glob, at + 1)) {
+    const std::size_t start = database.rfind("<mime-type type=", at);
+    if (start == std::string::npos) continue;
+    const std::string opening = database.substr(start, database.find('>', start) - start + 1);
+    std::smatch match;
+    if (std::regex_search(opening, match, type)) types.insert(match[1].str());
+  }
+  return types;
+}
+
 namespace {
 
 /// The output lines of a check that did not pass cleanly, each prefixed with its name.
