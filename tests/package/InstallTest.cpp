@@ -154,6 +154,30 @@ TEST_F(InstallTest, IconScriptDrawsTheInstalledIconAgainByteForByte) {
   EXPECT_EQ(readFile(icon), readFile(prefix / "share" / kScalableIconPath));
 }
 
+TEST_F(InstallTest, IconIsABandOfVariedGreyNoiseOnBlack) {
+  const std::string icon = readFile(prefix / "share" / kScalableIconPath);
+  const std::regex cell(R"re(<rect x="\d+" y="(\d+)" width="2" height="2" fill="#([0-9a-f]{2})([0-9a-f]{2})([0-9a-f]{2})"/>)re");
+  std::set<std::string> greys;
+  int cells = 0;
+  int top = 64;
+  int bottom = 0;
+  for (std::sregex_iterator it(icon.begin(), icon.end(), cell), end; it != end; ++it) {
+    const std::smatch& match = *it;
+    EXPECT_TRUE(match[2] == match[3] && match[3] == match[4]) << match[0] << " is not grey";
+    greys.insert(match[2]);
+    top = std::min(top, std::stoi(match[1]));
+    bottom = std::max(bottom, std::stoi(match[1]) + 2);
+    ++cells;
+  }
+  EXPECT_GT(cells, 100);
+  // Noise, not a flat bar: the show's generator gives nearly every grey.
+  EXPECT_GT(greys.size(), 100u);
+  // The band keeps the show's place on its 768 rows: 202..535 of 768 is about 17..45 of 64.
+  EXPECT_EQ(top, 17);
+  EXPECT_EQ(bottom, 45);
+  EXPECT_NE(icon.find(R"(fill="#000000")"), std::string::npos) << "no black ground";
+}
+
 struct ManualPageCase {
   const char* name;
   const char* program;  //!< the binary as built
