@@ -422,3 +422,17 @@ test('the gain from the URL or the control brightens a quiet track; a bad value 
   assert.ok(mean['control 8'] > 6 * mean.none, `control 8: ${mean['control 8']} against ${mean.none}`);
   assert.ok(Math.abs(mean['control 8'] - mean['URL 8']) < 0.5, `control ${mean['control 8']}, URL ${mean['URL 8']}`);
 });
+
+test('in full screen the line for an unplayable dropped file is shown over the show', () => withPage(async (page) => {
+  await startShow(page, server.url('loud'), { fullscreen: true });
+  await page.waitForFunction(() => document.fullscreenElement?.id === 'show', null, { timeout: 5000 });
+  await dropFile(page, { name: 'words.txt', text: 'These are words, not sound.' });
+  await page.waitForFunction(() => document.querySelectorAll('#notes li').length > 0, null, { timeout: 5000 });
+  const line = page.locator('#notes li');
+  assert.equal(await line.textContent(), 'cannot play words.txt: it is not a sound file the show can play');
+  assert.equal(await line.evaluate((element) => document.fullscreenElement.contains(element)), true);
+  assert.equal(await line.isVisible(), true);
+  await page.keyboard.press('Escape');
+  await waitForState(page, 'ended');
+  assert.equal(await page.locator('#notes li').count(), 1, 'the line stays in the page after the show');
+}));

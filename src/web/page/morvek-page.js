@@ -367,7 +367,8 @@ const morvekShow = {
     this.context2d.fillStyle = '#000';
     this.context2d.fillRect(0, 0, width, height);
     if (hideCursor) stage.classList.add('no-cursor');
-    stage.replaceChildren(this.canvas);
+    // The page's lines go with the show, so that they are seen in full screen too.
+    stage.replaceChildren(this.canvas, document.getElementById('notes'));
     stage.hidden = false;
     document.title = title;
     this.fullscreen = fullscreen;
@@ -418,6 +419,7 @@ const morvekShow = {
     if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
     const stage = document.getElementById('show');
     stage.hidden = true;
+    document.body.append(document.getElementById('notes'));
     stage.replaceChildren();
     this.canvas = null;
     this.context2d = null;
