@@ -196,16 +196,16 @@ const morvekAudio = {
   // The folder a name is looked for in, for people: the page's own address without its file.
   folder() { return new URL('.', location.href).href; },
 
-  // A file on the server: is it there, and is there anything in it? Reads only its start.
+  // A file on the server: is it there, and is there anything in it? Asks for its headers
+  // only, so that nothing is sent twice. A server that will not answer that leaves it to
+  // the <audio> element to find out.
   async checkOnServer(url) {
     try {
-      const response = await fetch(url);
+      const response = await fetch(url, { method: 'HEAD', cache: 'no-store' });
       if (response.status === 404) return this.problems.missing;
+      if (response.status === 405 || response.status === 501) return this.problems.none;
       if (!response.ok) return this.problems.refused;
-      const reader = response.body.getReader();
-      const { done, value } = await reader.read();
-      reader.cancel().catch(() => {});
-      return done || !value?.length ? this.problems.empty : this.problems.none;
+      return response.headers.get('Content-Length') === '0' ? this.problems.empty : this.problems.none;
     } catch (error) {
       return this.problems.refused;
     }

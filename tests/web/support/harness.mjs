@@ -32,8 +32,12 @@ export async function startServer({ webDir, fixturesDir, referenceFile }) {
       response.writeHead(404).end();
       return;
     }
-    response.writeHead(200, { 'Content-Type': contentTypes[extname(file)] ?? 'application/octet-stream' });
-    response.end(readFileSync(file));
+    // As a static server answers, HEAD included: the length of the file, whatever the method.
+    const body = readFileSync(file);
+    response.writeHead(200, {
+      'Content-Type': contentTypes[extname(file)] ?? 'application/octet-stream', 'Content-Length': body.length,
+    });
+    response.end(request.method === 'HEAD' ? undefined : body);
   });
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
   const { port } = server.address();
