@@ -148,7 +148,7 @@ void applyGainParameter(ShowRequest& request, MessageBox& messageBox) {
       request.gain = *gain;
       shown = text;
     } else {
-      messageBox.note("gain \"" + text + "\" is not " + kGainRangeText + ": the show uses gain 1");
+      messageBox.note("gain \"" + text + "\" is not " + kGainRangeText + ": the show uses gain " + kDefaultGainText);
     }
   }
   webSetGainControl(shown.c_str());

@@ -1,5 +1,5 @@
 /// @file main.cpp
-/// @brief The web page's entry: builds the browser adapters, takes the URL's gain, runs the show once, says how it ended.
+/// @brief The web page's entry: the browser adapters and the URL's gain, the show run once, and how it ended.
 #include "app/RunSequence.h"
 #include "picture/EmbeddedPicture.h"
 #include "web/WebAudioPlayer.h"
@@ -15,6 +15,7 @@ int main() {
     WebMessageBox messageBox;
     WebAudioPlayer audio;
     WebDisplayToolkit display;
+    // The settings window sets the gain from its control on OK; the show reads it as the frames begin.
     ShowRequest request;
     applyGainParameter(request, messageBox);
     WebSettingsDialog settingsDialog(audio, messageBox, request);
