@@ -46,6 +46,9 @@ SdlDisplayConsole::SdlDisplayConsole() {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     throw DynamicError("cannot start the display: no display found (is DISPLAY set?)");
   }
+  // Before any window exists: SDL tells the window system that a window takes drops as it creates it.
+  SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
+  SDL_EventState(SDL_DROPTEXT, SDL_DISABLE);  // dragged text is no music
 }
 
 SdlDisplayConsole::~SdlDisplayConsole() {
@@ -113,6 +116,14 @@ Key SdlDisplayConsole::read() {
   return key;
 }
 
+std::optional<std::string> SdlDisplayConsole::droppedFile() {
+  // Like keys, drops are collected once per frame, in update().
+  if (drops_.empty()) return std::nullopt;
+  std::string file = std::move(drops_.front());
+  drops_.pop_front();
+  return file;
+}
+
 void SdlDisplayConsole::close() {
   if (texture_ != nullptr) SDL_DestroyTexture(texture_);
   if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
@@ -135,6 +146,9 @@ void SdlDisplayConsole::handle(const SDL_Event& event) {
   } else if (event.type == SDL_QUIT) {
     // Closing the window through the window manager ends the show like Escape.
     keys_.push_back(Key{kEscapeKey});
+  } else if (event.type == SDL_DROPFILE && event.drop.file != nullptr) {
+    drops_.emplace_back(event.drop.file);
+    SDL_free(event.drop.file);  // the event hands the string over
   }
 }
 
