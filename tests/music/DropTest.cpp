@@ -1,0 +1,72 @@
+// A file dropped on the show's window replaces the music; one that cannot play leaves the
+// music as it was and is said in one line, without a box that would stop the show.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "FileDrop.h"
+#include "MusicFixtures.h"
+#include "ShowRun.h"
+
+namespace morvek::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+class DropTest : public ShowRunTest {
+ protected:
+  /// Another folder than the show's, as a file manager's would be.
+  TempDir elsewhere;
+};
+
+TEST_F(DropTest, LoudFileDroppedOnASilentShowLightsTheBand) {
+  const fs::path loud = elsewhere / "loud.ogg";
+  musicFormats()[1].write(Loudness::kLoud, loud);
+  ShowProcess show(dir.path(), environment);  // no demo track: silent and black
+  const std::string window = startShow(show);
+  expectFrame(Frame::kBlack);
+
+  ASSERT_EQ(dropFile(window, loud), DropOutcome::kFinished) << show.standardError();
+  expectFrame(Frame::kNoiseBand);
+  endWithEscape(show, window);
+  EXPECT_EQ(show.standardError(),
+            "morvek: no music: " + std::string(kMusicFileName) + " is not in " + fs::canonical(dir.path()).string() + "\n");
+}
+
+TEST_F(DropTest, SoftFileDroppedOnALoudShowTakesItsPlace) {
+  musicFormats()[0].write(Loudness::kLoud, musicPath());
+  const fs::path soft = elsewhere / "soft.flac";
+  musicFormats()[3].write(Loudness::kSoft, soft);
+  ShowProcess show(dir.path(), environment);
+  const std::string window = startShow(show);
+  expectFrame(Frame::kNoiseBand);
+
+  ASSERT_EQ(dropFile(window, soft), DropOutcome::kFinished);
+  expectFrame(Frame::kGreyBar);
+  endWithEscape(show, window);
+  EXPECT_EQ(show.standardError(), "");
+}
+
+TEST_F(DropTest, UnplayableDropKeepsTheMusicAndSaysWhyInOneLine) {
+  musicFormats()[0].write(Loudness::kLoud, musicPath());
+  const fs::path text = elsewhere / "notes.mp3";
+  std::ofstream(text) << "these are words, not music\n";
+  ShowProcess show(dir.path(), environment);
+  const std::string window = startShow(show);
+  expectFrame(Frame::kNoiseBand);
+
+  ASSERT_EQ(dropFile(window, text), DropOutcome::kFinished);
+  std::this_thread::sleep_for(500ms);
+  expectFrame(Frame::kNoiseBand);
+  EXPECT_TRUE(windowsNamed(kSettingsCaption).empty());
+  EXPECT_EQ(windowsNamed("morvek").size(), 1u) << "a box opened beside the show";
+  endWithEscape(show, window);
+  EXPECT_EQ(show.standardError(), "morvek: cannot play " + text.string() + ": not a sound file the show can play\n");
+}
+
+}  // namespace
+}  // namespace morvek::e2e

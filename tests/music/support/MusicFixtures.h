@@ -1,0 +1,29 @@
+/// @file MusicFixtures.h
+/// @brief One loud and one soft piece of music in each format the desktop show is tested with.
+#pragma once
+
+#include <filesystem>
+#include <span>
+#include <string>
+
+namespace morvek::e2e {
+
+enum class Loudness {
+  kLoud,  //!< white noise: the noise band
+  kSoft,  //!< a quiet 5383 Hz tone on bin 250: the grey bar
+};
+
+std::string loudnessName(Loudness loudness);
+
+/// A music format and how a test makes a file in it.
+struct MusicFormat {
+  const char* name;
+  const char* extension;  //!< the usual one, without the dot
+  /// Writes the music to `path`.
+  void (*write)(Loudness loudness, const std::filesystem::path& path);
+};
+
+/// MP3 (lame), Ogg Vorbis, FLAC and WAV (sox), Opus (ffmpeg) and a ProTracker module.
+std::span<const MusicFormat> musicFormats();
+
+}  // namespace morvek::e2e
