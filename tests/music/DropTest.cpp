@@ -24,8 +24,9 @@ class DropTest : public ShowRunTest {
 };
 
 TEST_F(DropTest, LoudFileDroppedOnASilentShowLightsTheBand) {
-  const fs::path loud = elsewhere / "loud.ogg";
-  musicFormats()[1].write(Loudness::kLoud, loud);
+  // Spaces and brackets travel escaped in the address, as from a file manager.
+  const fs::path loud = elsewhere / "loud song (live).ogg";
+  musicFormat("OggVorbis").write(Loudness::kLoud, loud);
   ShowProcess show(dir.path(), environment);  // no demo track: silent and black
   const std::string window = startShow(show);
   expectFrame(Frame::kBlack);
@@ -38,9 +39,9 @@ TEST_F(DropTest, LoudFileDroppedOnASilentShowLightsTheBand) {
 }
 
 TEST_F(DropTest, SoftFileDroppedOnALoudShowTakesItsPlace) {
-  musicFormats()[0].write(Loudness::kLoud, musicPath());
+  musicFormat("Mp3").write(Loudness::kLoud, musicPath());
   const fs::path soft = elsewhere / "soft.flac";
-  musicFormats()[3].write(Loudness::kSoft, soft);
+  musicFormat("Flac").write(Loudness::kSoft, soft);
   ShowProcess show(dir.path(), environment);
   const std::string window = startShow(show);
   expectFrame(Frame::kNoiseBand);
@@ -52,7 +53,7 @@ TEST_F(DropTest, SoftFileDroppedOnALoudShowTakesItsPlace) {
 }
 
 TEST_F(DropTest, UnplayableDropKeepsTheMusicAndSaysWhyInOneLine) {
-  musicFormats()[0].write(Loudness::kLoud, musicPath());
+  musicFormat("Mp3").write(Loudness::kLoud, musicPath());
   const fs::path text = elsewhere / "notes.mp3";
   std::ofstream(text) << "these are words, not music\n";
   ShowProcess show(dir.path(), environment);

@@ -157,6 +157,15 @@ TEST_F(NamedMusicOnADisplayTest, RefusalComesBeforeTheSettingsWindowAndEndsWith2
   }
 }
 
+TEST_F(NamedMusicOnADisplayTest, WavNamedAsAnMp3PlaysWithoutAWordOnStandardError) {
+  musicFormat("Wav").write(Loudness::kLoud, dir / "x.mp3");
+  ShowProcess show(dir.path(), environment, showBinary(), {"x.mp3"});
+  const std::string window = startShow(show);
+  expectFrame(Frame::kNoiseBand);
+  endWithEscape(show, window);
+  EXPECT_EQ(show.standardError(), "");
+}
+
 TEST_F(NamedMusicOnADisplayTest, MissingDemoTrackIsSaidInOneLineAndTheShowRunsBlack) {
   ShowProcess show(dir.path(), environment);
   const std::string window = startShow(show);
@@ -167,7 +176,7 @@ TEST_F(NamedMusicOnADisplayTest, MissingDemoTrackIsSaidInOneLineAndTheShowRunsBl
 }
 
 TEST_F(NamedMusicOnADisplayTest, WithoutASoundDeviceANamedFileRunsSilentWithOneLineWhy) {
-  musicFormats()[0].write(Loudness::kLoud, dir / "loud.mp3");
+  musicFormat("Mp3").write(Loudness::kLoud, dir / "loud.mp3");
   environment["SDL_AUDIODRIVER"] = "no-such-driver";
   ShowProcess show(dir.path(), environment, showBinary(), {"loud.mp3"});
   const std::string window = startShow(show);

@@ -4,6 +4,7 @@
 #include <X11/Xlib.h>
 
 #include <array>
+#include <cctype>
 #include <memory>
 #include <thread>
 
@@ -79,6 +80,23 @@ void answerSelectionRequest(Display* display, const XSelectionRequestEvent& requ
   XFlush(display);
 }
 
+/// The file:// address of a path, its bytes escaped as a file manager escapes them.
+std::string fileUri(const std::filesystem::path& file) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string uri = "file://";
+  for (const unsigned char c : std::filesystem::absolute(file).string()) {
+    const bool plain = std::isalnum(c) != 0 || c == '/' || c == '-' || c == '.' || c == '_' || c == '~';
+    if (plain) {
+      uri += static_cast<char>(c);
+    } else {
+      uri += '%';
+      uri += kHex[c >> 4];
+      uri += kHex[c & 0xF];
+    }
+  }
+  return uri;
+}
+
 }  // namespace
 
 DropOutcome dropFile(const std::string& windowId, const std::filesystem::path& file,
@@ -93,7 +111,7 @@ DropOutcome dropFile(const std::string& windowId, const std::filesystem::path& f
   // The source of a drag is a window of its own that owns the selection the target reads.
   const Window source = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
   XSetSelectionOwner(display, atoms.selection, source, CurrentTime);
-  const std::string uriList = "file://" + std::filesystem::absolute(file).string() + "\r\n";
+  const std::string uriList = fileUri(file) + "\r\n";
 
   const long sourceId = static_cast<long>(source);
   sendClientMessage(display, target, atoms.enter,

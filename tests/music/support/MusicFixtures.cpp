@@ -1,5 +1,7 @@
 #include "MusicFixtures.h"
 
+#include <stdexcept>
+
 #include "Fixtures.h"
 #include "ShowProcess.h"
 #include "TrackerModule.h"
@@ -62,5 +64,12 @@ const MusicFormat kFormats[] = {
 std::string loudnessName(Loudness loudness) { return loudness == Loudness::kLoud ? "Loud" : "Soft"; }
 
 std::span<const MusicFormat> musicFormats() { return kFormats; }
+
+const MusicFormat& musicFormat(std::string_view name) {
+  for (const MusicFormat& format : kFormats) {
+    if (format.name == name) return format;
+  }
+  throw std::invalid_argument("no music format " + std::string(name));
+}
 
 }  // namespace morvek::e2e

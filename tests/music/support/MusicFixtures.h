@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <span>
 #include <string>
+#include <string_view>
 
 namespace morvek::e2e {
 
@@ -25,5 +26,8 @@ struct MusicFormat {
 
 /// MP3 (lame), Ogg Vorbis, FLAC and WAV (sox), Opus (ffmpeg) and a ProTracker module.
 std::span<const MusicFormat> musicFormats();
+
+/// The format of that name in musicFormats(), such as "Wav".
+const MusicFormat& musicFormat(std::string_view name);
 
 }  // namespace morvek::e2e
