@@ -1,5 +1,5 @@
 /// @file SdlDisplay.h
-/// @brief The display console and pixel surface on SDL2: a window or desktop full screen, a streaming texture, keys, drops.
+/// @brief The display console and pixel surface on SDL2: a window or full screen, a streaming texture, keys, drops.
 #pragma once
 
 #include <cstdint>

@@ -34,8 +34,7 @@ TEST_F(DropTest, LoudFileDroppedOnASilentShowLightsTheBand) {
   ASSERT_EQ(dropFile(window, loud), DropOutcome::kFinished) << show.standardError();
   expectFrame(Frame::kNoiseBand);
   endWithEscape(show, window);
-  EXPECT_EQ(show.standardError(),
-            "morvek: no music: " + std::string(kMusicFileName) + " is not in " + fs::canonical(dir.path()).string() + "\n");
+  EXPECT_EQ(show.standardError(), missingDemoTrackLine(dir.path()));
 }
 
 TEST_F(DropTest, SoftFileDroppedOnALoudShowTakesItsPlace) {

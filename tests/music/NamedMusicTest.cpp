@@ -51,7 +51,8 @@ fs::path loudOgg() {
 const RefusedCase kRefused[] = {
     {"Missing", [](const fs::path&) { return std::string("gone.ogg"); },
      [](const fs::path& folder) { return "gone.ogg is not in " + folder.string(); }},
-    {"MissingInAFolderNamedWithIt", [](const fs::path& folder) { return (folder / "elsewhere" / "gone.flac").string(); },
+    {"MissingInAnotherFolder",
+     [](const fs::path& folder) { return (folder / "elsewhere" / "gone.flac").string(); },
      [](const fs::path& folder) { return "gone.flac is not in " + (folder / "elsewhere").string(); }},
     {"SymbolicLinkToNothing",
      [](const fs::path& folder) {
@@ -171,8 +172,7 @@ TEST_F(NamedMusicOnADisplayTest, MissingDemoTrackIsSaidInOneLineAndTheShowRunsBl
   const std::string window = startShow(show);
   expectFrame(Frame::kBlack);
   endWithEscape(show, window);
-  EXPECT_EQ(show.standardError(),
-            "morvek: no music: " + std::string(kMusicFileName) + " is not in " + fs::canonical(dir.path()).string() + "\n");
+  EXPECT_EQ(show.standardError(), missingDemoTrackLine(dir.path()));
 }
 
 TEST_F(NamedMusicOnADisplayTest, WithoutASoundDeviceANamedFileRunsSilentWithOneLineWhy) {

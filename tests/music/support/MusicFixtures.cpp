@@ -65,6 +65,11 @@ std::string loudnessName(Loudness loudness) { return loudness == Loudness::kLoud
 
 std::span<const MusicFormat> musicFormats() { return kFormats; }
 
+std::string missingDemoTrackLine(const fs::path& folder) {
+  // The show names its current folder as the kernel gives it, links resolved.
+  return "morvek: no music: " + std::string(kMusicFileName) + " is not in " + fs::canonical(folder).string() + "\n";
+}
+
 const MusicFormat& musicFormat(std::string_view name) {
   for (const MusicFormat& format : kFormats) {
     if (format.name == name) return format;

@@ -27,6 +27,9 @@ struct MusicFormat {
 /// MP3 (lame), Ogg Vorbis, FLAC and WAV (sox), Opus (ffmpeg) and a ProTracker module.
 std::span<const MusicFormat> musicFormats();
 
+/// What the show says when the demo track is not in `folder`, its current one, newline included.
+std::string missingDemoTrackLine(const std::filesystem::path& folder);
+
 /// The format of that name in musicFormats(), such as "Wav".
 const MusicFormat& musicFormat(std::string_view name);
 
