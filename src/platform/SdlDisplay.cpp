@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "app/MemorySurface.h"
 #include "app/RunSequence.h"
@@ -118,10 +119,7 @@ Key SdlDisplayConsole::read() {
 
 std::optional<std::string> SdlDisplayConsole::droppedFile() {
   // Like keys, drops are collected once per frame, in update().
-  if (drops_.empty()) return std::nullopt;
-  std::string file = std::move(drops_.front());
-  drops_.pop_front();
-  return file;
+  return std::exchange(drop_, std::nullopt);
 }
 
 void SdlDisplayConsole::close() {
@@ -146,8 +144,13 @@ void SdlDisplayConsole::handle(const SDL_Event& event) {
   } else if (event.type == SDL_QUIT) {
     // Closing the window through the window manager ends the show like Escape.
     keys_.push_back(Key{kEscapeKey});
+  } else if (event.type == SDL_DROPBEGIN || event.type == SDL_DROPCOMPLETE) {
+    dropTaken_ = false;
   } else if (event.type == SDL_DROPFILE && event.drop.file != nullptr) {
-    drops_.emplace_back(event.drop.file);
+    // Of several files dropped together the first one is the music: each in turn would play
+    // for a frame only. A later drop replaces one not yet taken.
+    if (!dropTaken_) drop_ = event.drop.file;
+    dropTaken_ = true;
     SDL_free(event.drop.file);  // the event hands the string over
   }
 }

@@ -44,7 +44,8 @@ class SdlDisplayConsole final : public DisplayConsole {
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;  //!< 0x00RRGGBB streaming texture of the frame's size
   std::deque<Key> keys_;            //!< key presses not yet read
-  std::deque<std::string> drops_;   //!< files dropped on the window and not yet asked for
+  std::optional<std::string> drop_;  //!< the file of the latest drop, not yet asked for
+  bool dropTaken_ = false;            //!< the drop under way has given its file already
 };
 
 class SdlDisplayToolkit final : public DisplayToolkit {

@@ -23,32 +23,35 @@ class DropTest : public ShowRunTest {
   TempDir elsewhere;
 };
 
-TEST_F(DropTest, LoudFileDroppedOnASilentShowLightsTheBand) {
+TEST_F(DropTest, EachDropReplacesTheMusicOfAShowThatStartedSilent) {
   // Spaces and brackets travel escaped in the address, as from a file manager.
   const fs::path loud = elsewhere / "loud song (live).ogg";
+  const fs::path soft = elsewhere / "soft.flac";
   musicFormat("OggVorbis").write(Loudness::kLoud, loud);
+  musicFormat("Flac").write(Loudness::kSoft, soft);
   ShowProcess show(dir.path(), environment);  // no demo track: silent and black
   const std::string window = startShow(show);
   expectFrame(Frame::kBlack);
 
   ASSERT_EQ(dropFile(window, loud), DropOutcome::kFinished) << show.standardError();
   expectFrame(Frame::kNoiseBand);
+  ASSERT_EQ(dropFile(window, soft), DropOutcome::kFinished) << show.standardError();
+  expectFrame(Frame::kGreyBar);
   endWithEscape(show, window);
   EXPECT_EQ(show.standardError(), missingDemoTrackLine(dir.path()));
 }
 
-TEST_F(DropTest, SoftFileDroppedOnALoudShowTakesItsPlace) {
-  musicFormat("Mp3").write(Loudness::kLoud, musicPath());
-  const fs::path soft = elsewhere / "soft.flac";
-  musicFormat("Flac").write(Loudness::kSoft, soft);
+TEST_F(DropTest, OfFilesDroppedTogetherTheFirstIsTheMusic) {
+  const fs::path soft = elsewhere / "soft.wav";
+  const fs::path loud = elsewhere / "loud.wav";
+  musicFormat("Wav").write(Loudness::kSoft, soft);
+  musicFormat("Wav").write(Loudness::kLoud, loud);
   ShowProcess show(dir.path(), environment);
   const std::string window = startShow(show);
-  expectFrame(Frame::kNoiseBand);
 
-  ASSERT_EQ(dropFile(window, soft), DropOutcome::kFinished);
+  ASSERT_EQ(dropFiles(window, {soft, loud}), DropOutcome::kFinished);
   expectFrame(Frame::kGreyBar);
   endWithEscape(show, window);
-  EXPECT_EQ(show.standardError(), "");
 }
 
 TEST_F(DropTest, UnplayableDropKeepsTheMusicAndSaysWhyInOneLine) {

@@ -99,8 +99,8 @@ std::string fileUri(const std::filesystem::path& file) {
 
 }  // namespace
 
-DropOutcome dropFile(const std::string& windowId, const std::filesystem::path& file,
-                     std::chrono::milliseconds timeout) {
+DropOutcome dropFiles(const std::string& windowId, const std::vector<std::filesystem::path>& files,
+                      std::chrono::milliseconds timeout) {
   const std::unique_ptr<Display, DisplayCloser> connection(XOpenDisplay(nullptr));
   if (!connection) return DropOutcome::kNoAnswer;
   Display* display = connection.get();
@@ -111,7 +111,8 @@ DropOutcome dropFile(const std::string& windowId, const std::filesystem::path& f
   // The source of a drag is a window of its own that owns the selection the target reads.
   const Window source = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
   XSetSelectionOwner(display, atoms.selection, source, CurrentTime);
-  const std::string uriList = fileUri(file) + "\r\n";
+  std::string uriList;
+  for (const std::filesystem::path& file : files) uriList += fileUri(file) + "\r\n";
 
   const long sourceId = static_cast<long>(source);
   sendClientMessage(display, target, atoms.enter,

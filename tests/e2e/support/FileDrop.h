@@ -5,6 +5,7 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace morvek::e2e {
 
@@ -15,9 +16,13 @@ enum class DropOutcome {
   kNoAnswer,      //!< it stayed silent until the time-out
 };
 
-/// Drags `file` (as a file:// address) over the window and drops it there, acting as the
-/// source of the drag, and waits up to `timeout` for the window to finish.
-DropOutcome dropFile(const std::string& windowId, const std::filesystem::path& file,
-                     std::chrono::milliseconds timeout = std::chrono::seconds(5));
+/// Drags `files` (as file:// addresses, in this order) over the window and drops them there,
+/// acting as the source of the drag, and waits up to `timeout` for the window to finish.
+DropOutcome dropFiles(const std::string& windowId, const std::vector<std::filesystem::path>& files,
+                      std::chrono::milliseconds timeout = std::chrono::seconds(5));
+
+inline DropOutcome dropFile(const std::string& windowId, const std::filesystem::path& file) {
+  return dropFiles(windowId, {file});
+}
 
 }  // namespace morvek::e2e
