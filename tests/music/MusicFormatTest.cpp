@@ -19,6 +19,8 @@ enum class Given {
 
 using FormatCase = std::tuple<MusicFormat, Loudness, Given>;
 
+void PrintTo(Given given, std::ostream* out) { *out << (given == Given::kNamed ? "named" : "as the default file"); }
+
 std::string caseName(const FormatCase& c) {
   const auto& [format, loudness, given] = c;
   return std::string(format.name) + loudnessName(loudness) + (given == Given::kNamed ? "Named" : "AsDefaultFile");

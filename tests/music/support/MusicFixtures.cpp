@@ -63,6 +63,10 @@ const MusicFormat kFormats[] = {
 
 std::string loudnessName(Loudness loudness) { return loudness == Loudness::kLoud ? "Loud" : "Soft"; }
 
+void PrintTo(Loudness loudness, std::ostream* out) { *out << loudnessName(loudness); }
+
+void PrintTo(const MusicFormat& format, std::ostream* out) { *out << format.name; }
+
 std::span<const MusicFormat> musicFormats() { return kFormats; }
 
 std::string missingDemoTrackLine(const fs::path& folder) {

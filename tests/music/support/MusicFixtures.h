@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <ostream>
 #include <span>
 #include <string>
 #include <string_view>
@@ -15,6 +16,7 @@ enum class Loudness {
 };
 
 std::string loudnessName(Loudness loudness);
+void PrintTo(Loudness loudness, std::ostream* out);
 
 /// A music format and how a test makes a file in it.
 struct MusicFormat {
@@ -23,6 +25,8 @@ struct MusicFormat {
   /// Writes the music to `path`.
   void (*write)(Loudness loudness, const std::filesystem::path& path);
 };
+
+void PrintTo(const MusicFormat& format, std::ostream* out);
 
 /// MP3 (lame), Ogg Vorbis, FLAC and WAV (sox), Opus (ffmpeg) and a ProTracker module.
 std::span<const MusicFormat> musicFormats();
