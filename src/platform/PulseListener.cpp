@@ -44,6 +44,8 @@ PulseListener::StartResult PulseListener::start() {
   return result;
 }
 
+MusicStatus PulseListener::replaceMusic(const std::string&) { return {false, kNotPlayingFiles}; }
+
 bool PulseListener::captureSpectrum(SpectrumBuffer& spectrum) {
   if (recording_.load()) {
     lossReported_ = false;

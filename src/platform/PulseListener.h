@@ -15,6 +15,7 @@
 #include "analysis/SampleHistory.h"
 #include "app/AudioPlayer.h"
 #include "platform/PulseMainloop.h"
+#include "platform/PulseSources.h"
 
 namespace morvek {
 
@@ -27,6 +28,8 @@ class PulseListener final : public AudioPlayer {
   static constexpr std::uint32_t kFragmentFrames = 256;  //!< per chunk asked of the server: 5.8 ms at 44,100 Hz
   static constexpr std::chrono::milliseconds kRetryPeriod{1000};
   static constexpr std::chrono::milliseconds kServerAnswers{5000};  //!< longer and the server counts as silent
+
+  static constexpr char kNotPlayingFiles[] = "the show is listening, not playing a file";
 
   /// `source` is a source's name, or kDefaultMonitor.
   explicit PulseListener(std::string source);
@@ -49,7 +52,9 @@ class PulseListener final : public AudioPlayer {
 
   bool isExpectedEngine() override { return true; }
   void initialise() override {}
-  void openStream(const std::string&) override {}
+  /// No file is opened: the show's sound is the source's.
+  MusicStatus openStream(const std::string&) override { return {true, {}}; }
+  MusicStatus replaceMusic(const std::string&) override;
   /// Nothing is played, so there is nothing to silence.
   void mute() override {}
   void startOutput() override {}

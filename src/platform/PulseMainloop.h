@@ -47,7 +47,4 @@ class PulseLock {
 /// What a libpulse error code means to a person, lower-case and naming no library.
 std::string pulseFaultText(int error);
 
-/// Name of the source that `--listen` without a name follows.
-inline constexpr char kDefaultMonitor[] = "@DEFAULT_MONITOR@";
-
 }  // namespace morvek

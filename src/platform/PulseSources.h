@@ -7,6 +7,9 @@
 
 namespace morvek {
 
+/// The sound server's own name for the monitor of whichever output is the default.
+inline constexpr char kDefaultMonitor[] = "@DEFAULT_MONITOR@";
+
 struct SoundSource {
   std::string name;         //!< what `--listen=NAME` takes, e.g. "alsa_output.pci.analog-stereo.monitor"
   std::string description;  //!< what people read, e.g. "Monitor of Built-in Audio"
