@@ -49,8 +49,13 @@ MusicStatus PulseListener::replaceMusic(const std::string&) { return {false, kNo
 bool PulseListener::captureSpectrum(SpectrumBuffer& spectrum) {
   if (recording_.load()) {
     lossReported_ = false;
-    history_.copyNewestWindow(window_);
-    analyzer_.analyzeStereo(window_, spectrum);
+    const auto stale = static_cast<std::uint64_t>(std::chrono::microseconds(kStaleAfter).count());
+    if (nowMicros() - lastChunkMicros_.load() > stale) {
+      spectrum.fill(0.0f);
+    } else {
+      history_.copyNewestWindow(window_);
+      analyzer_.analyzeStereo(window_, spectrum);
+    }
     return true;
   }
   int error = 0;
@@ -164,6 +169,7 @@ void PulseListener::onRead(pa_stream* stream, std::size_t, void* self) {
       }
     }
     pa_stream_drop(stream);
+    listener.lastChunkMicros_ = now;
   }
 }
 

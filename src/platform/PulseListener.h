@@ -28,6 +28,9 @@ class PulseListener final : public AudioPlayer {
   static constexpr std::uint32_t kFragmentFrames = 256;  //!< per chunk asked of the server: 5.8 ms at 44,100 Hz
   static constexpr std::chrono::milliseconds kRetryPeriod{1000};
   static constexpr std::chrono::milliseconds kServerAnswers{5000};  //!< longer and the server counts as silent
+  /// Sound that stops arriving for longer than this (a suspended source) counts as silence,
+  /// so that the last sound recorded does not stay on screen.
+  static constexpr std::chrono::milliseconds kStaleAfter{200};
 
   static constexpr char kNotPlayingFiles[] = "the show is listening, not playing a file";
 
@@ -86,6 +89,7 @@ class PulseListener final : public AudioPlayer {
   FrequencyAnalyzer analyzer_;
   std::array<float, 2 * kFftSize> window_{};
   std::atomic<bool> recording_{false};  //!< read by the main thread each frame without the lock
+  std::atomic<std::uint64_t> lastChunkMicros_{0};  //!< when the newest chunk arrived, steady microseconds
   bool lossReported_ = false;           //!< main thread: the one line for the current loss is out
 
   // Guarded by the mainloop's lock.

@@ -33,7 +33,7 @@ bool isSilent(const SpectrumBuffer& spectrum) {
 }
 
 class PulseListenerTest : public ::testing::Test {
- protected:
+ public:
   /// Captures about every 10 ms, as frames would, until `holds` is true of a capture or time is up.
   static bool captureUntil(PulseListener& listener, const std::function<bool(const SpectrumBuffer&)>& holds,
                            std::chrono::milliseconds timeout) {
@@ -47,6 +47,7 @@ class PulseListenerTest : public ::testing::Test {
     return false;
   }
 
+ protected:
   /// Plays the 1 kHz tone into a null sink, as any other program would.
   std::unique_ptr<e2e::ShowProcess> playTone(const std::string& sink = PulseServer::kSink) {
     const std::filesystem::path wav = dir.path() / "tone.wav";
@@ -91,6 +92,15 @@ TEST_F(PulseListenerTest, OnceThePlayerStopsTheSpectrumIsAllZero) {
   EXPECT_TRUE(isSilent(spectrum)) << "silence recorded later is not all zero";
 }
 
+TEST_F(PulseListenerTest, ASuspendedSinkIsSilenceNotItsLastSound) {
+  PulseListener listener(PulseServer::kMonitor);
+  ASSERT_TRUE(listener.start().recording);
+  const auto player = playTone();
+  ASSERT_TRUE(captureUntil(listener, showsTheTone, kSoundArrives));
+  ASSERT_EQ(test::runCommand(std::string("timeout 5 pactl suspend-sink ") + PulseServer::kSink + " 1").exitCode, 0);
+  EXPECT_TRUE(captureUntil(listener, isSilent, 2s));
+}
+
 TEST_F(PulseListenerTest, AnUnknownSourceIsRefusedAsSuch) {
   PulseListener listener("no-such-source");
   const PulseListener::StartResult started = listener.start();
@@ -129,6 +139,29 @@ TEST_F(PulseListenerTest, GoesSilentWhileTheSinkIsGoneAndHearsItAgainWhenItIsBac
   ASSERT_TRUE(server.loadSink());
   const auto player = playTone();
   EXPECT_TRUE(captureUntil(listener, showsTheTone, kSoundArrives)) << "no sound after the sink came back";
+}
+
+TEST(PulseListenerServerRestart, GoesSilentWhenTheServerStopsAndHearsTheNextOne) {
+  test::TempDir dir;
+  const std::filesystem::path wav = makeWav(dir.path(), "tone.wav", "synth 20 sine 1000 vol 0.5");
+  const auto play = [&] {
+    return std::make_unique<e2e::ShowProcess>(
+        dir.path(), std::map<std::string, std::string>{}, "/usr/bin/paplay",
+        std::vector<std::string>{std::string("--device=") + PulseServer::kSink, wav.string()});
+  };
+  auto server = std::make_unique<PulseServer>();
+  PulseListener listener(kDefaultMonitor);
+  ASSERT_TRUE(listener.start().recording);
+  {
+    const auto player = play();
+    ASSERT_TRUE(PulseListenerTest::captureUntil(listener, showsTheTone, kSoundArrives));
+    server.reset();
+    EXPECT_TRUE(PulseListenerTest::captureUntil(listener, isSilent, 2s));
+  }
+  // The next server is found where the environment says, as a restarted one would be.
+  server = std::make_unique<PulseServer>();
+  const auto player = play();
+  EXPECT_TRUE(PulseListenerTest::captureUntil(listener, showsTheTone, 2 * kSoundArrives));
 }
 
 TEST(PulseListenerWithoutAServer, SaysThatNoSoundServerIsRunning) {
