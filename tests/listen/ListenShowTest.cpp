@@ -92,6 +92,14 @@ TEST_F(ListenShowTest, AGoneSinkTurnsTheFramesBlackWithOneLineAndTheBandReturnsW
   endWithEscape(show, window);
 }
 
+TEST_F(ListenShowTest, EscapeEndsTheShowWhileTheSourceIsGone) {
+  ShowProcess show(dir.path(), environment, e2e::showBinary(), {"--listen=lab.monitor"});
+  const std::string window = startShow(show);
+  ASSERT_TRUE(server.unloadSink());
+  std::this_thread::sleep_for(kSourceGone);  // a try to record again is under way or due
+  endWithEscape(show, window);
+}
+
 struct RefusedCase {
   const char* name;
   const char* option;
