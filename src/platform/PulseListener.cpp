@@ -2,6 +2,7 @@
 /// @brief The record stream on libpulse's asynchronous API, its reconnection, and the frames' window.
 #include "platform/PulseListener.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <span>
 
@@ -50,7 +51,8 @@ bool PulseListener::captureSpectrum(SpectrumBuffer& spectrum) {
   if (recording_.load()) {
     lossReported_ = false;
     const auto stale = static_cast<std::uint64_t>(std::chrono::microseconds(kStaleAfter).count());
-    if (nowMicros() - lastChunkMicros_.load() > stale) {
+    const std::uint64_t lastChunk = lastChunkMicros_.load();  // read first: a later chunk must not seem older
+    if (nowMicros() - lastChunk > stale) {
       spectrum.fill(0.0f);
     } else {
       history_.copyNewestWindow(window_);
