@@ -95,6 +95,7 @@ MusicStatus WebAudioPlayer::open(const std::string& fileName, const std::string&
   const auto problem = static_cast<MusicProblem>(webAudioOpen(fileName.c_str()));
   if (problem != MusicProblem::None) return {false, musicReason(problem, fileName, subject)};
   inputOpen_ = true;
+  listening_ = false;
   return {true, {}};
 }
 
@@ -103,6 +104,7 @@ MusicStatus WebAudioPlayer::listenToMicrophone() {
   switch (static_cast<MusicProblem>(webAudioListen())) {
     case MusicProblem::None:
       inputOpen_ = true;
+      listening_ = true;
       return {true, {}};
     case MusicProblem::Missing:
       return {false, "no microphone was found"};
@@ -135,9 +137,14 @@ bool WebAudioPlayer::captureSpectrum(SpectrumBuffer& spectrum) {
   if (!inputOpen_) return false;
   takeTappedBlocks();
   visibleDelay_.captured(pageMicros());
-  // The delay is a length of time, the same on the page's clock and the context's.
-  const std::uint64_t seen = framesToMicros(webAudioAudibleSeconds() * kSampleRate) + visibleDelay_.micros();
-  history_.copyWindowSeenAt(seen, stereoWindow_);
+  if (listening_) {
+    // A microphone's sound was heard before it reached the page: the newest is what is in the room now.
+    history_.copyNewestWindow(stereoWindow_);
+  } else {
+    // The delay is a length of time, the same on the page's clock and the context's.
+    const std::uint64_t seen = framesToMicros(webAudioAudibleSeconds() * kSampleRate) + visibleDelay_.micros();
+    history_.copyWindowSeenAt(seen, stereoWindow_);
+  }
   analyzer_.analyzeStereo(stereoWindow_, spectrum);
   return true;
 }
@@ -155,6 +162,7 @@ void WebAudioPlayer::free() {
   if (contextOpen_) webAudioClose();
   contextOpen_ = false;
   inputOpen_ = false;
+  listening_ = false;
 }
 
 }  // namespace morvek

@@ -20,7 +20,8 @@ namespace morvek {
 /// until the next capture moves it into the sample history. Blocks are timed on the
 /// audio context's own clock and the moment heard comes from the browser's output
 /// timestamp, so the history needs no device allowance of its own. The window is
-/// placed for the moment the frame will be on the canvas, as on the desktop.
+/// placed for the moment the frame will be on the canvas, as on the desktop; for a
+/// microphone it ends at the newest frame, since nothing newer has been heard.
 class WebAudioPlayer final : public AudioPlayer {
  public:
   static constexpr int kSampleRate = 44100;  //!< the context runs at the analysis rate; the browser resamples
@@ -54,6 +55,7 @@ class WebAudioPlayer final : public AudioPlayer {
 
   bool contextOpen_ = false;
   bool inputOpen_ = false;  //!< music or a microphone feeds the tap
+  bool listening_ = false;  //!< the microphone, not music
   SampleHistory history_;  //!< fed and read on the main thread: the page hands blocks over between frames
   VisibleDelay visibleDelay_;  //!< capture to canvas, timed on the page's clock
   FrequencyAnalyzer analyzer_;
