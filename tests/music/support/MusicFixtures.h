@@ -28,7 +28,8 @@ struct MusicFormat {
 
 void PrintTo(const MusicFormat& format, std::ostream* out);
 
-/// MP3 (lame), Ogg Vorbis, FLAC and WAV (sox), Opus (ffmpeg) and a ProTracker module.
+/// MP3 (lame), Ogg Vorbis, FLAC and WAV (sox), Opus (ffmpeg), a ProTracker module (MOD) and a
+/// FastTracker 2 module (XM).
 std::span<const MusicFormat> musicFormats();
 
 /// What the show says when the demo track is not in `folder`, its current one, newline included.

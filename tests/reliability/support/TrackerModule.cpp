@@ -76,6 +76,107 @@ void writeTrackerModule(const std::filesystem::path& path, const ModuleSample& s
   if (!file) throw std::runtime_error("cannot write " + path.string());
 }
 
+namespace {
+
+/// Little-endian, as the PC wrote it.
+void putLittleWord(std::string& out, int value) {
+  putByte(out, value);
+  putByte(out, value >> 8);
+}
+
+void putLittleLong(std::string& out, std::uint32_t value) {
+  putLittleWord(out, static_cast<int>(value & 0xFFFF));
+  putLittleWord(out, static_cast<int>(value >> 16));
+}
+
+constexpr int kXmHeaderSize = 276;      //!< from the header-size field to the end of the order table
+constexpr int kXmOrderSlots = 256;
+constexpr int kXmNoteC5 = 61;           //!< notes count from 1, C-0
+constexpr int kXmInstrumentSize = 263;  //!< what FastTracker 2 writes, its reserved bytes included
+constexpr int kXmSampleHeaderSize = 40;
+constexpr int kXmEmptyCell = 0x80;      //!< a packed cell with none of its five fields
+constexpr int kXmForwardLoop = 1;
+constexpr int kXmCentre = 128;
+
+}  // namespace
+
+void writeExtendedModule(const std::filesystem::path& path, const ModuleSample& sample) {
+  const std::size_t samples = sample.data.size();
+  if (samples == 0 || samples > 0xFFFFFF) throw std::invalid_argument("bad sample length");
+
+  std::string out = "Extended Module: ";
+  putText(out, "morvek test", 20);
+  putByte(out, 0x1A);
+  putText(out, "morvek tests", 20);
+  putLittleWord(out, 0x0104);  // format version
+  putLittleLong(out, kXmHeaderSize);
+  putLittleWord(out, 1);         // song length
+  putLittleWord(out, 0);         // restart position
+  putLittleWord(out, kChannels);
+  putLittleWord(out, 1);         // patterns
+  putLittleWord(out, 1);         // instruments
+  putLittleWord(out, 1);         // linear frequencies
+  putLittleWord(out, 6);         // ticks per row
+  putLittleWord(out, 125);       // beats per minute
+  for (int order = 0; order < kXmOrderSlots; ++order) putByte(out, 0);
+
+  std::string cells;
+  for (int row = 0; row < kRows; ++row) {
+    for (int channel = 0; channel < kChannels; ++channel) {
+      if (row == 0 && channel < sample.channels) {
+        putByte(cells, kXmNoteC5);
+        putByte(cells, 1);  // instrument
+        putByte(cells, 0);  // volume column: the sample's own
+        putByte(cells, 0);  // no effect
+        putByte(cells, 0);
+      } else {
+        putByte(cells, kXmEmptyCell);
+      }
+    }
+  }
+  putLittleLong(out, 9);  // pattern header length
+  putByte(out, 0);        // packing type
+  putLittleWord(out, kRows);
+  putLittleWord(out, static_cast<int>(cells.size()));
+  out += cells;
+
+  const std::size_t instrumentStart = out.size();
+  putLittleLong(out, kXmInstrumentSize);
+  putText(out, "tone", 22);
+  putByte(out, 0);         // instrument type
+  putLittleWord(out, 1);   // samples
+  putLittleLong(out, kXmSampleHeaderSize);
+  out.append(96, '\0');    // every note plays sample 0
+  out.append(2 * 48, '\0'); // no volume or panning envelope points
+  out.append(8, '\0');     // their counts, sustain and loop points
+  putByte(out, 0);         // volume envelope off: the volume stays
+  putByte(out, 0);         // panning envelope off
+  out.append(4, '\0');     // no vibrato
+  putLittleWord(out, 0);   // no fade-out
+  out.resize(instrumentStart + kXmInstrumentSize, '\0');
+
+  putLittleLong(out, static_cast<std::uint32_t>(samples));
+  putLittleLong(out, 0);  // loop start
+  putLittleLong(out, static_cast<std::uint32_t>(samples));
+  putByte(out, sample.volume);
+  putByte(out, 0);  // finetune
+  putByte(out, kXmForwardLoop);
+  putByte(out, kXmCentre);
+  putByte(out, 0);  // relative note
+  putByte(out, 0);  // reserved
+  putText(out, "tone", 22);
+  // Stored as the differences between neighbours.
+  std::int8_t previous = 0;
+  for (const std::int8_t value : sample.data) {
+    putByte(out, static_cast<std::uint8_t>(value - previous));
+    previous = value;
+  }
+
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  file.write(out.data(), static_cast<std::streamsize>(out.size()));
+  if (!file) throw std::runtime_error("cannot write " + path.string());
+}
+
 std::vector<std::int8_t> sineSample(int cycles, int length) {
   std::vector<std::int8_t> data(static_cast<std::size_t>(length));
   for (int i = 0; i < length; ++i) {

@@ -1,5 +1,5 @@
 /// @file TrackerModule.h
-/// @brief A four-channel ProTracker module written from scratch: one looped sample, held on one note.
+/// @brief Tracker modules written from scratch, ProTracker and FastTracker 2: one looped sample, held on one note.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +21,13 @@ struct ModuleSample {
 /// Writes an "M.K." module whose one pattern starts `sample` at C-3 on its channels and lets it
 /// loop; the song repeats that pattern.
 void writeTrackerModule(const std::filesystem::path& path, const ModuleSample& sample);
+
+/// FastTracker 2's linear frequencies play C-4 at 8,363 samples a second, so C-5 at twice that.
+inline constexpr double kExtendedModuleSampleRate = 2 * 8363.0;
+
+/// Writes an "Extended Module" (XM) whose one pattern starts `sample` at C-5 on its channels
+/// and lets it loop; the song repeats that pattern.
+void writeExtendedModule(const std::filesystem::path& path, const ModuleSample& sample);
 
 /// `cycles` periods of a full-scale sine in `length` samples: loops seamlessly at any length.
 std::vector<std::int8_t> sineSample(int cycles, int length);
