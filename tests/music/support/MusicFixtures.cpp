@@ -42,7 +42,7 @@ void writeOpus(Loudness loudness, const fs::path& path) {
 
 // The loop of 1000 samples holds 325 whole periods: 16,574 * 325 / 1000 = 5387 Hz, on bin 250.
 constexpr int kModuleToneCycles = 325;
-// At FastTracker 2's 16,726 samples a second, 322 periods: 5386 Hz.
+// At FastTracker 2's and Scream Tracker 3's 16,726 samples a second, 322 periods: 5386 Hz.
 constexpr int kExtendedModuleToneCycles = 322;
 constexpr int kToneLength = 1000;
 constexpr int kNoiseLength = 20000;
@@ -69,10 +69,21 @@ void writeFastTracker(Loudness loudness, const fs::path& path) {
   }
 }
 
+void writeScreamTracker(Loudness loudness, const fs::path& path) {
+  // Scream Tracker 3 plays its samples louder: volume 4 of 64 comes near the same 0.02.
+  constexpr int kQuietVolume = 4;
+  if (loudness == Loudness::kLoud) {
+    writeScreamTrackerModule(path, ModuleSample{noiseSample(kNoiseLength), kFullVolume, 4});
+  } else {
+    writeScreamTrackerModule(path,
+                             ModuleSample{sineSample(kExtendedModuleToneCycles, kToneLength), kQuietVolume, 1});
+  }
+}
+
 const MusicFormat kFormats[] = {
     {"Mp3", "mp3", writeMp3},   {"OggVorbis", "ogg", writeOgg}, {"Opus", "opus", writeOpus},
     {"Flac", "flac", writeFlac}, {"Wav", "wav", writeWav},       {"ProTrackerModule", "mod", writeProTracker},
-    {"FastTrackerModule", "xm", writeFastTracker},
+    {"FastTrackerModule", "xm", writeFastTracker}, {"ScreamTrackerModule", "s3m", writeScreamTracker},
 };
 
 }  // namespace

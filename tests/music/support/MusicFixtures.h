@@ -28,8 +28,8 @@ struct MusicFormat {
 
 void PrintTo(const MusicFormat& format, std::ostream* out);
 
-/// MP3 (lame), Ogg Vorbis, FLAC and WAV (sox), Opus (ffmpeg), a ProTracker module (MOD) and a
-/// FastTracker 2 module (XM).
+/// MP3 (lame), Ogg Vorbis, FLAC and WAV (sox), Opus (ffmpeg), and modules of ProTracker (MOD),
+/// FastTracker 2 (XM) and Scream Tracker 3 (S3M).
 std::span<const MusicFormat> musicFormats();
 
 /// What the show says when the demo track is not in `folder`, its current one, newline included.

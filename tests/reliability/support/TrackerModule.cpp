@@ -177,6 +177,109 @@ void writeExtendedModule(const std::filesystem::path& path, const ModuleSample& 
   if (!file) throw std::runtime_error("cannot write " + path.string());
 }
 
+namespace {
+
+constexpr std::size_t kParagraph = 16;  //!< S3M's parts start on 16-byte boundaries, named by their number
+constexpr int kS3mC2Speed = 8363;
+constexpr int kS3mNoteC5 = 0x50;        //!< octave in the high nibble, semitone in the low one
+constexpr int kS3mSampleKind = 1;
+constexpr int kS3mLooped = 1;
+constexpr int kS3mUnsignedSamples = 2;
+constexpr int kS3mNoteAndInstrument = 0x20;
+constexpr int kS3mFirstLeftChannel = 0;  //!< the first of the left channels, L1
+constexpr int kS3mChannelOff = 0xFF;
+constexpr int kS3mChannelSlots = 32;
+
+void padToParagraph(std::string& out) { out.resize((out.size() + kParagraph - 1) / kParagraph * kParagraph, '\0'); }
+
+int paragraphOf(std::size_t offset) { return static_cast<int>(offset / kParagraph); }
+
+}  // namespace
+
+void writeScreamTrackerModule(const std::filesystem::path& path, const ModuleSample& sample) {
+  const std::size_t samples = sample.data.size();
+  if (samples == 0 || samples > 0xFFFF) throw std::invalid_argument("bad sample length");
+
+  std::string out;
+  putText(out, "morvek test", 28);
+  putByte(out, 0x1A);
+  putByte(out, 16);  // a module
+  putLittleWord(out, 0);
+  putLittleWord(out, 2);  // orders: the pattern, then the end of the song
+  putLittleWord(out, 1);  // instruments
+  putLittleWord(out, 1);  // patterns
+  putLittleWord(out, 0);  // flags
+  putLittleWord(out, 0x1320);  // made with Scream Tracker 3.20
+  putLittleWord(out, kS3mUnsignedSamples);
+  out += "SCRM";
+  putByte(out, 64);   // global volume
+  putByte(out, 6);    // ticks per row
+  putByte(out, 125);  // beats per minute
+  putByte(out, 0x80 | 48);  // stereo, master volume
+  putByte(out, 0);
+  putByte(out, 0);    // no default panning
+  out.append(8, '\0');
+  putLittleWord(out, 0);
+  for (int channel = 0; channel < kS3mChannelSlots; ++channel) {
+    putByte(out, channel < kChannels ? kS3mFirstLeftChannel + channel : kS3mChannelOff);
+  }
+  putByte(out, 0);     // order 0: pattern 0
+  putByte(out, 0xFF);  // the end of the song, which starts it again
+  const std::size_t instrumentPointer = out.size();
+  putLittleWord(out, 0);
+  const std::size_t patternPointer = out.size();
+  putLittleWord(out, 0);
+
+  padToParagraph(out);
+  const std::size_t instrumentStart = out.size();
+  out[instrumentPointer] = static_cast<char>(paragraphOf(instrumentStart) & 0xFF);
+  out[instrumentPointer + 1] = static_cast<char>(paragraphOf(instrumentStart) >> 8);
+  putByte(out, kS3mSampleKind);
+  putText(out, "tone", 12);
+  const std::size_t dataPointer = out.size();
+  out.append(3, '\0');
+  putLittleLong(out, static_cast<std::uint32_t>(samples));
+  putLittleLong(out, 0);  // loop start
+  putLittleLong(out, static_cast<std::uint32_t>(samples));
+  putByte(out, sample.volume);
+  putByte(out, 0);
+  putByte(out, 0);  // not packed
+  putByte(out, kS3mLooped);
+  putLittleLong(out, kS3mC2Speed);
+  out.append(12, '\0');
+  putText(out, "tone", 28);
+  out += "SCRS";
+
+  padToParagraph(out);
+  const std::size_t patternStart = out.size();
+  out[patternPointer] = static_cast<char>(paragraphOf(patternStart) & 0xFF);
+  out[patternPointer + 1] = static_cast<char>(paragraphOf(patternStart) >> 8);
+  std::string rows;
+  for (int row = 0; row < kRows; ++row) {
+    if (row == 0) {
+      for (int channel = 0; channel < sample.channels; ++channel) {
+        putByte(rows, kS3mNoteAndInstrument | channel);
+        putByte(rows, kS3mNoteC5);
+        putByte(rows, 1);
+      }
+    }
+    putByte(rows, 0);  // the end of the row
+  }
+  putLittleWord(out, static_cast<int>(rows.size() + 2));  // the length counts itself
+  out += rows;
+
+  padToParagraph(out);
+  const int dataParagraph = paragraphOf(out.size());
+  out[dataPointer] = static_cast<char>(dataParagraph >> 16);
+  out[dataPointer + 1] = static_cast<char>(dataParagraph & 0xFF);
+  out[dataPointer + 2] = static_cast<char>((dataParagraph >> 8) & 0xFF);
+  for (const std::int8_t value : sample.data) putByte(out, static_cast<std::uint8_t>(value) ^ 0x80);
+
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  file.write(out.data(), static_cast<std::streamsize>(out.size()));
+  if (!file) throw std::runtime_error("cannot write " + path.string());
+}
+
 std::vector<std::int8_t> sineSample(int cycles, int length) {
   std::vector<std::int8_t> data(static_cast<std::size_t>(length));
   for (int i = 0; i < length; ++i) {
