@@ -42,7 +42,7 @@ void writeOpus(Loudness loudness, const fs::path& path) {
 
 // The loop of 1000 samples holds 325 whole periods: 16,574 * 325 / 1000 = 5387 Hz, on bin 250.
 constexpr int kModuleToneCycles = 325;
-// At FastTracker 2's and Scream Tracker 3's 16,726 samples a second, 322 periods: 5386 Hz.
+// At the 16,726 samples a second of the other trackers' C-5, 322 periods: 5386 Hz.
 constexpr int kExtendedModuleToneCycles = 322;
 constexpr int kToneLength = 1000;
 constexpr int kNoiseLength = 20000;
@@ -80,10 +80,22 @@ void writeScreamTracker(Loudness loudness, const fs::path& path) {
   }
 }
 
+void writeImpulseTracker(Loudness loudness, const fs::path& path) {
+  // Volume 6 of 64 comes near the same 0.02 in Impulse Tracker's mix.
+  constexpr int kQuietVolume = 6;
+  if (loudness == Loudness::kLoud) {
+    writeImpulseTrackerModule(path, ModuleSample{noiseSample(kNoiseLength), kFullVolume, 4});
+  } else {
+    writeImpulseTrackerModule(path,
+                              ModuleSample{sineSample(kExtendedModuleToneCycles, kToneLength), kQuietVolume, 1});
+  }
+}
+
 const MusicFormat kFormats[] = {
     {"Mp3", "mp3", writeMp3},   {"OggVorbis", "ogg", writeOgg}, {"Opus", "opus", writeOpus},
     {"Flac", "flac", writeFlac}, {"Wav", "wav", writeWav},       {"ProTrackerModule", "mod", writeProTracker},
     {"FastTrackerModule", "xm", writeFastTracker}, {"ScreamTrackerModule", "s3m", writeScreamTracker},
+    {"ImpulseTrackerModule", "it", writeImpulseTracker},
 };
 
 }  // namespace

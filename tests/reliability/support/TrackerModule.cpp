@@ -280,6 +280,106 @@ void writeScreamTrackerModule(const std::filesystem::path& path, const ModuleSam
   if (!file) throw std::runtime_error("cannot write " + path.string());
 }
 
+namespace {
+
+constexpr int kItC5Speed = 2 * 8363;
+constexpr int kItNoteC5 = 60;          //!< notes count from 0, C-0
+constexpr int kItChannelSlots = 64;
+constexpr int kItCentre = 32;
+constexpr int kItFullChannelVolume = 64;
+constexpr int kItStereo = 1;
+constexpr int kItSampleHeld = 0x01;    //!< the header has sample data
+constexpr int kItSampleLooped = 0x10;
+constexpr int kItSignedSamples = 0x01;
+constexpr int kItNoteAndSample = 0x03; //!< mask: a note and a sample number follow
+constexpr int kItMaskFollows = 0x80;
+constexpr int kItEndOfSong = 0xFF;
+
+void putLittleLongAt(std::string& out, std::size_t at, std::size_t value) {
+  for (int byte = 0; byte < 4; ++byte) out[at + byte] = static_cast<char>((value >> (8 * byte)) & 0xFF);
+}
+
+}  // namespace
+
+void writeImpulseTrackerModule(const std::filesystem::path& path, const ModuleSample& sample) {
+  const std::size_t samples = sample.data.size();
+  if (samples == 0 || samples > 0xFFFFFF) throw std::invalid_argument("bad sample length");
+
+  std::string out = "IMPM";
+  putText(out, "morvek test", 26);
+  putLittleWord(out, 0);       // pattern row highlight
+  putLittleWord(out, 2);       // orders: the pattern, then the end of the song
+  putLittleWord(out, 0);       // no instruments: samples play directly
+  putLittleWord(out, 1);       // samples
+  putLittleWord(out, 1);       // patterns
+  putLittleWord(out, 0x0214);  // made with Impulse Tracker 2.14
+  putLittleWord(out, 0x0200);  // readable by 2.00
+  putLittleWord(out, kItStereo);
+  putLittleWord(out, 0);
+  putByte(out, 128);           // global volume
+  putByte(out, 48);            // mixing volume
+  putByte(out, 6);             // ticks per row
+  putByte(out, 125);           // beats per minute
+  putByte(out, 128);           // stereo separation
+  putByte(out, 0);
+  putLittleWord(out, 0);       // no message
+  putLittleLong(out, 0);
+  putLittleLong(out, 0);
+  out.append(kItChannelSlots, static_cast<char>(kItCentre));
+  out.append(kItChannelSlots, static_cast<char>(kItFullChannelVolume));
+  putByte(out, 0);
+  putByte(out, kItEndOfSong);
+  const std::size_t samplePointer = out.size();
+  putLittleLong(out, 0);
+  const std::size_t patternPointer = out.size();
+  putLittleLong(out, 0);
+
+  putLittleLongAt(out, samplePointer, out.size());
+  out += "IMPS";
+  putText(out, "tone", 12);
+  putByte(out, 0);
+  putByte(out, 64);  // the sample's global volume
+  putByte(out, kItSampleHeld | kItSampleLooped);
+  putByte(out, sample.volume);
+  putText(out, "tone", 26);
+  putByte(out, kItSignedSamples);
+  putByte(out, kItCentre);
+  putLittleLong(out, static_cast<std::uint32_t>(samples));
+  putLittleLong(out, 0);  // loop start
+  putLittleLong(out, static_cast<std::uint32_t>(samples));
+  putLittleLong(out, kItC5Speed);
+  putLittleLong(out, 0);  // no sustain loop
+  putLittleLong(out, 0);
+  const std::size_t dataPointer = out.size();
+  putLittleLong(out, 0);
+  out.append(4, '\0');    // no vibrato
+
+  putLittleLongAt(out, patternPointer, out.size());
+  std::string rows;
+  for (int row = 0; row < kRows; ++row) {
+    if (row == 0) {
+      for (int channel = 0; channel < sample.channels; ++channel) {
+        putByte(rows, (channel + 1) | kItMaskFollows);
+        putByte(rows, kItNoteAndSample);
+        putByte(rows, kItNoteC5);
+        putByte(rows, 1);
+      }
+    }
+    putByte(rows, 0);  // the end of the row
+  }
+  putLittleWord(out, static_cast<int>(rows.size()));
+  putLittleWord(out, kRows);
+  out.append(4, '\0');
+  out += rows;
+
+  putLittleLongAt(out, dataPointer, out.size());
+  out.append(reinterpret_cast<const char*>(sample.data.data()), samples);
+
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  file.write(out.data(), static_cast<std::streamsize>(out.size()));
+  if (!file) throw std::runtime_error("cannot write " + path.string());
+}
+
 std::vector<std::int8_t> sineSample(int cycles, int length) {
   std::vector<std::int8_t> data(static_cast<std::size_t>(length));
   for (int i = 0; i < length; ++i) {

@@ -1,5 +1,5 @@
 /// @file TrackerModule.h
-/// @brief Tracker modules written from scratch (MOD, XM, S3M): one looped sample, held on one note.
+/// @brief Tracker modules written from scratch (MOD, XM, S3M, IT): one looped sample, held on one note.
 #pragma once
 
 #include <cstdint>
@@ -35,6 +35,13 @@ inline constexpr double kScreamTrackerSampleRate = 2 * 8363.0;
 /// Writes a Scream Tracker 3 module (S3M) whose one pattern starts `sample` at C-5 on its
 /// channels and lets it loop; the song repeats that pattern.
 void writeScreamTrackerModule(const std::filesystem::path& path, const ModuleSample& sample);
+
+/// Impulse Tracker plays C-5 at the rate the sample names, 16,726 here.
+inline constexpr double kImpulseTrackerSampleRate = 2 * 8363.0;
+
+/// Writes an Impulse Tracker module (IT, in sample mode) whose one pattern starts `sample` at C-5
+/// on its channels and lets it loop; the song repeats that pattern.
+void writeImpulseTrackerModule(const std::filesystem::path& path, const ModuleSample& sample);
 
 /// `cycles` periods of a full-scale sine in `length` samples: loops seamlessly at any length.
 std::vector<std::int8_t> sineSample(int cycles, int length);
