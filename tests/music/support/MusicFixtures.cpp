@@ -52,9 +52,9 @@ void writeProTracker(Loudness loudness, const fs::path& path) {
   // One channel at volume 4 of 64 comes out near the 0.02 of the other formats' tone.
   constexpr int kQuietVolume = 4;
   if (loudness == Loudness::kLoud) {
-    writeTrackerModule(path, ModuleSample{noiseSample(kNoiseLength), kFullVolume, 4});
+    writeProTrackerModule(path, ModuleSample{noiseSample(kNoiseLength), kFullVolume, 4});
   } else {
-    writeTrackerModule(path, ModuleSample{sineSample(kModuleToneCycles, kToneLength), kQuietVolume, 1});
+    writeProTrackerModule(path, ModuleSample{sineSample(kModuleToneCycles, kToneLength), kQuietVolume, 1});
   }
 }
 

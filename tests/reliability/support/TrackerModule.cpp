@@ -32,9 +32,15 @@ void putText(std::string& out, const std::string& text, std::size_t size) {
   out += field;
 }
 
+void writeBytes(const std::filesystem::path& path, const std::string& bytes) {
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!file) throw std::runtime_error("cannot write " + path.string());
+}
+
 }  // namespace
 
-void writeTrackerModule(const std::filesystem::path& path, const ModuleSample& sample) {
+void writeProTrackerModule(const std::filesystem::path& path, const ModuleSample& sample) {
   const std::size_t samples = sample.data.size();
   if (samples == 0 || samples % 2 != 0 || samples > 2 * 0xFFFF) throw std::invalid_argument("bad sample length");
   const int words = static_cast<int>(samples / 2);  // lengths are counted in 16-bit words
@@ -71,9 +77,7 @@ void writeTrackerModule(const std::filesystem::path& path, const ModuleSample& s
   }
   out.append(reinterpret_cast<const char*>(sample.data.data()), samples);
 
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  file.write(out.data(), static_cast<std::streamsize>(out.size()));
-  if (!file) throw std::runtime_error("cannot write " + path.string());
+  writeBytes(path, out);
 }
 
 namespace {
@@ -172,9 +176,7 @@ void writeExtendedModule(const std::filesystem::path& path, const ModuleSample& 
     previous = value;
   }
 
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  file.write(out.data(), static_cast<std::streamsize>(out.size()));
-  if (!file) throw std::runtime_error("cannot write " + path.string());
+  writeBytes(path, out);
 }
 
 namespace {
@@ -275,9 +277,7 @@ void writeScreamTrackerModule(const std::filesystem::path& path, const ModuleSam
   out[dataPointer + 2] = static_cast<char>((dataParagraph >> 8) & 0xFF);
   for (const std::int8_t value : sample.data) putByte(out, static_cast<std::uint8_t>(value) ^ 0x80);
 
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  file.write(out.data(), static_cast<std::streamsize>(out.size()));
-  if (!file) throw std::runtime_error("cannot write " + path.string());
+  writeBytes(path, out);
 }
 
 namespace {
@@ -375,9 +375,7 @@ void writeImpulseTrackerModule(const std::filesystem::path& path, const ModuleSa
   putLittleLongAt(out, dataPointer, out.size());
   out.append(reinterpret_cast<const char*>(sample.data.data()), samples);
 
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  file.write(out.data(), static_cast<std::streamsize>(out.size()));
-  if (!file) throw std::runtime_error("cannot write " + path.string());
+  writeBytes(path, out);
 }
 
 std::vector<std::int8_t> sineSample(int cycles, int length) {

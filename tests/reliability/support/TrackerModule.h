@@ -20,7 +20,7 @@ struct ModuleSample {
 
 /// Writes an "M.K." module whose one pattern starts `sample` at C-3 on its channels and lets it
 /// loop; the song repeats that pattern.
-void writeTrackerModule(const std::filesystem::path& path, const ModuleSample& sample);
+void writeProTrackerModule(const std::filesystem::path& path, const ModuleSample& sample);
 
 /// FastTracker 2's linear frequencies play C-4 at 8,363 samples a second, so C-5 at twice that.
 inline constexpr double kExtendedModuleSampleRate = 2 * 8363.0;
