@@ -18,7 +18,7 @@ std::string inQuotes(std::string_view text) {
   return result;
 }
 
-ShowCommand failure(std::string error) { return ShowCommand{ShowAction::Fail, {}, std::move(error)}; }
+ShowCommand failure(std::string error) { return ShowCommand{ShowAction::Fail, {}, {}, std::move(error)}; }
 
 }  // namespace
 
@@ -29,10 +29,16 @@ ShowCommand parseShowCommandLine(std::span<const std::string_view> arguments) {
   app.allow_extras();
   bool helpWanted = false;
   bool versionWanted = false;
+  bool sourcesWanted = false;
+  std::string listenSource;
   std::string gainText;
   std::vector<std::string> music;
   app.add_flag("-h,--help", helpWanted);
   app.add_flag("--version", versionWanted);
+  app.add_flag("--list-sources", sourcesWanted);
+  // A flag, not an option: a name comes only after "=", so a word after --listen stays a word.
+  CLI::Option* listenOption = app.add_flag(std::string("--listen{") + kDefaultMonitor + "}", listenSource)
+                                  ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
   CLI::Option* gainOption = app.add_option("--gain", gainText)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
   // Taking every positional value lets a second file be named in the error instead of being
   // mistaken for an unknown option.
@@ -48,8 +54,9 @@ ShowCommand parseShowCommandLine(std::span<const std::string_view> arguments) {
     return failure("cannot read the command line");
   }
 
-  if (helpWanted) return ShowCommand{ShowAction::ShowHelp, {}, {}};
-  if (versionWanted) return ShowCommand{ShowAction::ShowVersion, {}, {}};
+  if (helpWanted) return ShowCommand{ShowAction::ShowHelp, {}, {}, {}};
+  if (versionWanted) return ShowCommand{ShowAction::ShowVersion, {}, {}, {}};
+  if (sourcesWanted) return ShowCommand{ShowAction::ListSources, {}, {}, {}};
   for (const std::string& extra : app.remaining()) {
     // The "--" that ended the options is left over too; it has done its work.
     if (extra == "--") continue;
@@ -58,7 +65,15 @@ ShowCommand parseShowCommandLine(std::span<const std::string_view> arguments) {
   }
   if (music.size() > 1) return failure("one music file at most, but " + inQuotes(music[1]) + " is a second one");
 
-  ShowCommand command{ShowAction::Show, {}, {}};
+  ShowCommand command{ShowAction::Show, {}, {}, {}};
+  if (listenOption->count() > 0) {
+    // CLI11 reads an empty name as no name, which would quietly follow the default output.
+    for (std::string_view argument : arguments) {
+      if (argument == "--listen=") return failure("--listen= needs a source's name; morvek --list-sources names them");
+    }
+    if (!music.empty()) return failure("--listen plays no music file, but " + inQuotes(music.front()) + " is named");
+    command.listenSource = listenSource;
+  }
   if (gainOption->count() > 0) {
     const auto gain = parseGain(gainText);
     if (!gain) return failure("--gain: " + inQuotes(gainText) + " is not " + kGainRangeText);
@@ -87,12 +102,20 @@ std::string showUsageText() {
          "                0.25 to 64 (default 1: the show as made for its demo track)\n"
          "  --gain auto   follow the music's level; use it for ordinary recordings,\n"
          "                which look nearly black at the default\n"
+         "  --listen      show what the system plays (the monitor of the default\n"
+         "                output) instead of playing music; the \"sound\" box of\n"
+         "                the settings changes nothing then, and --gain auto suits\n"
+         "                a low system volume\n"
+         "  --listen=SOURCE\n"
+         "                follow that source instead: a monitor or a microphone\n"
+         "  --list-sources\n"
+         "                list the sources, a name and a description a line\n"
          "  -h, --help    show this help and exit\n"
          "  --version     show the version and exit\n"
          "\n"
          "Exit status: 0 when the show ended, 1 when it was cancelled at the settings\n"
-         "window, 2 for bad options, music that was named and cannot be played, or a\n"
-         "display that failed.\n";
+         "window, 2 for bad options, music that was named and cannot be played, a\n"
+         "source that cannot be listened to, or a display that failed.\n";
 }
 
 }  // namespace morvek
