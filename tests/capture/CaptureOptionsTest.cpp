@@ -37,6 +37,20 @@ TEST_P(AcceptedCommandLine, GivesTheseOptions) {
   EXPECT_EQ(command.options.musicPath, expected.musicPath);
   EXPECT_EQ(command.options.outputPath, expected.outputPath);
   EXPECT_EQ(command.options.crf, expected.crf);
+  EXPECT_EQ(command.options.size, expected.size);
+  EXPECT_EQ(command.options.wholeTrack, expected.wholeTrack);
+}
+
+CaptureOptions sized(FrameSize size) {
+  CaptureOptions options = files({});
+  options.size = size;
+  return options;
+}
+
+CaptureOptions wholeTrack() {
+  CaptureOptions options = files({});
+  options.wholeTrack = true;
+  return options;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -55,6 +69,10 @@ INSTANTIATE_TEST_SUITE_P(
         AcceptedCase{"QualityAtItsBestAndItsSmallest", {"--crf", "0", "in.mp3", "--crf=51", "out.mp4"},
                      files({kDefaultCaptureSeconds, kDefaultFrameRate, false, false, {}, {}, 51})},
         AcceptedCase{"FractionIsReduced", {"--fps", "120/2", "in.mp3", "out.mp4"}, files({})},
+        AcceptedCase{"SizeByItsName", {"--size", "1080p", "in.mp3", "out.mp4"}, sized({1920, 1080})},
+        AcceptedCase{"SizeInPixels", {"--size=1280x720", "in.mp3", "out.mp4"}, sized({1280, 720})},
+        AcceptedCase{"SmallestAndLargestSides", {"--size=16x8192", "in.mp3", "out.mp4"}, sized({16, 8192})},
+        AcceptedCase{"TheWholeTrack", {"--seconds", "track", "in.mp3", "out.mp4"}, wholeTrack()},
         AcceptedCase{"DoubleDashLetsAFileStartWithADash", {"in.mp3", "--", "-out.mp4"},
                      {kDefaultCaptureSeconds, kDefaultFrameRate, false, false, "in.mp3", "-out.mp4"}}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -96,6 +114,15 @@ INSTANTIATE_TEST_SUITE_P(
                     RefusedCase{"ZeroDenominator", {"--fps=60/0", "in.mp3", "out.mp4"}, "--fps: '60/0'"},
                     RefusedCase{"DecimalRate", {"--fps=29.97", "in.mp3", "out.mp4"}, "--fps: '29.97'"},
                     RefusedCase{"RateAboveLimit", {"--fps=1001", "in.mp3", "out.mp4"}, "--fps"},
+                    RefusedCase{"OddWidth", {"--size", "1279x720", "in.mp3", "out.mp4"}, "H.264 takes only even"},
+                    RefusedCase{"OddHeight", {"--size", "1280x721", "in.mp3", "out.mp4"}, "(try 1280x722)"},
+                    RefusedCase{"NoPixels", {"--size", "0x0", "in.mp3", "out.mp4"}, "outside 16 to 8192"},
+                    RefusedCase{"LargerThanAnyScreen", {"--size", "8194x4320", "in.mp3", "out.mp4"}, "outside"},
+                    RefusedCase{"SizeNotANumber", {"--size", "abc", "in.mp3", "out.mp4"}, "--size: 'abc' is not a size"},
+                    RefusedCase{"SizeWithoutHeight", {"--size", "1920", "in.mp3", "out.mp4"}, "--size: '1920'"},
+                    RefusedCase{"UnknownSizeName", {"--size", "4k", "in.mp3", "out.mp4"}, "2160p"},
+                    RefusedCase{"TrackMisspelt", {"--seconds", "tracks", "in.mp3", "out.mp4"}, "is not 'track' or"},
+                    RefusedCase{"FlagWithAValue", {"--pain=1", "in.mp3", "out.mp4"}, "--pain takes no value"},
                     RefusedCase{"ShorterThanOneFrame", {"--seconds=0.01", "--fps=10", "in.mp3", "out.mp4"},
                                 "shorter than one frame"}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -113,7 +140,8 @@ TEST(CommandLine, VersionNeedsNoFiles) { EXPECT_EQ(parse({"--version"}).action, 
 
 TEST(CommandLine, HelpTextNamesEveryOption) {
   const std::string help = usageText();
-  for (const char* option : {"--seconds", "--fps", "--crf", "--pain", "--lossless", "--help", "--version"}) {
+  for (const char* option : {"--seconds", "track", "--size", "1080p", "--fps", "--crf", "--pain", "--lossless",
+                             "--help", "--version"}) {
     EXPECT_NE(help.find(option), std::string::npos) << option;
   }
 }
