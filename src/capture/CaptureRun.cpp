@@ -22,9 +22,6 @@ namespace morvek {
 
 namespace {
 
-/// The frame size the show draws at.
-constexpr int kCaptureWidth = kPictureWidth;
-constexpr int kCaptureHeight = kPictureHeight;
 /// Sound handed to the writer at a time (128 KiB), so that a frame lasting an hour
 /// needs no more memory than one lasting a sixtieth of a second.
 constexpr std::int64_t kSoundPieceFrames = 1 << 14;
@@ -77,12 +74,12 @@ CaptureResult runCapture(const CaptureOptions& options, std::span<const std::uin
       throw CaptureError("this morvek-capture carries no picture for --pain");
     }
   }
-  show->effect.init(kCaptureWidth, kCaptureHeight, options.painMode, show->spectrum.data(), show->picture.data());
+  show->effect.init(kShowFrameSize.width, kShowFrameSize.height, options.painMode, show->spectrum.data(), show->picture.data());
 
   CaptureWriter writer(file ? file->temporaryPath().string() : target.path.string(), options.outputPath,
-                       VideoFormat{kCaptureWidth, kCaptureHeight, rate, options.lossless, options.crf,
+                       VideoFormat{options.size.width, options.size.height, rate, options.lossless, options.crf,
                                    target.intoDevice});
-  std::vector<std::uint32_t> pixels(static_cast<std::size_t>(kCaptureWidth) * kCaptureHeight);
+  std::vector<std::uint32_t> pixels(static_cast<std::size_t>(kShowFrameSize.width) * kShowFrameSize.height);
   std::vector<float> sound;
   std::int64_t soundWritten = 0;
 
