@@ -10,9 +10,9 @@
 #include "analysis/FrequencyAnalyzer.h"
 #include "capture/CaptureError.h"
 #include "capture/CaptureWriter.h"
-#include "capture/LoopedMusic.h"
 #include "capture/MusicDecoder.h"
 #include "capture/OutputTarget.h"
+#include "capture/StreamedMusic.h"
 #include "capture/TemporaryOutput.h"
 #include "effect/NoiseEffect.h"
 #include "picture/PictureBuffer.h"
@@ -57,7 +57,8 @@ void onTheOutput(const CaptureOptions& options, Step&& step) {
 CaptureResult runCapture(const CaptureOptions& options, std::span<const std::uint8_t> pictureFile,
                          const FrameProgress& progress) {
   const FrameRate rate = options.frameRate;
-  const std::int64_t frames = frameCountFor(options.seconds, rate);
+  // With the whole track, this is found out as the music is decoded.
+  const std::int64_t frames = options.wholeTrack ? 0 : frameCountFor(options.seconds, rate);
   refuseToOverwriteMusic(options);
 
   // Everything that can be known about the output is found out before the work.
@@ -65,8 +66,18 @@ CaptureResult runCapture(const CaptureOptions& options, std::span<const std::uin
   std::optional<TemporaryOutput> file;
   if (!target.intoDevice) onTheOutput(options, [&] { file.emplace(target.path); });
 
-  // The last frame's window reaches half a window past the end of the sound it carries.
-  const LoopedMusic music(decodeMusic(options.musicPath, frameStartSample(frames, rate) + kFftSize / 2));
+  MusicFile musicFile(options.musicPath);
+  StreamedMusic music(musicFile, options.wholeTrack ? AfterTheTrack::Silence : AfterTheTrack::Loop);
+  // The whole track's frame count is known only once its end is decoded; until then the
+  // progress counts on what the file announces.
+  const std::int64_t announcedFrames =
+      options.wholeTrack ? std::max<std::int64_t>(1, frameCountFor(musicFile.announcedSeconds(), rate)) : frames;
+  // A frame carries the track when the sound heard with it starts inside the track.
+  const auto carriesMusic = [&](std::int64_t frame) {
+    const std::int64_t heard = frameStartSample(frame, rate);
+    return music.musicEndAtOrBefore(heard + 1) > heard;
+  };
+  const auto isCaptured = [&](std::int64_t frame) { return options.wholeTrack ? carriesMusic(frame) : frame < frames; };
 
   auto show = std::make_unique<ShowState>();
   if (options.painMode) {
@@ -74,7 +85,8 @@ CaptureResult runCapture(const CaptureOptions& options, std::span<const std::uin
       throw CaptureError("this morvek-capture carries no picture for --pain");
     }
   }
-  show->effect.init(kShowFrameSize.width, kShowFrameSize.height, options.painMode, show->spectrum.data(), show->picture.data());
+  show->effect.init(kShowFrameSize.width, kShowFrameSize.height, options.painMode, show->spectrum.data(),
+                    show->picture.data());
 
   CaptureWriter writer(file ? file->temporaryPath().string() : target.path.string(), options.outputPath,
                        VideoFormat{options.size.width, options.size.height, rate, options.lossless, options.crf,
@@ -83,28 +95,35 @@ CaptureResult runCapture(const CaptureOptions& options, std::span<const std::uin
   std::vector<float> sound;
   std::int64_t soundWritten = 0;
 
-  for (std::int64_t frame = 0; frame < frames; ++frame) {
+  std::int64_t frame = 0;
+  for (; isCaptured(frame); ++frame) {
     music.copyWindow(frameWindowStart(frame, rate), show->stereoWindow);
     show->analyzer.analyzeStereo(show->stereoWindow, show->spectrum);
     show->effect.render(pixels.data());
     writer.writeFrame(pixels);
 
-    // The sound that plays while this frame is on screen.
-    const std::int64_t soundEnd = frameStartSample(frame + 1, rate);
+    // The sound that plays while this frame is on screen; the track heard once ends with itself.
+    const std::int64_t nextWindow = frameWindowStart(frame + 1, rate);
+    const std::int64_t soundEnd = music.musicEndAtOrBefore(frameStartSample(frame + 1, rate));
     while (soundWritten < soundEnd) {
       const std::int64_t piece = std::min(soundEnd - soundWritten, kSoundPieceFrames);
       sound.resize(static_cast<std::size_t>(piece) * 2);
       music.copyFrames(soundWritten, sound);
       writer.writeSound(sound);
       soundWritten += piece;
+      music.forgetBefore(std::min(soundWritten, nextWindow));
     }
-    progress(frame + 1, frames);
+    music.forgetBefore(nextWindow);
+    const std::int64_t total = options.wholeTrack ? (isCaptured(frame + 1) ? std::max(announcedFrames, frame + 2)
+                                                                           : frame + 1)
+                                                  : frames;
+    progress(frame + 1, total);
   }
 
   writer.finish();
   if (file) onTheOutput(options, [&] { file->commit(); });
-  return CaptureResult{frames, static_cast<double>(frames) * static_cast<double>(rate.denominator) /
-                                   static_cast<double>(rate.numerator)};
+  return CaptureResult{frame, static_cast<double>(frame) * static_cast<double>(rate.denominator) /
+                                  static_cast<double>(rate.numerator)};
 }
 
 }  // namespace morvek
