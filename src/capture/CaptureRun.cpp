@@ -48,7 +48,7 @@ void onTheOutput(const CaptureOptions& options, Step&& step) {
   try {
     step();
   } catch (const std::filesystem::filesystem_error& error) {
-    throw CaptureError("cannot write " + options.outputPath + ": " + error.code().message());
+    throw CaptureError("cannot write " + options.outputPath + ": " + outputFaultReason(options.outputPath, error));
   }
 }
 
@@ -88,7 +88,7 @@ CaptureResult runCapture(const CaptureOptions& options, std::span<const std::uin
   show->effect.init(kShowFrameSize.width, kShowFrameSize.height, options.painMode, show->spectrum.data(),
                     show->picture.data());
 
-  CaptureWriter writer(file ? file->temporaryPath().string() : target.path.string(), options.outputPath,
+  CaptureWriter writer(file ? file->writablePath() : target.path.string(), options.outputPath,
                        VideoFormat{options.size.width, options.size.height, rate, options.lossless, options.crf,
                                    target.intoDevice});
   std::vector<std::uint32_t> pixels(static_cast<std::size_t>(kShowFrameSize.width) * kShowFrameSize.height);
