@@ -8,6 +8,12 @@
 
 namespace morvek {
 
+/// Whether a music file can be played, and if not, why.
+struct MusicStatus {
+  bool playable = false;
+  std::string reason;  //!< when not playable: short and lower-case, for people ("it is a folder")
+};
+
 /// Called from the main thread only. Apart from the engine check, results are
 /// not the caller's concern: a failed step leaves later ones failing quietly.
 class AudioPlayer {
@@ -17,7 +23,10 @@ class AudioPlayer {
   /// True when the engine the program expects is present and can play the music.
   virtual bool isExpectedEngine() = 0;
   virtual void initialise() = 0;
-  virtual void openStream(const std::string& fileName) = 0;
+  virtual MusicStatus openStream(const std::string& fileName) = 0;
+  /// During the show: plays `fileName` from its start in place of the current music, looped
+  /// and muted as the show is. When it cannot be played the current music goes on untouched.
+  virtual MusicStatus replaceMusic(const std::string& fileName) = 0;
   /// Silences the output; the music still plays and is still analysed.
   virtual void mute() = 0;
   virtual void startOutput() = 0;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -51,6 +52,8 @@ class DisplayConsole {
   virtual bool key() = 0;
   /// The oldest waiting key press; waits for one if none is there.
   virtual Key read() = 0;
+  /// A file dropped on the display since the last call, if any; never blocks.
+  virtual std::optional<std::string> droppedFile() { return std::nullopt; }
   virtual void close() = 0;
 };
 

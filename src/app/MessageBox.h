@@ -11,6 +11,8 @@ class MessageBox {
   virtual ~MessageBox() = default;
   /// A box with one OK button; returns when it is dismissed.
   virtual void show(const std::string& text, const std::string& caption) = 0;
+  /// One line that does not interrupt the show: standard error on the desktop, a line in the page.
+  virtual void note(const std::string& line) = 0;
 };
 
 }  // namespace morvek

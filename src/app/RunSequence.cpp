@@ -1,6 +1,8 @@
 #include "app/RunSequence.h"
 
+#include <algorithm>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/RunSettings.h"
@@ -24,22 +26,36 @@ void endShow(DisplayConsole& console, AudioPlayer& audio) {
   audio.free();
 }
 
+std::string cannotPlay(const std::string& file, const MusicStatus& status) {
+  return "cannot play " + file + ": " + status.reason;
+}
+
 /// Frames until Escape, the end of a cycle without loop, or a key that arrives
 /// after the drain (which ends without closing anything here).
-void runFrames(ShowPlatform& platform, const RunSettings& settings, DisplayConsole& console, PixelSurface& surface,
-               ShowBuffers& buffers) {
+void runFrames(ShowPlatform& platform, const RunSettings& settings, const ShowRequest& request,
+               DisplayConsole& console, PixelSurface& surface, ShowBuffers& buffers) {
   AudioPlayer& audio = platform.audio;
   Clock& clock = platform.clock;
 
   std::uint32_t cycleStart = clock.milliseconds();
   NoiseEffect effect;
   effect.init(kShowWidth, kShowHeight, settings.painMode, buffers.spectrum.data(), buffers.picture.data());
+  SpectrumGain gain(request.gain);
+  std::uint32_t lastCapture = cycleStart;
+  bool captured = false;
 
   while (!console.key()) {
     // Unsigned difference read as signed, so the clock's wrap-around is harmless.
-    const auto elapsed = static_cast<std::int32_t>(clock.milliseconds() - cycleStart);
+    const std::uint32_t now = clock.milliseconds();
+    const auto elapsed = static_cast<std::int32_t>(now - cycleStart);
 
-    audio.captureSpectrum(buffers.spectrum);
+    if (audio.captureSpectrum(buffers.spectrum)) {
+      // A failed capture leaves the buffer as it was, already scaled: only fresh ones are.
+      const auto sinceLast = static_cast<std::int32_t>(now - lastCapture);
+      gain.apply(buffers.spectrum, captured ? std::max(sinceLast, 0) / 1000.0 : 0.0);
+      lastCapture = now;
+      captured = true;
+    }
     effect.render(surface.lock());
     surface.unlock();
     surface.copyTo(console);
@@ -51,6 +67,15 @@ void runFrames(ShowPlatform& platform, const RunSettings& settings, DisplayConso
         endShow(console, audio);
         return;
       }
+    }
+
+    if (const std::optional<std::string> dropped = console.droppedFile()) {
+      const MusicStatus status = audio.replaceMusic(*dropped);
+      if (status.playable) {
+        cycleStart = clock.milliseconds();  // the new music starts a new cycle
+        continue;
+      }
+      platform.messageBox.note(cannotPlay(*dropped, status));
     }
 
     if (elapsed > static_cast<std::int32_t>(kCycleMs)) {
@@ -65,8 +90,7 @@ void runFrames(ShowPlatform& platform, const RunSettings& settings, DisplayConso
 
 }  // namespace
 
-int runShow(ShowPlatform& platform, std::span<const std::uint8_t> pictureFile) {
-  const std::string musicFile = MUSIC_FILE;
+int runShow(ShowPlatform& platform, std::span<const std::uint8_t> pictureFile, const ShowRequest& request) {
   RunSettings settings;
   auto buffers = std::make_unique<ShowBuffers>();
 
@@ -79,7 +103,14 @@ int runShow(ShowPlatform& platform, std::span<const std::uint8_t> pictureFile) {
     return kExitFailed;
   }
   audio.initialise();
-  audio.openStream(musicFile);
+  if (const MusicStatus music = audio.openStream(request.musicFile); !music.playable) {
+    // A file the user named is what they came for; silence would look like a broken show.
+    if (request.musicNamed) {
+      platform.messageBox.show(cannotPlay(request.musicFile, music), kErrorCaption);
+      return kExitFailed;
+    }
+    platform.messageBox.note("no music: " + music.reason);
+  }
 
   try {
     if (platform.settingsDialog.run(settings) == 0) return kExitCancelled;
@@ -95,7 +126,7 @@ int runShow(ShowPlatform& platform, std::span<const std::uint8_t> pictureFile) {
 
     audio.startOutput();
     audio.playLooped();
-    runFrames(platform, settings, *console, *surface, *buffers);
+    runFrames(platform, settings, request, *console, *surface, *buffers);
   } catch (const DynamicError& error) {
     // The audio engine is left as it is on this path; its owner releases it.
     platform.messageBox.show(error.what(), kErrorCaption);

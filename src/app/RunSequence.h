@@ -4,12 +4,14 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 
 #include "app/AudioPlayer.h"
 #include "app/Clock.h"
 #include "app/DisplayConsole.h"
 #include "app/MessageBox.h"
 #include "app/SettingsDialog.h"
+#include "analysis/SpectrumGain.h"
 
 namespace morvek {
 
@@ -26,7 +28,7 @@ constexpr char kErrorCaption[] = "morvek";
 /// Process exit codes.
 constexpr int kExitShowEnded = 0;
 constexpr int kExitCancelled = 1;
-constexpr int kExitFailed = 2;  //!< wrong audio engine, or a display that failed
+constexpr int kExitFailed = 2;  //!< wrong audio engine, a named music file that cannot play, or a display that failed
 
 /// The services the show runs on; main hands in the real ones, tests fakes.
 struct ShowPlatform {
@@ -37,8 +39,15 @@ struct ShowPlatform {
   MessageBox& messageBox;
 };
 
+/// What the user asked the show for, before the settings window.
+struct ShowRequest {
+  std::string musicFile = MUSIC_FILE;
+  bool musicNamed = false;  //!< named by the user, who wants that file: one that cannot play is refused
+  GainSetting gain;         //!< applied to every fresh capture
+};
+
 /// Runs the show once, on the calling thread, and returns the exit code.
 /// `pictureFile` is the PCX picture that picture mode shows.
-int runShow(ShowPlatform& platform, std::span<const std::uint8_t> pictureFile);
+int runShow(ShowPlatform& platform, std::span<const std::uint8_t> pictureFile, const ShowRequest& request = {});
 
 }  // namespace morvek

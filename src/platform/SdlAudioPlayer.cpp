@@ -48,9 +48,22 @@ void SdlAudioPlayer::reportNoSound(const char* reason) {
   std::fprintf(stderr, "morvek: no sound: %s\n", reason);
 }
 
-void SdlAudioPlayer::openStream(const std::string& fileName) {
-  if (!deviceOpen_ || music_ != nullptr) return;
+MusicStatus SdlAudioPlayer::openStream(const std::string& fileName) {
+  // Without a device nothing can be tried; the show runs silent, as it says already.
+  if (!deviceOpen_ || music_ != nullptr) return {true, {}};
   music_ = Mix_LoadMUS(fileName.c_str());
+  if (music_ == nullptr) return {false, "not a sound file the show can play"};
+  return {true, {}};
+}
+
+MusicStatus SdlAudioPlayer::replaceMusic(const std::string& fileName) {
+  if (!deviceOpen_) return {false, "there is no sound device"};
+  Mix_Music* next = Mix_LoadMUS(fileName.c_str());
+  if (next == nullptr) return {false, "not a sound file the show can play"};
+  if (music_ != nullptr) Mix_FreeMusic(music_);  // halts it first
+  music_ = next;
+  Mix_PlayMusic(music_, -1);
+  return {true, {}};
 }
 
 void SdlAudioPlayer::mute() { muted_ = true; }

@@ -27,7 +27,8 @@ class SdlAudioPlayer final : public AudioPlayer {
 
   bool isExpectedEngine() override;
   void initialise() override;
-  void openStream(const std::string& fileName) override;
+  MusicStatus openStream(const std::string& fileName) override;
+  MusicStatus replaceMusic(const std::string& fileName) override;
   void mute() override;
   void startOutput() override;
   void playLooped() override;

@@ -33,4 +33,6 @@ void SdlMessageBox::show(const std::string& text, const std::string& caption) {
   }
 }
 
+void SdlMessageBox::note(const std::string& line) { std::fprintf(stderr, "morvek: %s\n", line.c_str()); }
+
 }  // namespace morvek

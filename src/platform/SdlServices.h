@@ -25,6 +25,7 @@ class SdlClock final : public Clock {
 class SdlMessageBox final : public MessageBox {
  public:
   void show(const std::string& text, const std::string& caption) override;
+  void note(const std::string& line) override;
 };
 
 }  // namespace morvek

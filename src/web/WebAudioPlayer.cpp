@@ -51,8 +51,15 @@ void WebAudioPlayer::initialise() {
   if (!contextOpen_) contextOpen_ = webAudioInitialise(kSampleRate, static_cast<int>(kTapBlockFrames)) != 0;
 }
 
-void WebAudioPlayer::openStream(const std::string& fileName) {
+MusicStatus WebAudioPlayer::openStream(const std::string& fileName) {
   if (contextOpen_ && !streamOpen_) streamOpen_ = webAudioOpen(fileName.c_str()) != 0;
+  if (!streamOpen_) return {false, "the browser could not load or decode it"};
+  return {true, {}};
+}
+
+MusicStatus WebAudioPlayer::replaceMusic(const std::string&) {
+  // Files reach the page only through its own controls, which hand them over by themselves.
+  return {false, "the page takes a new file through its own controls"};
 }
 
 void WebAudioPlayer::mute() {

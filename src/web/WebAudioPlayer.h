@@ -31,7 +31,8 @@ class WebAudioPlayer final : public AudioPlayer {
 
   bool isExpectedEngine() override;
   void initialise() override;
-  void openStream(const std::string& fileName) override;
+  MusicStatus openStream(const std::string& fileName) override;
+  MusicStatus replaceMusic(const std::string& fileName) override;
   void mute() override;
   void startOutput() override;
   void playLooped() override;

@@ -9,6 +9,7 @@ namespace {
 EM_JS(void, webShowMessage, (const char* text, const char* caption), {
   morvekPage.showMessage(UTF8ToString(text), UTF8ToString(caption));
 });
+EM_JS(void, webNote, (const char* line), { morvekPage.note(UTF8ToString(line)); });
 EM_JS(void, webReportExit, (int exitCode), { morvekPage.finish(exitCode); });
 }  // namespace
 
@@ -20,6 +21,8 @@ std::uint32_t WebClock::milliseconds() {
 void WebMessageBox::show(const std::string& text, const std::string& caption) {
   webShowMessage(text.c_str(), caption.c_str());
 }
+
+void WebMessageBox::note(const std::string& line) { webNote(line.c_str()); }
 
 void reportExit(int exitCode) { webReportExit(exitCode); }
 

@@ -16,6 +16,7 @@ class WebClock final : public Clock {
 class WebMessageBox final : public MessageBox {
  public:
   void show(const std::string& text, const std::string& caption) override;
+  void note(const std::string& line) override;
 };
 
 /// Sets the page's final state ("ended", "cancelled" or "failed") and its line from the exit code.

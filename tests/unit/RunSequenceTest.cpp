@@ -6,6 +6,7 @@
 #include <deque>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,11 +33,33 @@ struct FakeAudio final : AudioPlayer {
   explicit FakeAudio(Log& log) : log(log) {}
   bool isExpectedEngine() override { return log.push_back("version"), expected; }
   void initialise() override { log.push_back("initialise"); }
-  void openStream(const std::string& name) override { log.push_back("open " + name); }
+  MusicStatus openStream(const std::string& name) override {
+    log.push_back("open " + name);
+    return playable(name);
+  }
+  MusicStatus replaceMusic(const std::string& name) override {
+    log.push_back("replace " + name);
+    return playable(name);
+  }
+  MusicStatus playable(const std::string& name) const {
+    if (name.ends_with(".txt")) return {false, "not a sound file the show can play"};
+    return {true, {}};
+  }
   void mute() override { log.push_back("mute"); }
   void startOutput() override { log.push_back("start"); }
   void playLooped() override { log.push_back("play"); }
-  bool captureSpectrum(SpectrumBuffer&) override { return log.push_back("capture"), true; }
+  /// Each capture takes the next entry: a loudness put on bin 10, or a failed capture.
+  bool captureSpectrum(SpectrumBuffer& spectrum) override {
+    log.push_back("capture");
+    if (loudness.empty()) return true;
+    const std::optional<float> next = loudness.front();
+    if (loudness.size() > 1) loudness.pop_front();
+    if (!next) return false;
+    spectrum.fill(0.0f);
+    spectrum[10] = *next;
+    return true;
+  }
+  std::deque<std::optional<float>> loudness;
   void frameShown() override { log.push_back("shown"); }
   void stop() override { log.push_back("stop"); }
   void free() override { log.push_back("free"); }
@@ -49,6 +72,7 @@ struct Script {
   std::map<int, std::vector<int>> keysAtFrame;
   int lateKeyFrame = -1;
   std::string throwIn;  //!< name of the display operation that raises DynamicError
+  std::map<int, std::string> dropAfterFrame;  //!< a file dropped on the display after that frame
 };
 
 struct FakeConsole final : DisplayConsole {
@@ -91,6 +115,13 @@ struct FakeConsole final : DisplayConsole {
     return Key{code};
   }
   void close() override { log.push_back("close"); }
+  std::optional<std::string> droppedFile() override {
+    const auto drop = script.dropAfterFrame.find(frames);
+    if (drop == script.dropAfterFrame.end()) return std::nullopt;
+    std::string file = drop->second;
+    script.dropAfterFrame.erase(drop);
+    return file;
+  }
 
   Log& log;
   Script& script;
@@ -105,9 +136,15 @@ struct FakeSurface final : PixelSurface {
   ~FakeSurface() override { log.push_back("release surface"); }
   std::uint32_t* lock() override { return log.push_back("lock"), pixels.data(); }
   void unlock() override { log.push_back("unlock"); }
-  void copyTo(DisplayConsole& console) override { console.load(pixels.data(), 1024, 768); }
+  void copyTo(DisplayConsole& console) override {
+    console.load(pixels.data(), 1024, 768);
+    // The middle row is inside the band of a LOUD frame and only there is it noise.
+    const auto middle = pixels.begin() + 384 * 1024;
+    loudFrames.push_back(std::any_of(middle, middle + 1024, [](std::uint32_t pixel) { return pixel != 0; }));
+  }
   Log& log;
   std::vector<std::uint32_t> pixels;
+  static inline std::vector<bool> loudFrames;  //!< one entry per frame shown: the band was there
 };
 
 struct FakeToolkit final : DisplayToolkit {
@@ -143,14 +180,16 @@ struct FakeMessageBox final : MessageBox {
   void show(const std::string& text, const std::string& caption) override {
     log.push_back("message [" + caption + "] " + text);
   }
+  void note(const std::string& line) override { log.push_back("note " + line); }
   Log& log;
 };
 
 class RunSequenceTest : public ::testing::Test {
  protected:
+  void SetUp() override { FakeSurface::loudFrames.clear(); }
   int run() {
     ShowPlatform platform{audio, toolkit, clock, dialog, messageBox};
-    return runShow(platform, {});
+    return runShow(platform, {}, request);
   }
   std::size_t count(const std::string& entry) const { return std::count(log.begin(), log.end(), entry); }
 
@@ -165,6 +204,7 @@ class RunSequenceTest : public ::testing::Test {
   FakeToolkit toolkit{log, script};
   FakeDialog dialog{log};
   FakeMessageBox messageBox{log};
+  ShowRequest request;
 };
 
 TEST_F(RunSequenceTest, StartsInOrderRendersAFrameAndEndsOnEscape) {
@@ -311,6 +351,61 @@ TEST_F(RunSequenceTest, SettingsWindowThatCannotOpenIsReportedAndFails) {
   EXPECT_EQ(run(), 2);
   EXPECT_EQ(log.back(), "message [morvek] no display");
   EXPECT_EQ(count("create console"), 0u);
+}
+
+TEST_F(RunSequenceTest, NamedMusicThatCannotPlayIsRefusedBeforeTheSettingsWindow) {
+  request.musicFile = "notes.txt";
+  request.musicNamed = true;
+  EXPECT_EQ(run(), 2);
+  EXPECT_THAT(log, ElementsAre("version", "initialise", "open notes.txt",
+                               "message [morvek] cannot play notes.txt: not a sound file the show can play"));
+}
+
+TEST_F(RunSequenceTest, DefaultMusicThatCannotPlayIsNotedAndTheShowGoesOn) {
+  request.musicFile = "notes.txt";
+  script.keysAtFrame[1] = {kEscapeKey};
+  EXPECT_EQ(run(), 0);
+  EXPECT_THAT((Log{"open notes.txt", "note no music: not a sound file the show can play", "dialog", "play"}),
+              IsSubsetOf(log));
+}
+
+TEST_F(RunSequenceTest, DroppedMusicReplacesTheMusicAndRestartsTheCycle) {
+  // The drop after frame 1 restarts the cycle at 100000; without it frame 3 would end the show.
+  clock.script = {1000, 1000, 100000, 121001, 220000};
+  script.dropAfterFrame[1] = "song.ogg";
+  script.keysAtFrame[4] = {kEscapeKey};
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(count("replace song.ogg"), 1u);
+  EXPECT_EQ(count("update"), 4u);
+  EXPECT_EQ(count("read 27"), 1u) << "the cycle must have restarted at the drop";
+}
+
+TEST_F(RunSequenceTest, DroppedFileThatCannotPlayIsNotedAndTheShowGoesOn) {
+  script.dropAfterFrame[1] = "notes.txt";
+  script.keysAtFrame[3] = {kEscapeKey};
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(count("note cannot play notes.txt: not a sound file the show can play"), 1u);
+  EXPECT_EQ(count("update"), 3u);
+  EXPECT_EQ(count("message [morvek] cannot play notes.txt: not a sound file the show can play"), 0u)
+      << "no box interrupts the show";
+}
+
+TEST_F(RunSequenceTest, GainScalesEachFreshCaptureOnce) {
+  // 0.008 is below the loud threshold; twice that is above it. A failed capture keeps the
+  // scaled buffer as it is and must not scale it again.
+  request.gain = GainSetting{false, 0.5f};
+  audio.loudness = {0.03f, std::nullopt, std::nullopt, 0.008f};
+  script.keysAtFrame[4] = {kEscapeKey};
+  run();
+  EXPECT_EQ(FakeSurface::loudFrames, (std::vector<bool>{true, true, true, false}));
+
+  log.clear();
+  FakeSurface::loudFrames.clear();
+  request.gain = GainSetting{false, 2.0f};
+  audio.loudness = {0.008f, 0.004f};
+  script.keysAtFrame[2] = {kEscapeKey};
+  run();
+  EXPECT_EQ(FakeSurface::loudFrames, (std::vector<bool>{true, false}));
 }
 
 }  // namespace

@@ -24,6 +24,13 @@ const morvekPage = {
     box.hidden = false;
   },
 
+  // A line that does not interrupt the show, such as a file that could not be played.
+  note(text) {
+    const line = document.getElementById('notice');
+    line.textContent = text;
+    line.hidden = false;
+  },
+
   finish(exitCode) {
     const line = document.getElementById('status');
     line.textContent = this.exitLines[exitCode] ?? this.exitLines[2];

@@ -1,0 +1,99 @@
+/// @file ShowOptions.cpp
+/// @brief Reads morvek's command line with CLI11, in this program's own words.
+#include "platform/ShowOptions.h"
+
+#include <CLI/CLI.hpp>
+#include <vector>
+
+#include "analysis/SpectrumGain.h"
+
+namespace morvek {
+
+namespace {
+
+std::string inQuotes(std::string_view text) {
+  std::string result(1, '\'');
+  result += text;
+  result += '\'';
+  return result;
+}
+
+ShowCommand failure(std::string error) { return ShowCommand{ShowAction::Fail, {}, std::move(error)}; }
+
+}  // namespace
+
+ShowCommand parseShowCommandLine(std::span<const std::string_view> arguments) {
+  CLI::App app;
+  // The help text and every error line are ours: CLI11's own wording never reaches the user.
+  app.set_help_flag();
+  app.allow_extras();
+  bool helpWanted = false;
+  bool versionWanted = false;
+  std::string gainText;
+  std::vector<std::string> music;
+  app.add_flag("-h,--help", helpWanted);
+  app.add_flag("--version", versionWanted);
+  CLI::Option* gainOption = app.add_option("--gain", gainText)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+  // Taking every positional value lets a second file be named in the error instead of being
+  // mistaken for an unknown option.
+  app.add_option("MUSIC", music);
+
+  // CLI11 reads a vector of arguments from its end.
+  std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());
+  try {
+    app.parse(reversed);
+  } catch (const CLI::ArgumentMismatch&) {
+    return failure(std::string("--gain needs a value: ") + kGainRangeText);
+  } catch (const CLI::ParseError&) {
+    return failure("cannot read the command line");
+  }
+
+  if (helpWanted) return ShowCommand{ShowAction::ShowHelp, {}, {}};
+  if (versionWanted) return ShowCommand{ShowAction::ShowVersion, {}, {}};
+  for (const std::string& extra : app.remaining()) {
+    // The "--" that ended the options is left over too; it has done its work.
+    if (extra == "--") continue;
+    if (extra.starts_with("-")) return failure("unknown option " + inQuotes(extra.substr(0, extra.find('='))));
+    return failure("unexpected " + inQuotes(extra));
+  }
+  if (music.size() > 1) return failure("one music file at most, but " + inQuotes(music[1]) + " is a second one");
+
+  ShowCommand command{ShowAction::Show, {}, {}};
+  if (gainOption->count() > 0) {
+    const auto gain = parseGain(gainText);
+    if (!gain) return failure("--gain: " + inQuotes(gainText) + " is not " + kGainRangeText);
+    command.request.gain = *gain;
+  }
+  if (!music.empty()) {
+    if (music.front().empty()) return failure("a file name cannot be empty");
+    command.request.musicFile = music.front();
+    command.request.musicNamed = true;
+  }
+  return command;
+}
+
+std::string showUsageText() {
+  return "Usage: morvek [options] [MUSIC]\n"
+         "Shows noise that follows the music while MUSIC plays, looped, in cycles of\n"
+         "120 seconds. A settings window comes first. MUSIC is a sound file: MP3,\n"
+         "Ogg Vorbis, Opus, FLAC, WAV or a tracker module (MOD, XM, IT, S3M); its\n"
+         "content decides, not its name. Without MUSIC the show plays\n"
+         "noise004_040930_.mp3 from the current folder, and runs silent and black\n"
+         "when that file is not there. A file dropped on the show's window replaces\n"
+         "the music and starts the cycle again.\n"
+         "\n"
+         "Options:\n"
+         "  --gain G      makes the music look G times louder to the show: a number\n"
+         "                from 0.25 to 64 (default 1, the show as it was made)\n"
+         "  --gain auto   follows the music's level, so that ordinary recordings,\n"
+         "                far softer than the demo track, show bright and dark\n"
+         "                passages\n"
+         "  -h, --help    show this help and exit\n"
+         "  --version     show the version and exit\n"
+         "\n"
+         "Exit status: 0 when the show ended, 1 when it was cancelled at the settings\n"
+         "window, 2 for bad options, music that was named and cannot be played, or a\n"
+         "display that failed.\n";
+}
+
+}  // namespace morvek

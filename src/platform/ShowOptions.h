@@ -1,0 +1,27 @@
+/// @file ShowOptions.h
+/// @brief The command line of morvek: the music to show, the gain, and the help and version texts.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "app/RunSequence.h"
+
+namespace morvek {
+
+enum class ShowAction { Show, ShowHelp, ShowVersion, Fail };
+
+struct ShowCommand {
+  ShowAction action = ShowAction::Fail;
+  ShowRequest request;  //!< meaningful for Show
+  std::string error;    //!< one line, for Fail
+};
+
+/// `arguments` excludes the program name. Options may come before or after the music file,
+/// as `--name value` or `--name=value`; `--` ends the options. Reads no file and opens no device.
+ShowCommand parseShowCommandLine(std::span<const std::string_view> arguments);
+
+std::string showUsageText();
+
+}  // namespace morvek

@@ -1,0 +1,102 @@
+// The command line of morvek: what it accepts, what it refuses, and what each refusal says.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/ShowOptions.h"
+
+namespace morvek {
+namespace {
+
+ShowCommand parse(const std::vector<std::string_view>& arguments) { return parseShowCommandLine(arguments); }
+
+struct AcceptedCase {
+  const char* name;
+  std::vector<std::string_view> arguments;
+  ShowAction action;
+  ShowRequest expected;
+};
+
+ShowRequest named(std::string file, GainSetting gain = {}) { return ShowRequest{std::move(file), true, gain}; }
+ShowRequest withGain(GainSetting gain) { return ShowRequest{MUSIC_FILE, false, gain}; }
+
+class AcceptedShowCommandLine : public testing::TestWithParam<AcceptedCase> {};
+
+TEST_P(AcceptedShowCommandLine, GivesThisActionAndRequest) {
+  const ShowCommand command = parse(GetParam().arguments);
+  ASSERT_EQ(command.action, GetParam().action) << command.error;
+  EXPECT_TRUE(command.error.empty());
+  const ShowRequest& expected = GetParam().expected;
+  EXPECT_EQ(command.request.musicFile, expected.musicFile);
+  EXPECT_EQ(command.request.musicNamed, expected.musicNamed);
+  EXPECT_EQ(command.request.gain, expected.gain);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AcceptedShowCommandLine,
+    testing::Values(
+        AcceptedCase{"NothingPlaysTheDefaultFileUnnamedAtNoGain", {}, ShowAction::Show, ShowRequest{}},
+        AcceptedCase{"OneFileIsNamed", {"song.ogg"}, ShowAction::Show, named("song.ogg")},
+        AcceptedCase{"FixedGainBeforeTheFile", {"--gain", "8", "song.ogg"}, ShowAction::Show,
+                     named("song.ogg", {false, 8.0f})},
+        AcceptedCase{"GainAfterTheFileWithEqualsSign", {"song.ogg", "--gain=0.25"}, ShowAction::Show,
+                     named("song.ogg", {false, 0.25f})},
+        AcceptedCase{"AutomaticGainWithoutAFile", {"--gain", "auto"}, ShowAction::Show, withGain({true, 1.0f})},
+        AcceptedCase{"LastGainWins", {"--gain", "2", "--gain", "64"}, ShowAction::Show, withGain({false, 64.0f})},
+        AcceptedCase{"DoubleDashLetsAFileStartWithADash", {"--", "-song.wav"}, ShowAction::Show,
+                     named("-song.wav")},
+        AcceptedCase{"DashIsAFileName", {"-"}, ShowAction::Show, named("-")},
+        AcceptedCase{"ShortHelp", {"-h"}, ShowAction::ShowHelp, ShowRequest{}},
+        AcceptedCase{"HelpOutranksABadOption", {"--nonsense", "--help"}, ShowAction::ShowHelp, ShowRequest{}},
+        AcceptedCase{"Version", {"--version"}, ShowAction::ShowVersion, ShowRequest{}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct RefusedCase {
+  const char* name;
+  std::vector<std::string_view> arguments;
+  std::string error;
+};
+
+class RefusedShowCommandLine : public testing::TestWithParam<RefusedCase> {};
+
+TEST_P(RefusedShowCommandLine, FailsWithThisLine) {
+  const ShowCommand command = parse(GetParam().arguments);
+  EXPECT_EQ(command.action, ShowAction::Fail);
+  EXPECT_EQ(command.error, GetParam().error);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RefusedShowCommandLine,
+    testing::Values(
+        RefusedCase{"UnknownLongOption", {"--loud"}, "unknown option '--loud'"},
+        RefusedCase{"UnknownOptionWithValue", {"--volume=3", "song.ogg"}, "unknown option '--volume'"},
+        RefusedCase{"UnknownShortOption", {"-x"}, "unknown option '-x'"},
+        RefusedCase{"SecondFile", {"one.ogg", "two.ogg"}, "one music file at most, but 'two.ogg' is a second one"},
+        RefusedCase{"GainWithoutValue", {"--gain"}, "--gain needs a value: a number from 0.25 to 64, or auto"},
+        RefusedCase{"EmptyFileName", {""}, "a file name cannot be empty"},
+        RefusedCase{"GainZero", {"--gain", "0"}, "--gain: '0' is not a number from 0.25 to 64, or auto"},
+        RefusedCase{"GainNegative", {"--gain=-1"}, "--gain: '-1' is not a number from 0.25 to 64, or auto"},
+        RefusedCase{"GainAboveTheRange", {"--gain", "65"}, "--gain: '65' is not a number from 0.25 to 64, or auto"},
+        RefusedCase{"GainWord", {"--gain", "abc"}, "--gain: 'abc' is not a number from 0.25 to 64, or auto"},
+        RefusedCase{"GainNotANumber", {"--gain", "nan"}, "--gain: 'nan' is not a number from 0.25 to 64, or auto"},
+        RefusedCase{"GainEmpty", {"--gain="}, "--gain needs a value: a number from 0.25 to 64, or auto"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ShowUsage, NamesTheSynopsisEveryOptionAndTheExitStatus) {
+  const std::string usage = showUsageText();
+  EXPECT_EQ(usage.rfind("Usage: morvek [options] [MUSIC]\n", 0), 0u);
+  for (const char* word : {"--gain G", "--gain auto", "-h, --help", "--version", "Exit status", MUSIC_FILE}) {
+    EXPECT_NE(usage.find(word), std::string::npos) << word;
+  }
+  // Fits a terminal of 80 columns.
+  std::size_t lineStart = 0;
+  for (std::size_t end = usage.find('\n'); end != std::string::npos; end = usage.find('\n', lineStart)) {
+    EXPECT_LE(end - lineStart, 80u) << usage.substr(lineStart, end - lineStart);
+    lineStart = end + 1;
+  }
+}
+
+}  // namespace
+}  // namespace morvek
