@@ -49,7 +49,7 @@ constexpr std::string_view kWholeTrack = "track";
 
 /// The options with a value, each applied as soon as it is read, so that the first
 /// problem in the order given is the one reported.
-constexpr std::string_view kValueOptions[] = {"--seconds", "--fps", "--crf", "--size"};
+constexpr std::string_view kValueOptions[] = {"--seconds", "--fps", "--crf", "--size", "--gain"};
 constexpr std::string_view kFlags[] = {"--pain", "--lossless"};
 
 }  // namespace
@@ -138,6 +138,9 @@ ParsedCommand parseCommandLine(std::span<const std::string_view> arguments) {
     SizeResult size = parseFrameSize(text);
     options.size = valueOr(size.size, std::move(size.error));
   });
+  valueOption("--gain", [&](const std::string& text) {
+    options.gain = valueOr(parseGain(text), "--gain: " + inQuotes(text) + " is not " + kGainRangeText);
+  });
   app.add_option("files", files);
 
   // CLI11 reads the words in reverse order, from the last one.
@@ -152,7 +155,9 @@ ParsedCommand parseCommandLine(std::span<const std::string_view> arguments) {
     // An option with a value and nothing after it, or a flag given a value.
     const std::string_view what = mismatch.what();
     for (const std::string_view name : kValueOptions) {
-      if (what.starts_with(std::string(name) + ":")) return failure(std::string(name) + " needs a value");
+      if (!what.starts_with(std::string(name) + ":")) continue;
+      if (name == "--gain") return failure(std::string("--gain needs a value: ") + kGainRangeText);
+      return failure(std::string(name) + " needs a value");
     }
     for (const std::string_view name : kFlags) {
       // CLI11 names a flag here without its dashes.
@@ -201,6 +206,11 @@ std::string usageText() {
          "                about 125 MB a minute at 60 fps for music like the demo\n"
          "                track, 210 MB for loud music throughout; 28 a third of\n"
          "                that (not with --lossless)\n"
+         "  --gain G      makes the music look G times louder to the show: a number\n"
+         "                from 0.25 to 64 (default 1, the show as it was made)\n"
+         "  --gain auto   follows the music's level, so that ordinary recordings,\n"
+         "                far softer than the demo track, show bright and dark\n"
+         "                passages; the same file gives the same video every time\n"
          "  --pain        picture mode: soft passages show the picture\n"
          "  --lossless    FFV1 video and FLAC sound in Matroska (default: H.264 and\n"
          "                AAC in MP4)\n"

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "analysis/SpectrumGain.h"
 #include "capture/FrameTiming.h"
 #include "picture/PictureBuffer.h"
 
@@ -53,6 +54,7 @@ struct CaptureOptions {
   int crf = kDefaultCrf;  //!< the H.264 quality, size against detail
   FrameSize size = kShowFrameSize;
   bool wholeTrack = false;  //!< the music once through, however long; `seconds` is unused then
+  GainSetting gain;         //!< on every frame's spectrum; the default changes nothing
 };
 
 enum class CommandAction { Capture, ShowHelp, ShowVersion, Fail };

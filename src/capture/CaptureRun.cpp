@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "analysis/FrequencyAnalyzer.h"
+#include "analysis/SpectrumGain.h"
 #include "capture/CaptureError.h"
 #include "capture/CaptureWriter.h"
 #include "capture/MusicDecoder.h"
@@ -32,6 +33,7 @@ struct ShowState {
   PictureBuffer picture{};
   std::array<float, 2 * kFftSize> stereoWindow{};
   FrequencyAnalyzer analyzer;
+  SpectrumGain gain;
   NoiseEffect effect;  //!< a fresh one: its generator starts from the show's seed
 };
 
@@ -80,6 +82,7 @@ CaptureResult runCapture(const CaptureOptions& options, std::span<const std::uin
   const auto isCaptured = [&](std::int64_t frame) { return options.wholeTrack ? carriesMusic(frame) : frame < frames; };
 
   auto show = std::make_unique<ShowState>();
+  show->gain = SpectrumGain(options.gain);
   if (options.painMode) {
     if (!loadPicture(pictureFile, show->picture)) {
       throw CaptureError("this morvek-capture carries no picture for --pain");
@@ -95,10 +98,13 @@ CaptureResult runCapture(const CaptureOptions& options, std::span<const std::uin
   std::vector<float> sound;
   std::int64_t soundWritten = 0;
 
+  const double secondsPerFrame = static_cast<double>(rate.denominator) / static_cast<double>(rate.numerator);
   std::int64_t frame = 0;
   for (; isCaptured(frame); ++frame) {
     music.copyWindow(frameWindowStart(frame, rate), show->stereoWindow);
     show->analyzer.analyzeStereo(show->stereoWindow, show->spectrum);
+    // Frames are a fixed step apart in the capture's own time, whatever the machine does.
+    show->gain.apply(show->spectrum, frame == 0 ? 0.0 : secondsPerFrame);
     show->effect.render(pixels.data());
     writer.writeFrame(pixels);
 

@@ -68,8 +68,9 @@ class CaptureTest : public testing::Test {
 /// 2048 stereo frames centred on sample round(n * 44100 / fps), the sound heard when the
 /// frame appears; silence before the start and the music repeating after its end.
 std::vector<std::uint32_t> renderWithTheCore(const fs::path& music, int frames, double fps, bool painMode,
-                                             std::vector<FrameState>* states = nullptr) {
-  const std::vector<float> samples = decodeMusic(music.string(), std::numeric_limits<std::int32_t>::max());
+                                             std::vector<FrameState>* states = nullptr, float loudness = 1.0f) {
+  std::vector<float> samples = decodeMusic(music.string(), std::numeric_limits<std::int32_t>::max());
+  for (float& sample : samples) sample *= loudness;
   const auto musicFrames = static_cast<std::int64_t>(samples.size() / 2);
   auto picture = std::make_unique<PictureBuffer>();
   if (painMode) {
@@ -278,6 +279,50 @@ TEST_P(RepeatedCapture, GivesIdenticalFrames) {
 INSTANTIATE_TEST_SUITE_P(Cases, RepeatedCapture,
                          testing::Values(ModeCase{"H264", false}, ModeCase{"Lossless", true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+struct GainCase {
+  const char* name;
+  std::vector<std::string> first;   //!< options of one capture
+  std::vector<std::string> second;  //!< of the other, which must write the same bytes
+};
+
+void PrintTo(const GainCase& value, std::ostream* out) { *out << value.name; }
+
+class GainedCapture : public CaptureTest, public testing::WithParamInterface<GainCase> {};
+
+TEST_P(GainedCapture, WritesTheSameBytes) {
+  const std::vector<std::string> base = {"--lossless", "--seconds", "1.5", "--fps", "10"};
+  auto with = [&](std::vector<std::string> options, const std::string& name) {
+    options.insert(options.begin(), base.begin(), base.end());
+    return readFile(capture(mixedMusic(), std::string(GetParam().name) + name, options));
+  };
+  const std::string first = with(GetParam().first, "-first.mkv");
+  EXPECT_FALSE(first.empty());
+  EXPECT_TRUE(first == with(GetParam().second, "-second.mkv"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, GainedCapture,
+                         testing::Values(GainCase{"GainOfOneIsNoGain", {"--gain", "1"}, {}},
+                                         GainCase{"AutomaticGainTwice", {"--gain", "auto"}, {"--gain=auto"}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CaptureTest, FixedGainShowsTheMusicAsIfItWereThatMuchLouder) {
+  // Noise too quiet for the loud threshold, until it is made 8 times louder. A power of two
+  // scales every step of the analysis exactly, so the frames must be bit-equal.
+  constexpr int kFrames = 10;
+  const fs::path quiet = fixture("quiet.mp3", {{"whitenoise vol 0.02", 1.0}});
+  std::vector<FrameState> plainStates;
+  renderWithTheCore(quiet, kFrames, 10.0, false, &plainStates);
+  ASSERT_EQ(std::count(plainStates.begin(), plainStates.end(), FrameState::LOUD), 0) << "the fixture is loud already";
+
+  const fs::path video = capture(quiet, "gained.mkv", {"--lossless", "--seconds", "1", "--fps", "10", "--gain", "8"});
+  std::vector<FrameState> states;
+  const std::vector<std::uint32_t> expected = renderWithTheCore(quiet, kFrames, 10.0, false, &states, 8.0f);
+  EXPECT_GE(std::count(states.begin(), states.end(), FrameState::LOUD), kFrames / 2) << "the gain made little loud";
+  const std::vector<std::uint32_t> decoded = decodeFrames(video);
+  ASSERT_EQ(decoded.size(), expected.size());
+  EXPECT_TRUE(decoded == expected) << "first difference: " << firstDifference(decoded, expected);
+}
 
 TEST_F(CaptureTest, QualityTradesSizeForDetailAndDefaultsToTwentyThree) {
   const std::vector<std::string> shortCapture = {"--seconds", "1", "--fps", "10"};
