@@ -5,11 +5,15 @@
 # capture in a minute or two; the memory measured is the music's and the show's.
 # The tracks are one generated minute of MP3, repeated with cat (no length tag, so every
 # copy plays), and are removed afterwards.
-# Usage: measure-capture-memory.sh [BUILD_DIR]   (default build)
+# Lossless by default: H.264 in MP4 adds an index entry for every frame and sound packet,
+# which grows with any long video (FORMAT h264 measures that too, far more slowly: AAC).
+# Usage: measure-capture-memory.sh [BUILD_DIR] [FORMAT...]   (default build; lossless)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 build_dir=${1:-build}
+shift || true
+formats=("${@:-lossless}")
 capture="$build_dir/morvek-capture"
 [ -x "$capture" ] || { echo "build $capture first (make)"; exit 1; }
 
@@ -22,7 +26,7 @@ for _ in $(seq 120); do cat "$work/minute.mp3"; done > "$work/two-hours.mp3"
 
 echo "track format seconds-of-video peak-RSS-MB"
 for track in minute two-hours; do
-  for format in lossless h264; do
+  for format in ${formats[*]}; do
     flags=(--seconds track --fps 1 --size 64x48)
     [ "$format" = lossless ] && flags+=(--lossless)
     /usr/bin/time -f %M -o "$work/rss" "$capture" "${flags[@]}" "$work/$track.mp3" "$work/out.$format" 2>/dev/null

@@ -45,14 +45,13 @@ class MusicFile::Reader {
   Reader& operator=(const Reader&) = delete;
 
   std::size_t read(std::span<float> stereo) {
-    while (unread() < stereo.size() && !ended_) decodeNextPacket();
-    const std::size_t taken = std::min(unread(), stereo.size() / kStereo * kStereo);
-    std::copy_n(samples_.begin() + static_cast<std::ptrdiff_t>(readUpTo_), taken, stereo.begin());
-    readUpTo_ += taken;
-    if (readUpTo_ == samples_.size()) {
-      samples_.clear();
-      readUpTo_ = 0;
-    }
+    // What was read before goes; what is left is less than a packet's worth.
+    samples_.erase(samples_.begin(), samples_.begin() + static_cast<std::ptrdiff_t>(readUpTo_));
+    readUpTo_ = 0;
+    while (samples_.size() < stereo.size() && !ended_) decodeNextPacket();
+    const std::size_t taken = std::min(samples_.size(), stereo.size() / kStereo * kStereo);
+    std::copy_n(samples_.begin(), taken, stereo.begin());
+    readUpTo_ = taken;
     return taken / kStereo;
   }
 
@@ -61,8 +60,6 @@ class MusicFile::Reader {
   }
 
  private:
-  std::size_t unread() const { return samples_.size() - readUpTo_; }
-
   void decodeNextPacket() {
     if (av_read_frame(input_.get(), packet_.get()) >= 0) {
       if (packet_->stream_index == streamIndex_) {
