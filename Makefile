@@ -40,7 +40,7 @@ package: build
 
 # Under /usr/local, or PREFIX=...; DESTDIR is honoured.
 install: configure
-	cmake --build $(BUILD_DIR) --target morvek morvek-capture -j $(JOBS)
+	cmake --build $(BUILD_DIR) --target morvek morvek-capture morvek-icon -j $(JOBS)
 	cmake --install $(BUILD_DIR) $(if $(PREFIX),--prefix $(PREFIX))
 
 # The page: index.html, its scripts, the .wasm and the music, all in one static folder.

@@ -22,8 +22,8 @@ packages=(
   fonts-dejavu-core
   # the Debian package (dpkg-shlibdeps) and the checks of it and of the manual pages
   dpkg-dev lintian mandoc
-  # the desktop entry and the AppStream metadata
-  desktop-file-utils appstream
+  # the desktop entry, the AppStream metadata, the icon's XML and the MIME types they name
+  desktop-file-utils appstream libxml2-utils shared-mime-info
   # the web page: Emscripten, kissfft's source package (dpkg-dev above unpacks it), and
   # chromium for its tests
   emscripten nodejs chromium

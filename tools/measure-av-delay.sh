@@ -4,17 +4,24 @@
 # 3 s of silence then loud noise through a private PulseAudio server with a null sink,
 # on a private Xvfb display; morvek-av-probe dates the sink's monitor by when the sink
 # plays it and watches a row across the band about every millisecond.
-# Prints one line per run, then the median, minimum and maximum.
-# Usage: tools/measure-av-delay.sh [BUILD_DIR] [RUNS]
+# MODE file (the default): the show plays the track itself. MODE listen: paplay plays it
+# into the sink while `morvek --listen` follows the sink's monitor. MODE both: each in turn.
+# Prints one line per run, then the median, minimum and maximum of each mode.
+# Usage: tools/measure-av-delay.sh [BUILD_DIR] [RUNS] [file|listen|both]
 set -euo pipefail
 
 build=$(realpath "${1:-build}")
 runs=${2:-10}
+case ${3:-file} in
+  file | listen) modes=${3:-file} ;;
+  both) modes="file listen" ;;
+  *) echo "usage: $0 [BUILD_DIR] [RUNS] [file|listen|both]" >&2; exit 2 ;;
+esac
 probe_row=250          # inside the loud band (rows 202..535), outside the soft bar (339..398)
 settings_caption='who cares'
 
 work=$(mktemp -d)
-pulse_pid= xvfb_pid= show_pid=
+pulse_pid= xvfb_pid= show_pid= player_pid=
 running() {  # PID: alive and not just waiting to be reaped
   local state
   state=$(ps -o stat= -p "$1" 2>/dev/null) && [[ $state != Z* ]]
@@ -27,6 +34,7 @@ stop_pid() {  # PID: ask it to end, then insist after 3 s
   kill -KILL "$pid" 2>/dev/null || true
 }
 cleanup() {
+  stop_pid "$player_pid"
   stop_pid "$show_pid"
   stop_pid "$pulse_pid"
   stop_pid "$xvfb_pid"
@@ -66,30 +74,51 @@ wait_until 100 test -s "$work/display" || { echo "Xvfb did not start" >&2; exit 
 export DISPLAY=:$(cat "$work/display")
 unset WAYLAND_DISPLAY
 
-delays=()
-for run in $(seq "$runs"); do
-  SDL_AUDIODRIVER=pulseaudio "$build/morvek" 2>/dev/null &
-  show_pid=$!
-  # Accept the settings window as it is (full screen, sound on).
-  wait_until 100 timeout 5 xdotool search --name "$settings_caption" || { echo "run $run: no settings window" >&2; exit 1; }
-  timeout 5 xdotool search --name "$settings_caption" windowfocus --sync key Return 2>/dev/null || true
-  if delay=$("$build/morvek-av-probe" "$probe_row" 15); then
-    delays+=("$delay")
-    printf 'run %d: first band frame %+.1f ms after the heard onset\n' "$run" "$delay"
-  else
-    echo "run $run: no measurement"
-  fi
-  timeout 5 xdotool key Escape 2>/dev/null || true
-  wait_until 50 eval "! running $show_pid" || echo "run $run: the show did not end on Escape" >&2
-  stop_pid "$show_pid"
-  wait "$show_pid" 2>/dev/null || true
-  show_pid=
-done
+summary() {  # MODE: the median, minimum and maximum of the delays read from standard input
+  sort -g | awk -v mode="$1" '
+    { value[NR] = $1 }
+    END {
+      median = NR % 2 ? value[(NR + 1) / 2] : (value[NR / 2] + value[NR / 2 + 1]) / 2
+      printf "%s: %d runs: median %+.1f ms, min %+.1f ms, max %+.1f ms\n", mode, NR, median, value[1], value[NR]
+    }'
+}
 
-[ ${#delays[@]} -gt 0 ] || { echo "no run measured" >&2; exit 1; }
-printf '%s\n' "${delays[@]}" | sort -g | awk '
-  { value[NR] = $1 }
-  END {
-    median = NR % 2 ? value[(NR + 1) / 2] : (value[NR / 2] + value[NR / 2 + 1]) / 2
-    printf "%d runs: median %+.1f ms, min %+.1f ms, max %+.1f ms\n", NR, median, value[1], value[NR]
-  }'
+summaries=()
+for mode in $modes; do
+  delays=()
+  for run in $(seq "$runs"); do
+    if [ "$mode" = listen ]; then
+      "$build/morvek" --listen 2>/dev/null &
+    else
+      SDL_AUDIODRIVER=pulseaudio "$build/morvek" 2>/dev/null &
+    fi
+    show_pid=$!
+    # Accept the settings window as it is (full screen, sound on).
+    wait_until 100 timeout 5 xdotool search --name "$settings_caption" || { echo "run $run: no settings window" >&2; exit 1; }
+    timeout 5 xdotool search --name "$settings_caption" windowfocus --sync key Return 2>/dev/null || true
+    "$build/morvek-av-probe" "$probe_row" 15 >"$work/delay" &
+    probe_pid=$!
+    # Another program plays the track; its silence gives the probe time to start recording.
+    if [ "$mode" = listen ]; then
+      paplay --device=listener track.wav &
+      player_pid=$!
+    fi
+    if wait "$probe_pid"; then
+      delay=$(cat "$work/delay")
+      delays+=("$delay")
+      printf '%s run %d: first band frame %+.1f ms after the heard onset\n' "$mode" "$run" "$delay"
+    else
+      echo "$mode run $run: no measurement"
+    fi
+    stop_pid "$player_pid"
+    player_pid=
+    timeout 5 xdotool key Escape 2>/dev/null || true
+    wait_until 50 eval "! running $show_pid" || echo "$mode run $run: the show did not end on Escape" >&2
+    stop_pid "$show_pid"
+    wait "$show_pid" 2>/dev/null || true
+    show_pid=
+  done
+  [ ${#delays[@]} -gt 0 ] || { echo "$mode: no run measured" >&2; exit 1; }
+  summaries+=("$(printf '%s\n' "${delays[@]}" | summary "$mode")")
+done
+printf '%s\n' "${summaries[@]}"

@@ -43,10 +43,19 @@ std::int64_t SampleHistory::heardFrameLocked(std::uint64_t micros) const {
 }
 
 void SampleHistory::copyWindowSeenAt(std::uint64_t seenMicros, std::span<float, 2 * kFftSize> stereo) const {
-  const auto capacity = static_cast<std::int64_t>(ring_.size() / 2);
   std::lock_guard lock(mutex_);
+  copyWindowLocked(analysisWindowStart(heardFrameLocked(seenMicros), framesWritten_), stereo);
+}
+
+void SampleHistory::copyNewestWindow(std::span<float, 2 * kFftSize> stereo) const {
+  std::lock_guard lock(mutex_);
+  copyWindowLocked(framesWritten_ - static_cast<std::int64_t>(kFftSize), stereo);
+}
+
+void SampleHistory::copyWindowLocked(std::int64_t firstFrame, std::span<float, 2 * kFftSize> stereo) const {
+  const auto capacity = static_cast<std::int64_t>(ring_.size() / 2);
   const std::int64_t oldestKept = std::max<std::int64_t>(0, framesWritten_ - capacity);
-  std::int64_t frame = analysisWindowStart(heardFrameLocked(seenMicros), framesWritten_);
+  std::int64_t frame = firstFrame;
   for (std::size_t i = 0; i < kFftSize; ++i, ++frame) {
     if (frame < oldestKept) {
       stereo[2 * i] = stereo[2 * i + 1] = 0.0f;

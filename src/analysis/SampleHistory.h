@@ -32,10 +32,16 @@ class SampleHistory {
   /// the newest frame mixed so far); frames older than the history are zero.
   void copyWindowSeenAt(std::uint64_t seenMicros, std::span<float, 2 * kFftSize> stereo) const;
 
+  /// Main thread. Copies the kFftSize stereo frames that end at the newest frame appended:
+  /// for recorded sound, which is heard before it arrives, so that nothing newer exists.
+  void copyNewestWindow(std::span<float, 2 * kFftSize> stereo) const;
+
  private:
   /// Index of the frame heard at `micros`, counted from the first frame ever appended;
   /// past the newest frame when `micros` lies beyond what has been mixed.
   std::int64_t heardFrameLocked(std::uint64_t micros) const;
+  /// Copies kFftSize frames from `firstFrame` on; frames older than the history are zero.
+  void copyWindowLocked(std::int64_t firstFrame, std::span<float, 2 * kFftSize> stereo) const;
 
   const int sampleRate_;
   mutable std::mutex mutex_;           //!< guards everything below: the audio thread writes, the main thread reads

@@ -28,7 +28,7 @@ double loudnessSum(const SpectrumBuffer& spectrum) {
 SpectrumGain::SpectrumGain(GainSetting setting)
     : automatic_(setting.automatic),
       factor_(setting.automatic ? kAutoStart : setting.factor),
-      envelope_(kAutoTarget / kAutoStart) {}
+      logRunning_(std::log(kRunningTarget / kAutoStart)) {}
 
 void SpectrumGain::apply(SpectrumBuffer& spectrum, double secondsSincePrevious) {
   if (automatic_) factor_ = nextAutomaticFactor(spectrum, secondsSincePrevious);
@@ -39,13 +39,17 @@ void SpectrumGain::apply(SpectrumBuffer& spectrum, double secondsSincePrevious) 
 
 float SpectrumGain::nextAutomaticFactor(const SpectrumBuffer& spectrum, double secondsSincePrevious) {
   const double step = std::clamp(secondsSincePrevious, 0.0, kLongestStep);
-  const double released = envelope_ * std::pow(10.0, -kReleaseDbPerSecond * step / 20.0);
-  // Never below what kMaxGain maps to the target: silence must not wind the factor past its limit,
-  // or the first sound after it would need many frames to come back under the cap.
-  const double floor = kAutoTarget / kMaxGain;
-  envelope_ = std::max({loudnessSum(spectrum), released, floor});
-  return static_cast<float>(std::clamp(kAutoTarget / envelope_, static_cast<double>(kMinGain),
-                                       static_cast<double>(kMaxGain)));
+  const double sum = loudnessSum(spectrum);
+  if (sum > kFaintestTracked) {
+    // An exponential mean of the log: a level that doubles and halves stays where it is.
+    const double weight = 1.0 - std::exp(-step / kRunningSeconds);
+    logRunning_ += (std::log(sum) - logRunning_) * weight;
+  }
+  peak_ = std::max(sum, peak_ * std::pow(10.0, -kPeakReleaseDbPerSecond * step / 20.0));
+
+  double factor = kRunningTarget / std::exp(logRunning_);
+  if (peak_ > 0.0) factor = std::min(factor, kPeakCeiling / peak_);
+  return static_cast<float>(std::clamp(factor, static_cast<double>(kMinGain), static_cast<double>(kMaxGain)));
 }
 
 }  // namespace morvek

@@ -28,18 +28,27 @@ std::optional<GainSetting> parseGain(std::string_view text);
 ///
 /// The automatic rule is causal: each factor depends only on the captures up to and including
 /// the current one, so a capture renders the same frames on every run and live input works the
-/// same way. It follows an envelope of the effect's loudness sum (the ten bins it adds), in the
-/// log domain: the envelope jumps up at once to any louder capture, so a louder passage is
-/// brought under the cap in the very frame it arrives, and sinks by kReleaseDbPerSecond while the
-/// music is quieter, so the picture brightens again within a few seconds. The factor puts the
-/// envelope at kAutoTarget of the cap and stays within kMinGain..kMaxGain, which keeps digital
-/// silence black and a faint hiss below the loud threshold.
+/// same way. It works on the effect's loudness sum (the ten bins it adds) and takes the smaller
+/// of two factors:
+/// - one that puts the music's running level (a mean of the log of the sum over about
+///   kRunningSeconds) at kRunningTarget, so a quieter passage brightens again within a few
+///   seconds and ordinary recordings land in the middle of the noise's range;
+/// - one that keeps the loudest recent capture, this one included, at kPeakCeiling: a louder
+///   passage comes down in the very frame it arrives, and the ceiling lets go again at
+///   kPeakReleaseDbPerSecond once it has passed.
+/// Captures too faint to light the band at any gain (silence, a faint hiss) leave the running
+/// level as it is. The factor stays within kMinGain..kMaxGain, so digital silence stays black
+/// and a hiss of -70 dBFS never becomes LOUD.
 class SpectrumGain {
  public:
-  static constexpr double kAutoTarget = 0.8;          //!< where the envelope lands, as a fraction of the cap
-  static constexpr double kReleaseDbPerSecond = 6.0;  //!< how fast the envelope sinks in quieter music
-  static constexpr float kAutoStart = 16.0f;          //!< the factor before any music: fits typical recordings
-  static constexpr double kLongestStep = 0.25;        //!< seconds; a stall does not release the envelope further
+  static constexpr double kRunningTarget = 0.65;          //!< level of the running mean, of the cap 1.0
+  static constexpr double kRunningSeconds = 1.0;          //!< time constant of the running mean
+  static constexpr double kPeakCeiling = 0.85;            //!< no capture brighter, unless at kMinGain
+  static constexpr double kPeakReleaseDbPerSecond = 40.0;  //!< how fast a passed peak lets go
+  static constexpr float kAutoStart = 16.0f;              //!< the factor before any music: fits typical recordings
+  static constexpr double kLongestStep = 0.25;            //!< seconds; a stall counts as no longer than this
+  /// Below this sum even kMaxGain leaves a capture under the loud threshold.
+  static constexpr double kFaintestTracked = 0.01 / kMaxGain;
 
   explicit SpectrumGain(GainSetting setting = {});
 
@@ -54,7 +63,8 @@ class SpectrumGain {
 
   bool automatic_;
   float factor_;
-  double envelope_;  //!< automatic only: the loudness sum that the factor maps to kAutoTarget
+  double logRunning_ = 0.0;  //!< automatic only: natural log of the running level
+  double peak_ = 0.0;        //!< automatic only: the loudest recent sum, released over time
 };
 
 /// The effect's loudness: its ten bins added in its order, in double.

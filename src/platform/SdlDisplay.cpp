@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "app/MemorySurface.h"
 #include "app/RunSequence.h"
@@ -46,6 +47,9 @@ SdlDisplayConsole::SdlDisplayConsole() {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     throw DynamicError("cannot start the display: no display found (is DISPLAY set?)");
   }
+  // Before any window exists: SDL tells the window system that a window takes drops as it creates it.
+  SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
+  SDL_EventState(SDL_DROPTEXT, SDL_DISABLE);  // dragged text is no music
 }
 
 SdlDisplayConsole::~SdlDisplayConsole() {
@@ -113,6 +117,11 @@ Key SdlDisplayConsole::read() {
   return key;
 }
 
+std::optional<std::string> SdlDisplayConsole::droppedFile() {
+  // Like keys, drops are collected once per frame, in update().
+  return std::exchange(drop_, std::nullopt);
+}
+
 void SdlDisplayConsole::close() {
   if (texture_ != nullptr) SDL_DestroyTexture(texture_);
   if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
@@ -135,6 +144,14 @@ void SdlDisplayConsole::handle(const SDL_Event& event) {
   } else if (event.type == SDL_QUIT) {
     // Closing the window through the window manager ends the show like Escape.
     keys_.push_back(Key{kEscapeKey});
+  } else if (event.type == SDL_DROPBEGIN || event.type == SDL_DROPCOMPLETE) {
+    dropTaken_ = false;
+  } else if (event.type == SDL_DROPFILE && event.drop.file != nullptr) {
+    // Of several files dropped together the first one is the music: each in turn would play
+    // for a frame only. A later drop replaces one not yet taken.
+    if (!dropTaken_) drop_ = event.drop.file;
+    dropTaken_ = true;
+    SDL_free(event.drop.file);  // the event hands the string over
   }
 }
 

@@ -1,9 +1,11 @@
 /// @file SdlDisplay.h
-/// @brief The display console and pixel surface on SDL2: a window or desktop full screen, a streaming texture, keys.
+/// @brief The display console and pixel surface on SDL2: a window or full screen, a streaming texture, keys, drops.
 #pragma once
 
 #include <cstdint>
 #include <deque>
+#include <optional>
+#include <string>
 
 #include <SDL2/SDL.h>
 
@@ -28,6 +30,7 @@ class SdlDisplayConsole final : public DisplayConsole {
   void update() override;
   bool key() override;
   Key read() override;
+  std::optional<std::string> droppedFile() override;
   void close() override;
 
  private:
@@ -41,6 +44,8 @@ class SdlDisplayConsole final : public DisplayConsole {
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;  //!< 0x00RRGGBB streaming texture of the frame's size
   std::deque<Key> keys_;            //!< key presses not yet read
+  std::optional<std::string> drop_;  //!< the file of the latest drop, not yet asked for
+  bool dropTaken_ = false;            //!< the drop under way has given its file already
 };
 
 class SdlDisplayToolkit final : public DisplayToolkit {

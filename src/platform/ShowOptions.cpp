@@ -18,7 +18,7 @@ std::string inQuotes(std::string_view text) {
   return result;
 }
 
-ShowCommand failure(std::string error) { return ShowCommand{ShowAction::Fail, {}, std::move(error)}; }
+ShowCommand failure(std::string error) { return ShowCommand{ShowAction::Fail, {}, {}, std::move(error)}; }
 
 }  // namespace
 
@@ -29,10 +29,16 @@ ShowCommand parseShowCommandLine(std::span<const std::string_view> arguments) {
   app.allow_extras();
   bool helpWanted = false;
   bool versionWanted = false;
+  bool sourcesWanted = false;
+  std::string listenSource;
   std::string gainText;
   std::vector<std::string> music;
   app.add_flag("-h,--help", helpWanted);
   app.add_flag("--version", versionWanted);
+  app.add_flag("--list-sources", sourcesWanted);
+  // A flag, not an option: a name comes only after "=", so a word after --listen stays a word.
+  CLI::Option* listenOption = app.add_flag(std::string("--listen{") + kDefaultMonitor + "}", listenSource)
+                                  ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
   CLI::Option* gainOption = app.add_option("--gain", gainText)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
   // Taking every positional value lets a second file be named in the error instead of being
   // mistaken for an unknown option.
@@ -48,8 +54,9 @@ ShowCommand parseShowCommandLine(std::span<const std::string_view> arguments) {
     return failure("cannot read the command line");
   }
 
-  if (helpWanted) return ShowCommand{ShowAction::ShowHelp, {}, {}};
-  if (versionWanted) return ShowCommand{ShowAction::ShowVersion, {}, {}};
+  if (helpWanted) return ShowCommand{ShowAction::ShowHelp, {}, {}, {}};
+  if (versionWanted) return ShowCommand{ShowAction::ShowVersion, {}, {}, {}};
+  if (sourcesWanted) return ShowCommand{ShowAction::ListSources, {}, {}, {}};
   for (const std::string& extra : app.remaining()) {
     // The "--" that ended the options is left over too; it has done its work.
     if (extra == "--") continue;
@@ -58,7 +65,15 @@ ShowCommand parseShowCommandLine(std::span<const std::string_view> arguments) {
   }
   if (music.size() > 1) return failure("one music file at most, but " + inQuotes(music[1]) + " is a second one");
 
-  ShowCommand command{ShowAction::Show, {}, {}};
+  ShowCommand command{ShowAction::Show, {}, {}, {}};
+  if (listenOption->count() > 0) {
+    // CLI11 reads an empty name as no name, which would quietly follow the default output.
+    for (std::string_view argument : arguments) {
+      if (argument == "--listen=") return failure("--listen= needs a source's name; morvek --list-sources names them");
+    }
+    if (!music.empty()) return failure("--listen plays no music file, but " + inQuotes(music.front()) + " is named");
+    command.listenSource = listenSource;
+  }
   if (gainOption->count() > 0) {
     const auto gain = parseGain(gainText);
     if (!gain) return failure("--gain: " + inQuotes(gainText) + " is not " + kGainRangeText);
@@ -75,25 +90,32 @@ ShowCommand parseShowCommandLine(std::span<const std::string_view> arguments) {
 std::string showUsageText() {
   return "Usage: morvek [options] [MUSIC]\n"
          "Shows noise that follows the music while MUSIC plays, looped, in cycles of\n"
-         "120 seconds. A settings window comes first. MUSIC is a sound file: MP3,\n"
-         "Ogg Vorbis, Opus, FLAC, WAV or a tracker module (MOD, XM, IT, S3M); its\n"
-         "content decides, not its name. Without MUSIC the show plays\n"
-         "noise004_040930_.mp3 from the current folder, and runs silent and black\n"
-         "when that file is not there. A file dropped on the show's window replaces\n"
-         "the music and starts the cycle again.\n"
+         "120 seconds. A settings window comes first; Escape ends the show. MUSIC is a\n"
+         "sound file: MP3, Ogg Vorbis, Opus, FLAC, WAV or a tracker module (MOD, XM,\n"
+         "IT, S3M); its content decides, not its name. Without MUSIC the show plays\n"
+         "noise004_040930_.mp3 from the current folder, and runs silent and black when\n"
+         "that file is not there. A file dropped on the show's window replaces the\n"
+         "music and starts the cycle again.\n"
          "\n"
          "Options:\n"
-         "  --gain G      makes the music look G times louder to the show: a number\n"
-         "                from 0.25 to 64 (default 1, the show as it was made)\n"
-         "  --gain auto   follows the music's level, so that ordinary recordings,\n"
-         "                far softer than the demo track, show bright and dark\n"
-         "                passages\n"
+         "  --gain G      make the music look G times louder to the show, G from\n"
+         "                0.25 to 64 (default 1: the show as made for its demo track)\n"
+         "  --gain auto   follow the music's level; use it for ordinary recordings,\n"
+         "                which look nearly black at the default\n"
+         "  --listen      show what the system plays (the monitor of the default\n"
+         "                output) instead of playing music; the \"sound\" box of\n"
+         "                the settings changes nothing then, and --gain auto suits\n"
+         "                a low system volume\n"
+         "  --listen=SOURCE\n"
+         "                follow that source instead: a monitor or a microphone\n"
+         "  --list-sources\n"
+         "                list the sources, a name and a description a line\n"
          "  -h, --help    show this help and exit\n"
          "  --version     show the version and exit\n"
          "\n"
          "Exit status: 0 when the show ended, 1 when it was cancelled at the settings\n"
-         "window, 2 for bad options, music that was named and cannot be played, or a\n"
-         "display that failed.\n";
+         "window, 2 for bad options, music that was named and cannot be played, a\n"
+         "source that cannot be listened to, or a display that failed.\n";
 }
 
 }  // namespace morvek

@@ -7,14 +7,16 @@
 #include <string_view>
 
 #include "app/RunSequence.h"
+#include "platform/PulseSources.h"
 
 namespace morvek {
 
-enum class ShowAction { Show, ShowHelp, ShowVersion, Fail };
+enum class ShowAction { Show, ShowHelp, ShowVersion, ListSources, Fail };
 
 struct ShowCommand {
   ShowAction action = ShowAction::Fail;
   ShowRequest request;  //!< meaningful for Show
+  std::string listenSource;  //!< for Show: empty to play music, else the source to follow (maybe kDefaultMonitor)
   std::string error;    //!< one line, for Fail
 };
 

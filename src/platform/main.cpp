@@ -1,12 +1,15 @@
 /// @file main.cpp
 /// @brief The desktop program's entry: reads the command line, builds the SDL and FLTK adapters and runs the show once.
 #include <cstdio>
+#include <optional>
 #include <string_view>
 #include <vector>
 
 #include "app/RunSequence.h"
 #include "picture/EmbeddedPicture.h"
 #include "platform/FltkSettingsDialog.h"
+#include "platform/PulseListener.h"
+#include "platform/PulseSources.h"
 #include "platform/SdlAudioPlayer.h"
 #include "platform/SdlDisplay.h"
 #include "platform/SdlServices.h"
@@ -15,6 +18,20 @@
 namespace {
 constexpr int kExitHelped = 0;
 constexpr int kExitBadOptions = 2;
+constexpr int kExitNoSource = 2;
+
+int listSources() {
+  const morvek::SoundSourceList list = morvek::listSoundSources();
+  if (!list.failure.empty()) {
+    std::fprintf(stderr, "morvek: cannot list the sources: %s\n", list.failure.c_str());
+    return kExitNoSource;
+  }
+  for (const morvek::SoundSource& source : list.sources) {
+    std::printf("%s\t%s\n", source.name.c_str(), source.description.c_str());
+  }
+  return kExitHelped;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -29,6 +46,8 @@ int main(int argc, char** argv) {
     case ShowAction::ShowVersion:
       std::printf("morvek %s\n", MORVEK_VERSION);
       return kExitHelped;
+    case ShowAction::ListSources:
+      return listSources();
     case ShowAction::Fail:
       std::fprintf(stderr, "morvek: %s\nTry 'morvek --help' for more information.\n", command.error.c_str());
       return kExitBadOptions;
@@ -36,10 +55,25 @@ int main(int argc, char** argv) {
       break;
   }
 
+  // Opened before the settings window: a source that cannot be heard is refused first,
+  // and the server has settled on small chunks by the time the show starts.
+  std::optional<PulseListener> listener;
+  if (!command.listenSource.empty()) {
+    listener.emplace(command.listenSource);
+    const PulseListener::StartResult started = listener->start();
+    if (!started.recording) {
+      std::fprintf(stderr, "morvek: cannot listen to %s: %s%s\n", listener->sourceLabel().c_str(),
+                   started.reason.c_str(), started.unknownSource ? "; morvek --list-sources names them" : "");
+      return kExitNoSource;
+    }
+  }
+
   SdlLibrary sdl;
   SdlClock clock;
   SdlMessageBox messageBox;
-  SdlAudioPlayer audio;
+  std::optional<SdlAudioPlayer> player;
+  if (!listener) player.emplace();
+  AudioPlayer& audio = listener ? static_cast<AudioPlayer&>(*listener) : *player;
   SdlDisplayToolkit display;
   FltkSettingsDialog settingsDialog;
   ShowPlatform platform{audio, display, clock, settingsDialog, messageBox};

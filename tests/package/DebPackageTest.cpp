@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "DesktopFiles.h"
 #include "PackageFiles.h"
 #include "ShowRun.h"
 #include "Shell.h"
@@ -51,20 +52,21 @@ class UnpackedPackage {
     if (unpack.exitCode != 0) throw std::runtime_error("dpkg-deb -x failed: " + unpack.errors);
   }
   fs::path operator/(const std::string& relative) const { return root_ / relative; }
+  const fs::path& root() const { return root_.path(); }
   std::set<std::string> files() const { return regularFilesUnder(root_.path()); }
 
  private:
   TempDir root_;
 };
 
-TEST(DebPackageTest, LintianReportsNoErrors) {
+TEST(DebPackageTest, LintianReportsNoErrorsAndNoWarnings) {
   const test::CommandResult lintian = runCommand("lintian --tag-display-limit 0 " + shellQuote(builtPackage().string()));
-  std::vector<std::string> errors;
+  std::vector<std::string> findings;
   std::istringstream lines(lintian.output);
   for (std::string line; std::getline(lines, line);) {
-    if (line.starts_with("E: ")) errors.push_back(line);
+    if (line.starts_with("E: ") || line.starts_with("W: ")) findings.push_back(line);
   }
-  EXPECT_TRUE(errors.empty()) << lintian.output;
+  EXPECT_TRUE(findings.empty()) << lintian.output;
   EXPECT_EQ(lintian.exitCode, 0) << lintian.output << lintian.errors;
 }
 
@@ -111,7 +113,7 @@ const DependencyCase kDependencyCases[] = {
 INSTANTIATE_TEST_SUITE_P(Libraries, DependencyTest, ::testing::ValuesIn(kDependencyCases),
                          [](const ::testing::TestParamInfo<DependencyCase>& info) { return info.param.name; });
 
-TEST(DebPackageTest, HoldsTheProgramsAndCompressedManualPagesAndDocumentsButAPlainCopyright) {
+TEST(DebPackageTest, HoldsTheProgramsDesktopFilesAndCompressedManualPagesAndDocumentsButAPlainCopyright) {
   const UnpackedPackage unpacked;
   const std::set<std::string> expected{
       "usr/bin/morvek",
@@ -122,8 +124,17 @@ TEST(DebPackageTest, HoldsTheProgramsAndCompressedManualPagesAndDocumentsButAPla
       "usr/share/doc/morvek/cincinnati-bridge.md.gz",
       "usr/share/doc/morvek/copyright",
       "usr/share/doc/morvek/changelog.gz",
+      std::string("usr/share/") + kDesktopEntryPath,
+      std::string("usr/share/") + kMetainfoPath,
+      std::string("usr/share/") + kScalableIconPath,
   };
   EXPECT_EQ(unpacked.files(), expected);
+}
+
+TEST(DebPackageTest, DesktopEntryMetainfoAndIconPassTheirValidatorsSilently) {
+  const UnpackedPackage unpacked;
+  const std::vector<std::string> complaints = desktopFileComplaints(unpacked.root(), "usr/share");
+  EXPECT_TRUE(complaints.empty()) << ::testing::PrintToString(complaints);
 }
 
 TEST(DebPackageTest, CompressedFilesUnpackToTheirSources) {
@@ -142,11 +153,24 @@ TEST(DebPackageTest, CompressedFilesUnpackToTheirSources) {
   }
 }
 
-TEST(DebPackageTest, UnpackedCaptureToolReportsTheProjectVersion) {
+TEST(DebPackageTest, UnpackedProgramsReportTheProjectVersionWithoutADisplay) {
   const UnpackedPackage unpacked;
-  const test::CommandResult version = runCommand(shellQuote((unpacked / "usr/bin/morvek-capture").string()) + " --version");
-  EXPECT_EQ(version.exitCode, 0) << version.errors;
-  EXPECT_EQ(version.output, std::string("morvek-capture ") + kProjectVersion + "\n");
+  for (const std::string program : {"morvek", "morvek-capture"}) {
+    const test::CommandResult version =
+        runCommand("env -u DISPLAY -u WAYLAND_DISPLAY " + shellQuote((unpacked / ("usr/bin/" + program)).string()) +
+                   " --version");
+    EXPECT_EQ(version.exitCode, 0) << program << ": " << version.errors;
+    EXPECT_EQ(version.output, program + " " + kProjectVersion + "\n");
+  }
+}
+
+/// The arguments of a desktop entry's Exec line for one opened file, as a file manager
+/// passes them: split at spaces (the entry quotes nothing), %f replaced by the file.
+std::vector<std::string> execArguments(const std::string& exec, const fs::path& file) {
+  std::vector<std::string> arguments;
+  std::istringstream words(exec);
+  for (std::string word; words >> word;) arguments.push_back(word == "%f" ? file.string() : word);
+  return arguments;
 }
 
 class UnpackedShowTest : public e2e::ShowRunTest {};
@@ -155,6 +179,23 @@ TEST_F(UnpackedShowTest, LoudMusicLightsTheNoiseBandAndEscapeEndsWith0) {
   const UnpackedPackage unpacked;
   fs::copy_file(e2e::makeMp3("synth 30 whitenoise vol 0.8"), musicPath());
   e2e::ShowProcess show(dir.path(), environment, unpacked / "usr/bin/morvek");
+  const std::string window = startShow(show);
+  expectFrame(e2e::Frame::kNoiseBand);
+  endWithEscape(show, window);
+}
+
+TEST_F(UnpackedShowTest, FileOpenedThroughTheDesktopEntryIsTheMusicShown) {
+  const UnpackedPackage unpacked;
+  // Elsewhere than the show's folder, with a space in its name, and no default file beside it.
+  const TempDir music;
+  const fs::path song = music / "Some Song.mp3";
+  fs::copy_file(e2e::makeMp3("synth 30 whitenoise vol 0.8"), song);
+  const std::string exec = desktopEntryValue(readFile(unpacked / (std::string("usr/share/") + kDesktopEntryPath)), "Exec");
+  std::vector<std::string> arguments = execArguments(exec, song);
+  ASSERT_GE(arguments.size(), 2u) << exec;
+  const fs::path program = unpacked / "usr/bin" / arguments.front();
+  arguments.erase(arguments.begin());
+  e2e::ShowProcess show(dir.path(), environment, program, arguments);
   const std::string window = startShow(show);
   expectFrame(e2e::Frame::kNoiseBand);
   endWithEscape(show, window);

@@ -1,13 +1,18 @@
 // `cmake --install` into a scratch prefix: which files land where, and that the installed programs run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <ostream>
 #include <regex>
 #include <set>
 #include <string>
+#include <vector>
 
+#include "DesktopFiles.h"
 #include "PackageFiles.h"
 #include "Shell.h"
+#include "ShowProcess.h"
 
 namespace morvek::package {
 namespace {
@@ -28,7 +33,7 @@ class InstallTest : public ::testing::Test {
   TempDir prefix;
 };
 
-TEST_F(InstallTest, PutsProgramsManualPagesAndDocumentsUnderThePrefixAndNothingElse) {
+TEST_F(InstallTest, PutsProgramsManualPagesDocumentsAndDesktopFilesUnderThePrefixAndNothingElse) {
   const std::set<std::string> expected{
       "bin/morvek",
       "bin/morvek-capture",
@@ -38,6 +43,9 @@ TEST_F(InstallTest, PutsProgramsManualPagesAndDocumentsUnderThePrefixAndNothingE
       "share/doc/morvek/cincinnati-bridge.md",
       "share/doc/morvek/copyright",
       "share/doc/morvek/changelog",
+      std::string("share/") + kDesktopEntryPath,
+      std::string("share/") + kMetainfoPath,
+      std::string("share/") + kScalableIconPath,
   };
   EXPECT_EQ(regularFilesUnder(prefix.path()), expected);
   EXPECT_TRUE(isExecutableByAll(prefix / "bin/morvek"));
@@ -66,35 +74,142 @@ TEST_F(InstallTest, CopyrightCarriesTheLicenceInDebiansFormat) {
   EXPECT_EQ(copyright.find("@MORVEK"), std::string::npos) << "a placeholder was left in";
 }
 
-TEST_F(InstallTest, InstalledCaptureToolReportsTheProjectVersion) {
-  const test::CommandResult version = runCommand(shellQuote((prefix / "bin/morvek-capture").string()) + " --version");
-  EXPECT_EQ(version.exitCode, 0) << version.errors;
-  EXPECT_EQ(version.output, std::string("morvek-capture ") + kProjectVersion + "\n");
+TEST_F(InstallTest, InstalledProgramsReportTheProjectVersion) {
+  for (const std::string program : {"morvek", "morvek-capture"}) {
+    const test::CommandResult version = runCommand(shellQuote((prefix / "bin" / program).string()) + " --version");
+    EXPECT_EQ(version.exitCode, 0) << program << ": " << version.errors;
+    EXPECT_EQ(version.output, program + " " + kProjectVersion + "\n");
+  }
 }
 
 TEST_F(InstallTest, InstalledShowStartsAndSaysOnceThatThereIsNoDisplay) {
-  // Far enough to prove the program loads its libraries and decodes its picture; the
-  // unpacked package's test runs the whole show.
-  const test::CommandResult show = runCommand("cd " + shellQuote(prefix.path()) + " && env -u DISPLAY -u WAYLAND_DISPLAY " +
+  // Far enough to prove the program loads its libraries, decodes its picture and opens its
+  // music; the unpacked package's test runs the whole show.
+  const TempDir folder;
+  fs::copy_file(e2e::makeMp3("synth 2 whitenoise vol 0.8"), folder / e2e::kMusicFileName);
+  const test::CommandResult show = runCommand("cd " + shellQuote(folder.path()) + " && env -u DISPLAY -u WAYLAND_DISPLAY " +
                                               "SDL_AUDIODRIVER=dummy " + shellQuote((prefix / "bin/morvek").string()));
   EXPECT_EQ(show.exitCode, 2);
   EXPECT_EQ(show.errors, "morvek: cannot show the settings window: no X display (DISPLAY is not set)\n");
 }
 
-/// Every option that `morvek-capture --help` lists, as its manual page spells it ("Fl -seconds").
-TEST(ManualPageTest, CaptureManualPageDescribesEveryOptionOfItsHelp) {
-  const test::CommandResult help = runCommand(shellQuote(MORVEK_CAPTURE_BINARY) + " --help");
-  ASSERT_EQ(help.exitCode, 0);
-  const std::string page = readFile(sourceFile("man/morvek-capture.1"));
-  const std::regex option(R"((^|[ ,])(--?[a-z]+))");
+TEST_F(InstallTest, DesktopEntryMetainfoAndIconPassTheirValidatorsSilently) {
+  const std::vector<std::string> complaints = desktopFileComplaints(prefix.path(), "share");
+  EXPECT_TRUE(complaints.empty()) << ::testing::PrintToString(complaints);
+}
+
+TEST_F(InstallTest, DesktopEntryStartsTheInstalledShowWithTheOpenedFileAndNamesTheInstalledIcon) {
+  const std::string entry = readFile(prefix / "share" / kDesktopEntryPath);
+  const std::string exec = desktopEntryValue(entry, "Exec");
+  const std::string program = exec.substr(0, exec.find(' '));
+  ASSERT_FALSE(program.empty()) << entry;
+  EXPECT_TRUE(isExecutableByAll(prefix / "bin" / program)) << exec;
+  // A file manager hands over one file, and the show takes one.
+  EXPECT_TRUE(exec.ends_with(" %f")) << exec;
+  EXPECT_EQ(desktopEntryValue(entry, "Terminal"), "false");
+  const std::string icon = desktopEntryValue(entry, "Icon");
+  ASSERT_FALSE(icon.empty()) << entry;
+  EXPECT_TRUE(fs::is_regular_file(prefix / "share/icons/hicolor/scalable/apps" / (icon + ".svg"))) << icon;
+}
+
+TEST_F(InstallTest, MetainfoLaunchesTheEntryAndProvidesEveryTypeItOpens) {
+  const std::vector<std::string> entryTypes =
+      desktopEntryList(desktopEntryValue(readFile(prefix / "share" / kDesktopEntryPath), "MimeType"));
+  const std::string metainfo = readFile(prefix / "share" / kMetainfoPath);
+  EXPECT_EQ(xmlElementTexts(metainfo, "launchable"), std::vector<std::string>{fs::path(kDesktopEntryPath).filename()});
+  const std::vector<std::string> provided = xmlElementTexts(metainfo, "mediatype");
+  EXPECT_EQ(std::set<std::string>(provided.begin(), provided.end()),
+            std::set<std::string>(entryTypes.begin(), entryTypes.end()));
+  EXPECT_EQ(provided.size(), entryTypes.size()) << "a type is listed twice";
+}
+
+TEST_F(InstallTest, EveryTypeTheEntryOpensIsOneTheMimeDatabaseKnows) {
+  const std::set<std::string> known = knownMimeTypes(kMimeDatabase);
+  ASSERT_GT(known.size(), 100u) << "no MIME types read from " << kMimeDatabase;
+  const std::string entry = readFile(prefix / "share" / kDesktopEntryPath);
+  for (const std::string& type : desktopEntryList(desktopEntryValue(entry, "MimeType"))) {
+    EXPECT_TRUE(known.contains(type)) << type << " is neither a type nor an alias in " << kMimeDatabase;
+  }
+}
+
+TEST_F(InstallTest, EntryOpensEveryTestedFormatThatAFileManagerNamesByItsExtension) {
+  const std::string entry = readFile(prefix / "share" / kDesktopEntryPath);
+  const std::vector<std::string> opened = desktopEntryList(desktopEntryValue(entry, "MimeType"));
+  for (const char* extension : {"mp3", "ogg", "oga", "opus", "flac", "wav", "mod", "xm", "it", "s3m"}) {
+    const std::set<std::string> types = mimeTypesOfExtension(kMimeDatabase, extension);
+    ASSERT_FALSE(types.empty()) << "no type for *." << extension;
+    EXPECT_TRUE(std::any_of(types.begin(), types.end(), [&](const std::string& type) {
+      return std::find(opened.begin(), opened.end(), type) != opened.end();
+    })) << "*." << extension << " is " << ::testing::PrintToString(types);
+  }
+}
+
+TEST_F(InstallTest, IconScriptDrawsTheInstalledIconAgainByteForByte) {
+  const TempDir scratch;
+  const fs::path icon = scratch / "morvek.svg";
+  const test::CommandResult draw =
+      runCommand(shellQuote(sourceFile("tools/make-icon.sh").string()) + " " + shellQuote(icon.string()));
+  ASSERT_EQ(draw.exitCode, 0) << draw.errors;
+  EXPECT_EQ(draw.output + draw.errors, "");
+  EXPECT_EQ(readFile(icon), readFile(prefix / "share" / kScalableIconPath));
+}
+
+TEST_F(InstallTest, IconIsABandOfVariedGreyNoiseOnBlack) {
+  const std::string icon = readFile(prefix / "share" / kScalableIconPath);
+  const std::regex cell(R"re(<rect x="\d+" y="(\d+)" width="2" height="2" fill="#([0-9a-f]{2})([0-9a-f]{2})([0-9a-f]{2})"/>)re");
+  std::set<std::string> greys;
+  int cells = 0;
+  int top = 64;
+  int bottom = 0;
+  for (std::sregex_iterator it(icon.begin(), icon.end(), cell), end; it != end; ++it) {
+    const std::smatch& match = *it;
+    EXPECT_TRUE(match[2] == match[3] && match[3] == match[4]) << match[0] << " is not grey";
+    greys.insert(match[2]);
+    top = std::min(top, std::stoi(match[1]));
+    bottom = std::max(bottom, std::stoi(match[1]) + 2);
+    ++cells;
+  }
+  EXPECT_GT(cells, 100);
+  // Noise, not a flat bar: the show's generator gives nearly every grey.
+  EXPECT_GT(greys.size(), 100u);
+  // The band keeps the show's place on its 768 rows: 202..535 of 768 is about 17..45 of 64.
+  EXPECT_EQ(top, 17);
+  EXPECT_EQ(bottom, 45);
+  EXPECT_NE(icon.find(R"(fill="#000000")"), std::string::npos) << "no black ground";
+}
+
+struct ManualPageCase {
+  const char* name;
+  const char* program;  //!< the binary as built
+  const char* page;     //!< its manual page in the source tree
+};
+
+void PrintTo(const ManualPageCase& c, std::ostream* out) { *out << c.name; }
+
+class ManualPageTest : public ::testing::TestWithParam<ManualPageCase> {};
+
+/// Every option that a program's --help lists, as its manual page spells it ("Fl -seconds").
+TEST_P(ManualPageTest, ManualPageDescribesEveryOptionOfTheHelp) {
+  const test::CommandResult help = runCommand("env -u DISPLAY " + shellQuote(GetParam().program) + " --help");
+  ASSERT_EQ(help.exitCode, 0) << help.errors;
+  const std::string page = readFile(sourceFile(GetParam().page));
+  const std::regex option(R"((^|[ ,])(--?[a-z][a-z-]*))");
   int listed = 0;
   for (std::sregex_iterator it(help.output.begin(), help.output.end(), option), end; it != end; ++it) {
     const std::string name = (*it)[2];
     ++listed;
-    EXPECT_NE(page.find("Fl " + name.substr(1)), std::string::npos) << name << " is not in the manual page";
+    EXPECT_NE(page.find("Fl " + name.substr(1)), std::string::npos) << name << " is not in " << GetParam().page;
   }
-  EXPECT_GE(listed, 6) << "the help lists fewer options than expected:\n" << help.output;
+  EXPECT_GE(listed, 3) << "the help lists fewer options than expected:\n" << help.output;
 }
+
+const ManualPageCase kManualPageCases[] = {
+    {"Show", MORVEK_SHOW_BINARY, "man/morvek.1"},
+    {"Capture", MORVEK_CAPTURE_BINARY, "man/morvek-capture.1"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Programs, ManualPageTest, ::testing::ValuesIn(kManualPageCases),
+                         [](const ::testing::TestParamInfo<ManualPageCase>& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace morvek::package

@@ -4,6 +4,11 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <sys/stat.h>
 #include <thread>
 
 #include "ShowProcess.h"
@@ -78,6 +83,143 @@ TEST(SdlAudioPlayer, WithoutADeviceSaysWhyOnceHoweverManyCallsFail) {
   EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
   EXPECT_TRUE(said.starts_with("morvek: no sound: ")) << said;
   EXPECT_NE(said.find("no-such-driver"), std::string::npos) << "SDL's reason names the driver: " << said;
+}
+
+/// Where the capture's loudest bin lies after the music has played a moment.
+long peakBinAfterAMoment(SdlAudioPlayer& player) {
+  std::this_thread::sleep_for(800ms);
+  SpectrumBuffer spectrum{};
+  if (!player.captureSpectrum(spectrum)) return -1;
+  return std::max_element(spectrum.begin(), spectrum.end()) - spectrum.begin();
+}
+
+TEST_P(SdlAudioPlayerTest, ReplacedMusicIsWhatIsCapturedAndAnUnplayableOneChangesNothing) {
+  // 2153.3 Hz is bin 100; 5383.3 Hz is bin 250.
+  const std::filesystem::path first = e2e::makeMp3("synth 10 sine 2153.32 vol 0.5");
+  const std::filesystem::path second = e2e::makeMp3("synth 10 sine 5383.3 vol 0.5");
+  e2e::TempDir dir;
+  std::ofstream(dir / "notes.mp3") << "these are words, not music\n";
+  SdlAudioPlayer player;
+  ASSERT_TRUE(player.isExpectedEngine());
+  player.initialise();
+  ASSERT_TRUE(player.openStream(first.string()).playable);
+  if (GetParam()) player.mute();
+  player.startOutput();
+  player.playLooped();
+  EXPECT_EQ(peakBinAfterAMoment(player), 100);
+
+  const MusicStatus replaced = player.replaceMusic(second.string());
+  EXPECT_TRUE(replaced.playable) << replaced.reason;
+  EXPECT_EQ(peakBinAfterAMoment(player), 250);
+
+  const MusicStatus refused = player.replaceMusic((dir / "notes.mp3").string());
+  EXPECT_FALSE(refused.playable);
+  EXPECT_EQ(refused.reason, "not a sound file the show can play");
+  EXPECT_EQ(peakBinAfterAMoment(player), 250) << "the music changed after a refused file";
+  player.stop();
+  player.free();
+}
+
+TEST(SdlAudioPlayer, MutingHoldsForMusicThatReplacesTheFirst) {
+  e2e::TempDir dir;
+  const std::filesystem::path output = dir / "device.raw";
+  setenv("SDL_AUDIODRIVER", "disk", 1);
+  setenv("SDL_DISKAUDIOFILE", output.c_str(), 1);
+  {
+    SdlLibrary sdl;
+    SdlAudioPlayer player;
+    player.initialise();
+    ASSERT_TRUE(player.openStream(e2e::makeMp3("synth 10 sine 2153.32 vol 0.5").string()).playable);
+    player.mute();
+    player.startOutput();
+    player.playLooped();
+    std::this_thread::sleep_for(200ms);
+    ASSERT_TRUE(player.replaceMusic(e2e::makeMp3("synth 30 whitenoise vol 0.8").string()).playable);
+    // Heard or not, the new music is analysed.
+    EXPECT_GT(peakBinAfterAMoment(player), 0);
+    player.stop();
+    player.free();
+  }
+  unsetenv("SDL_DISKAUDIOFILE");
+  std::ifstream device(output, std::ios::binary);
+  const std::string written{std::istreambuf_iterator<char>(device), {}};
+  ASSERT_GT(written.size(), 0u) << "the disk driver wrote nothing";
+  EXPECT_EQ(written.find_first_not_of('\0'), std::string::npos) << "a muted show made a sound";
+}
+
+struct StatusCase {
+  const char* name;
+  std::function<std::string(const std::filesystem::path& folder)> make;  //!< returns the file's name
+  std::string reason;  //!< empty: playable
+};
+
+void PrintTo(const StatusCase& c, std::ostream* out) { *out << c.name; }
+
+const StatusCase kStatusCases[] = {
+    {"WavUnderTheMp3NamePlays",
+     [](const std::filesystem::path& folder) {
+       const auto wav = folder / "tone.mp3";
+       test::runCommand("sox -n -r 44100 -c 2 -t wav " + test::shellQuote(wav.string()) + " synth 2 sine 440");
+       return wav.string();
+     },
+     ""},
+    {"Folder", [](const std::filesystem::path& folder) { return folder.string(); }, "it is a folder"},
+    {"Empty",
+     [](const std::filesystem::path& folder) {
+       std::ofstream(folder / "empty.ogg");
+       return (folder / "empty.ogg").string();
+     },
+     "it is empty"},
+    {"Fifo",
+     [](const std::filesystem::path& folder) {
+       mkfifo((folder / "pipe.mp3").c_str(), 0600);
+       return (folder / "pipe.mp3").string();
+     },
+     "it is not a regular file"},
+    {"PathThroughAFile",
+     [](const std::filesystem::path& folder) {
+       std::ofstream(folder / "file");
+       return (folder / "file" / "song.mp3").string();
+     },
+     "a part of its path is not a folder"},
+};
+
+class SdlAudioPlayerStatusTest : public ::testing::TestWithParam<StatusCase> {
+ protected:
+  void SetUp() override { setenv("SDL_AUDIODRIVER", "dummy", 1); }
+  SdlLibrary sdl;
+};
+
+TEST_P(SdlAudioPlayerStatusTest, OpeningSaysWhetherItPlaysAndWhyNotWithoutAWordOnStandardError) {
+  e2e::TempDir dir;
+  const std::string file = GetParam().make(dir.path());
+  SdlAudioPlayer player;
+  player.initialise();
+  ::testing::internal::CaptureStderr();
+  const MusicStatus status = player.openStream(file);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(status.playable, GetParam().reason.empty());
+  EXPECT_EQ(status.reason, GetParam().reason);
+  player.free();
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, SdlAudioPlayerStatusTest, ::testing::ValuesIn(kStatusCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SdlAudioPlayer, WithoutADeviceAFileIsStillCheckedButNothingReplacesTheMusic) {
+  setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+  SdlLibrary sdl;
+  e2e::TempDir dir;
+  SdlAudioPlayer player;
+  ::testing::internal::CaptureStderr();
+  player.initialise();
+  const std::filesystem::path music = e2e::makeMp3("synth 2 whitenoise vol 0.8");
+  EXPECT_EQ(player.openStream((dir / "gone.mp3").string()).reason, "gone.mp3 is not in " + dir.path().string());
+  EXPECT_TRUE(player.openStream(music.string()).playable) << "found and readable: the show runs silent with it";
+  EXPECT_EQ(player.replaceMusic(music.string()).reason, "there is no sound device");
+  EXPECT_EQ(player.replaceMusic(dir.path().string()).reason, "it is a folder");
+  ::testing::internal::GetCapturedStderr();
+  player.free();
 }
 
 }  // namespace

@@ -17,6 +17,7 @@ struct AcceptedCase {
   std::vector<std::string_view> arguments;
   ShowAction action;
   ShowRequest expected;
+  std::string listenSource = "";  //!< empty: music plays
 };
 
 ShowRequest named(std::string file, GainSetting gain = {}) { return ShowRequest{std::move(file), true, gain}; }
@@ -32,6 +33,7 @@ TEST_P(AcceptedShowCommandLine, GivesThisActionAndRequest) {
   EXPECT_EQ(command.request.musicFile, expected.musicFile);
   EXPECT_EQ(command.request.musicNamed, expected.musicNamed);
   EXPECT_EQ(command.request.gain, expected.gain);
+  EXPECT_EQ(command.listenSource, GetParam().listenSource);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -50,7 +52,15 @@ INSTANTIATE_TEST_SUITE_P(
         AcceptedCase{"DashIsAFileName", {"-"}, ShowAction::Show, named("-")},
         AcceptedCase{"ShortHelp", {"-h"}, ShowAction::ShowHelp, ShowRequest{}},
         AcceptedCase{"HelpOutranksABadOption", {"--nonsense", "--help"}, ShowAction::ShowHelp, ShowRequest{}},
-        AcceptedCase{"Version", {"--version"}, ShowAction::ShowVersion, ShowRequest{}}),
+        AcceptedCase{"Version", {"--version"}, ShowAction::ShowVersion, ShowRequest{}},
+        AcceptedCase{"ListenFollowsTheDefaultOutputsMonitor", {"--listen"}, ShowAction::Show, ShowRequest{},
+                     kDefaultMonitor},
+        AcceptedCase{"ListenToANamedSource", {"--listen=lab.monitor"}, ShowAction::Show, ShowRequest{}, "lab.monitor"},
+        AcceptedCase{"ListenWithAutomaticGain", {"--gain", "auto", "--listen=mic"}, ShowAction::Show,
+                     withGain({true, 1.0f}), "mic"},
+        AcceptedCase{"LastListenWins", {"--listen=one", "--listen=two"}, ShowAction::Show, ShowRequest{}, "two"},
+        AcceptedCase{"ListSources", {"--list-sources"}, ShowAction::ListSources, ShowRequest{}},
+        AcceptedCase{"HelpOutranksListSources", {"--list-sources", "--help"}, ShowAction::ShowHelp, ShowRequest{}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct RefusedCase {
@@ -81,13 +91,17 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"GainAboveTheRange", {"--gain", "65"}, "--gain: '65' is not a number from 0.25 to 64, or auto"},
         RefusedCase{"GainWord", {"--gain", "abc"}, "--gain: 'abc' is not a number from 0.25 to 64, or auto"},
         RefusedCase{"GainNotANumber", {"--gain", "nan"}, "--gain: 'nan' is not a number from 0.25 to 64, or auto"},
-        RefusedCase{"GainEmpty", {"--gain="}, "--gain needs a value: a number from 0.25 to 64, or auto"}),
+        RefusedCase{"GainEmpty", {"--gain="}, "--gain needs a value: a number from 0.25 to 64, or auto"},
+        RefusedCase{"ListenToAnEmptyName", {"--listen="}, "--listen= needs a source's name; morvek --list-sources names them"},
+        // A name comes only after "=": the word after --listen is a music file, which listening does not play.
+        RefusedCase{"ListenWithAMusicFile", {"--listen", "song.ogg"}, "--listen plays no music file, but 'song.ogg' is named"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ShowUsage, NamesTheSynopsisEveryOptionAndTheExitStatus) {
   const std::string usage = showUsageText();
   EXPECT_EQ(usage.rfind("Usage: morvek [options] [MUSIC]\n", 0), 0u);
-  for (const char* word : {"--gain G", "--gain auto", "-h, --help", "--version", "Exit status", MUSIC_FILE}) {
+  for (const char* word : {"--gain G", "--gain auto", "--listen", "--listen=SOURCE", "--list-sources", "-h, --help",
+                           "--version", "Exit status", MUSIC_FILE}) {
     EXPECT_NE(usage.find(word), std::string::npos) << word;
   }
   // Fits a terminal of 80 columns.

@@ -79,9 +79,9 @@ const BadFileCase kCases[] = {
      Frame::kNoiseBand},
     {"Mp3BehindAn8MiBId3Tag", [](const fs::path& music) { writeBehindId3Tag(loudMp3(), music, 8 << 20); },
      Frame::kNoiseBand},
-    // The name says MP3, so only MP3 decoders are asked: other formats are not played.
-    {"WavUnderTheMp3Name", [](const fs::path& music) { fs::copy_file(soxFile("wav"), music); }, Frame::kBlack},
-    {"OggUnderTheMp3Name", [](const fs::path& music) { fs::copy_file(soxFile("ogg"), music); }, Frame::kBlack},
+    // The content decides, not the name: other formats under the MP3 name play as what they are.
+    {"WavUnderTheMp3Name", [](const fs::path& music) { fs::copy_file(soxFile("wav"), music); }, Frame::kNoiseBand},
+    {"OggUnderTheMp3Name", [](const fs::path& music) { fs::copy_file(soxFile("ogg"), music); }, Frame::kNoiseBand},
     {"MonoMp3", [](const fs::path& music) { fs::copy_file(encodedTone(44100, 1, "sine 5383 vol 0.02", 64), music); },
      Frame::kGreyBar},
     {"Mp3At8kHz", [](const fs::path& music) { fs::copy_file(encodedTone(8000, 1, "sine 2153 vol 0.5", 32), music); },

@@ -98,6 +98,8 @@ class NoDisplayTest : public ::testing::TestWithParam<NoDisplayCase> {
 };
 
 TEST_P(NoDisplayTest, ShowReportsItOnceAndExitsWith2) {
+  // The music is there, so that the display's failure is the one thing said.
+  fs::copy_file(makeMp3("synth 30 whitenoise vol 0.8"), dir.path() / kMusicFileName);
   // A valid runtime directory without a Wayland socket, so that only the show itself speaks.
   std::map<std::string, std::string> environment{{"SDL_AUDIODRIVER", "dummy"}, {"XDG_RUNTIME_DIR", dir.path().string()}};
   fs::path program = showBinary();

@@ -109,6 +109,27 @@ TEST(SampleHistory, NothingMixedYetIsSilence) {
   EXPECT_TRUE(std::all_of(window.begin(), window.end(), [](float v) { return v == 0.0f; }));
 }
 
+TEST(SampleHistory, NewestWindowEndsAtTheNewestFrameWhateverTheDeviceLatency) {
+  for (const std::size_t latency : {std::size_t{0}, std::size_t{1024}, std::size_t{4096}}) {
+    SampleHistory history(kSampleRate, latency, 8192);
+    appendBlocks(history, kBlocks);
+    std::array<float, 2 * kFftSize> window;
+    history.copyNewestWindow(window);
+    EXPECT_EQ(firstFrameOf(window), kMixedEnd - 2 * kHalf) << "latency " << latency;
+  }
+}
+
+TEST(SampleHistory, NewestWindowOfAShortHistoryStartsInSilence) {
+  SampleHistory history(kSampleRate, 0, 8192);
+  appendBlocks(history, 1);
+  std::array<float, 2 * kFftSize> window;
+  window.fill(-1.0f);
+  history.copyNewestWindow(window);
+  EXPECT_EQ(window[2 * (kFftSize - kBlock - 1)], 0.0f);
+  EXPECT_EQ(window[2 * (kFftSize - kBlock)], 1.0f);
+  EXPECT_EQ(window[2 * (kFftSize - 1)], static_cast<float>(kBlock));
+}
+
 struct RuleCase {
   std::int64_t heardFrame;
   std::int64_t mixedEnd;

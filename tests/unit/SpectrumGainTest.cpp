@@ -111,47 +111,62 @@ std::vector<double> feed(SpectrumGain& gain, double loudness, double seconds, bo
   return levels;
 }
 
-TEST(AutomaticGain, StartsAtItsStartingFactorAndKeepsSilenceBlackAtTheUpperLimit) {
+TEST(AutomaticGain, StartsAtItsStartingFactorAndKeepsSilenceBlack) {
   SpectrumGain gain(GainSetting{true, 1.0f});
   EXPECT_EQ(gain.factor(), SpectrumGain::kAutoStart);
   for (double level : feed(gain, 0.0, 20.0, true)) EXPECT_EQ(level, 0.0);
-  EXPECT_EQ(gain.factor(), kMaxGain);
+  EXPECT_EQ(gain.factor(), SpectrumGain::kAutoStart) << "silence says nothing about the music";
 }
 
-TEST(AutomaticGain, FaintHissNeverBecomesLoud) {
-  // About -70 dBFS of broadband noise puts some 7.6e-5 on the ten bins.
+TEST(AutomaticGain, FaintHissNeverBecomesLoudEvenAfterQuietMusic) {
+  // About -70 dBFS of broadband noise puts some 7.6e-5 on the ten bins; music so quiet that the
+  // factor reaches its upper limit comes first.
   SpectrumGain gain(GainSetting{true, 1.0f});
-  for (double level : feed(gain, 7.6e-5, 30.0, true)) EXPECT_LE(level, kLoudThreshold);
+  feed(gain, 0.002, 10.0, true);
   EXPECT_EQ(gain.factor(), kMaxGain);
+  for (double level : feed(gain, 7.6e-5, 30.0)) EXPECT_LE(level, kLoudThreshold);
+  EXPECT_LE(gain.factor(), kMaxGain);
 }
 
-TEST(AutomaticGain, SteadyMusicSettlesAtTheTargetBelowTheCap) {
+TEST(AutomaticGain, SteadyMusicSettlesAtTheRunningTarget) {
   SpectrumGain gain(GainSetting{true, 1.0f});
   const std::vector<double> levels = feed(gain, 0.02, 10.0, true);
-  EXPECT_NEAR(levels.back(), SpectrumGain::kAutoTarget, 1e-6);
-  for (double level : levels) EXPECT_LE(level, SpectrumGain::kAutoTarget + 1e-6);
+  EXPECT_NEAR(levels.back(), SpectrumGain::kRunningTarget, 1e-4);
+  for (double level : levels) EXPECT_LE(level, SpectrumGain::kPeakCeiling + 1e-4);
 }
 
-TEST(AutomaticGain, StepUpComesUnderTheCapInItsOwnFrame) {
+TEST(AutomaticGain, MusicAlternatingWithRestsIsJudgedByItsSoundAlone) {
+  // Half a second of sound, half a second of silence: the rests must not push the factor up
+  // until the sound hits the ceiling.
+  SpectrumGain gain(GainSetting{true, 1.0f});
+  std::vector<double> sounding;
+  for (int beat = 0; beat < 20; ++beat) {
+    const std::vector<double> levels = feed(gain, 0.02, 0.5, beat == 0);
+    sounding.insert(sounding.end(), levels.begin(), levels.end());
+    feed(gain, 0.0, 0.5);
+  }
+  EXPECT_NEAR(sounding.back(), SpectrumGain::kRunningTarget, 1e-3);
+}
+
+TEST(AutomaticGain, StepUpComesUnderTheCeilingInItsOwnFrame) {
   SpectrumGain gain(GainSetting{true, 1.0f});
   feed(gain, 0.02, 10.0, true);
-  const std::vector<double> after = feed(gain, 0.2, 2.0);
-  EXPECT_NEAR(after.front(), SpectrumGain::kAutoTarget, 1e-6);
-  for (double level : after) EXPECT_LT(level, kLevelCap);
+  const std::vector<double> after = feed(gain, 0.2, 10.0);
+  EXPECT_NEAR(after.front(), SpectrumGain::kPeakCeiling, 1e-4);
+  for (double level : after) EXPECT_LE(level, SpectrumGain::kPeakCeiling + 1e-4);
+  EXPECT_NEAR(after.back(), SpectrumGain::kRunningTarget, 1e-3);
 }
 
-TEST(AutomaticGain, StepDownBrightensAgainWithinThreeSecondsAtTheReleaseRate) {
-  // From 10x louder: the level starts at a tenth of the target and climbs at kReleaseDbPerSecond.
+TEST(AutomaticGain, StepDownBrightensAgainWithinThreeSeconds) {
   SpectrumGain gain(GainSetting{true, 1.0f});
   feed(gain, 0.2, 10.0, true);
-  const std::vector<double> after = feed(gain, 0.02, 5.0);
-  EXPECT_NEAR(after.front(), SpectrumGain::kAutoTarget / 10.0 * std::pow(10.0, 6.0 / 60.0 / 20.0), 1e-4);
-  const double oneSecond = after[59] / after[0];
-  EXPECT_NEAR(20.0 * std::log10(oneSecond), 59.0 / 60.0 * SpectrumGain::kReleaseDbPerSecond, 1e-6);
+  const std::vector<double> after = feed(gain, 0.02, 10.0);
+  // Ten times quieter: dark at first, not at once back to the target.
+  EXPECT_LT(after.front(), 0.1);
+  EXPECT_LT(after[29], 0.4);
   // A band grey of 50 needs a level of about 0.4 (the noise averages 127 at level 1).
-  const double visible = 50.0 / 127.0;
-  EXPECT_GE(after[3 * 60 - 1], visible);
-  EXPECT_NEAR(after.back(), SpectrumGain::kAutoTarget, 1e-6);
+  EXPECT_GE(after[3 * 60 - 1], 50.0 / 127.0);
+  EXPECT_NEAR(after.back(), SpectrumGain::kRunningTarget, 1e-3);
 }
 
 TEST(AutomaticGain, VeryLoudMusicIsHeldAtTheLowerLimit) {

@@ -19,7 +19,9 @@ std::set<std::string> regularFilesUnder(const fs::path& root) {
 
 bool isExecutableByAll(const fs::path& file) {
   const fs::perms all = fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec;
-  return (fs::status(file).permissions() & all) == all;
+  // A missing file's permissions are perms::unknown, which has every bit set.
+  const fs::file_status status = fs::status(file);
+  return fs::is_regular_file(status) && (status.permissions() & all) == all;
 }
 
 std::string readFile(const fs::path& file) {

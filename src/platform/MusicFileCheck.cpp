@@ -1,0 +1,82 @@
+/// @file MusicFileCheck.cpp
+/// @brief The reasons a music file cannot even be tried, in words for people.
+#include "platform/MusicFileCheck.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <system_error>
+
+namespace morvek {
+
+namespace {
+
+/// "NAME is not in FOLDER", with the folder absolute: a relative name alone does not say
+/// where the program looked.
+std::string notInFolder(const std::string& fileName) {
+  const std::filesystem::path path(fileName);
+  std::error_code error;
+  std::filesystem::path folder = std::filesystem::absolute(path, error).parent_path().lexically_normal();
+  if (error) folder = path.parent_path();
+  std::string folderText = folder.string();
+  // lexically_normal keeps the separator after a folder that ended in "." ("./song.ogg").
+  if (folderText.size() > 1 && folderText.back() == '/') folderText.pop_back();
+  return path.filename().string() + " is not in " + folderText;
+}
+
+std::string cannotOpen(int error) {
+  switch (error) {
+    case EACCES:
+    case EPERM:
+      return "no permission to read it";
+    case ENOTDIR:
+      return "a part of its path is not a folder";
+    case ELOOP:
+      return "its symbolic links go round in a circle";
+    case ENAMETOOLONG:
+      return "its name is too long";
+    default:
+      return "it cannot be read";
+  }
+}
+
+/// Closes the descriptor it holds.
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  ~FileDescriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+}  // namespace
+
+MusicStatus checkMusicFile(const std::string& fileName) {
+  struct stat info {};
+  if (::stat(fileName.c_str(), &info) != 0) {
+    // A symbolic link to nothing is as missing as no file at all.
+    if (errno == ENOENT) return {false, notInFolder(fileName)};
+    return {false, cannotOpen(errno)};
+  }
+  if (S_ISDIR(info.st_mode)) return {false, "it is a folder"};
+  // A pipe or a device could keep a reader waiting for ever.
+  if (!S_ISREG(info.st_mode)) return {false, "it is not a regular file"};
+  if (info.st_size == 0) return {false, "it is empty"};
+  const FileDescriptor file(::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+  if (file.get() < 0) return {false, cannotOpen(errno)};
+  // Opening is not reading: a file on a failing disk, or one the kernel refuses to read, fails here.
+  char first = 0;
+  if (::read(file.get(), &first, 1) != 1) return {false, "it cannot be read"};
+  return {true, {}};
+}
+
+}  // namespace morvek

@@ -1,0 +1,104 @@
+/// @file PulseListener.h
+/// @brief The audio player that plays nothing: it records a sound source and shows what it hears.
+#pragma once
+
+#include <pulse/pulseaudio.h>
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "analysis/FrequencyAnalyzer.h"
+#include "analysis/SampleHistory.h"
+#include "app/AudioPlayer.h"
+#include "platform/PulseMainloop.h"
+#include "platform/PulseSources.h"
+
+namespace morvek {
+
+/// Records one PulseAudio source (a sink's monitor or a microphone; pipewire-pulse serves
+/// the same) into a sample history, and analyses the newest recorded window for each frame.
+/// The stream never follows the server to another source: when its source goes, or the
+/// server stops, the frames are black and a new try is made every second until it is back.
+class PulseListener final : public AudioPlayer {
+ public:
+  static constexpr std::uint32_t kFragmentFrames = 256;  //!< per chunk asked of the server: 5.8 ms at 44,100 Hz
+  static constexpr std::chrono::milliseconds kRetryPeriod{1000};
+  static constexpr std::chrono::milliseconds kServerAnswers{5000};  //!< longer and the server counts as silent
+  /// Sound that stops arriving for longer than this (a suspended source) counts as silence,
+  /// so that the last sound recorded does not stay on screen.
+  static constexpr std::chrono::milliseconds kStaleAfter{200};
+
+  static constexpr char kNotPlayingFiles[] = "the show is listening, not playing a file";
+
+  /// `source` is a source's name, or kDefaultMonitor.
+  explicit PulseListener(std::string source);
+  ~PulseListener() override;
+  PulseListener(const PulseListener&) = delete;
+  PulseListener& operator=(const PulseListener&) = delete;
+
+  struct StartResult {
+    bool recording = false;
+    bool unknownSource = false;  //!< the server knows no source by that name
+    std::string reason;          //!< when not recording: for people, lower-case
+  };
+  /// Opens the recording and waits, a few seconds at most, until it delivers or fails.
+  /// Opened early on purpose: a sink that has been idle takes a moment to settle on
+  /// small chunks, and sound in that moment would arrive late for the whole run.
+  StartResult start();
+
+  /// The source as users name it in messages.
+  std::string sourceLabel() const;
+
+  bool isExpectedEngine() override { return true; }
+  void initialise() override {}
+  /// No file is opened: the show's sound is the source's.
+  MusicStatus openStream(const std::string&) override { return {true, {}}; }
+  MusicStatus replaceMusic(const std::string&) override;
+  /// Nothing is played, so there is nothing to silence.
+  void mute() override {}
+  void startOutput() override {}
+  void playLooped() override {}
+  /// The window ending at the newest recorded frame; all zero (black) while the source is away.
+  bool captureSpectrum(SpectrumBuffer& spectrum) override;
+  void frameShown() override {}
+  void stop() override {}
+  void free() override;
+
+ private:
+  enum class Link { kIdle, kConnecting, kRecording, kLost };
+
+  // libpulse's thread (or the main thread holding the lock): callbacks and the steps they take.
+  static void onContextState(pa_context* context, void* self);
+  static void onStreamState(pa_stream* stream, void* self);
+  static void onRead(pa_stream* stream, std::size_t bytes, void* self);
+  static void onRetry(pa_mainloop_api* api, pa_time_event* event, const timeval* when, void* self);
+  void connectContext();
+  void connectStream();
+  void lose(int error);
+  void dropStream();
+  void dropContext();
+  void dropAll();
+
+  PulseMainloop mainloop_;  //!< first made, last gone: everything below lives on its thread
+  const std::string source_;
+  SampleHistory history_;  //!< locks internally: libpulse's thread appends, the main thread reads
+  FrequencyAnalyzer analyzer_;
+  std::array<float, 2 * kFftSize> window_{};
+  std::atomic<bool> recording_{false};  //!< read by the main thread each frame without the lock
+  std::atomic<std::uint64_t> lastChunkMicros_{0};  //!< when the newest chunk arrived, steady microseconds
+  bool lossReported_ = false;           //!< main thread: the one line for the current loss is out
+
+  // Guarded by the mainloop's lock.
+  Link link_ = Link::kIdle;
+  int lastError_ = 0;  //!< libpulse's code for the latest failure
+  pa_context* context_ = nullptr;
+  pa_stream* stream_ = nullptr;
+  pa_time_event* retry_ = nullptr;
+  std::vector<float> silence_;  //!< zeros appended for holes in the stream and when the source goes
+};
+
+}  // namespace morvek

@@ -1,0 +1,181 @@
+// The listening player against a private PulseAudio server: what it records, what it refuses,
+// and how it loses and finds its source again.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <thread>
+
+#include "PulseServer.h"
+#include "ShowProcess.h"
+#include "platform/PulseListener.h"
+#include "platform/PulseSources.h"
+
+namespace morvek::listen {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr std::size_t kToneBin = 46;  //!< 1 kHz lies at 46.4 bins of 21.5 Hz
+constexpr float kToneLevel = 0.1f;    //!< a half-scale sine reads about 0.25 there through the window
+constexpr auto kSoundArrives = 5s;    //!< bound for a loaded machine; it takes some 50 ms when idle
+
+bool showsTheTone(const SpectrumBuffer& spectrum) {
+  const auto peak = std::max_element(spectrum.begin(), spectrum.end());
+  const auto bin = static_cast<std::size_t>(peak - spectrum.begin());
+  return *peak > kToneLevel && bin + 1 >= kToneBin && bin <= kToneBin + 1;
+}
+
+bool isSilent(const SpectrumBuffer& spectrum) {
+  return std::all_of(spectrum.begin(), spectrum.end(), [](float magnitude) { return magnitude == 0.0f; });
+}
+
+class PulseListenerTest : public ::testing::Test {
+ public:
+  /// Captures about every 10 ms, as frames would, until `holds` is true of a capture or time is up.
+  static bool captureUntil(PulseListener& listener, const std::function<bool(const SpectrumBuffer&)>& holds,
+                           std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    SpectrumBuffer spectrum{};
+    do {
+      spectrum.fill(-1.0f);
+      if (listener.captureSpectrum(spectrum) && holds(spectrum)) return true;
+      std::this_thread::sleep_for(10ms);
+    } while (std::chrono::steady_clock::now() < deadline);
+    return false;
+  }
+
+ protected:
+  /// Plays the 1 kHz tone into a null sink, as any other program would.
+  std::unique_ptr<e2e::ShowProcess> playTone(const std::string& sink = PulseServer::kSink) {
+    const std::filesystem::path wav = dir.path() / "tone.wav";
+    if (!std::filesystem::exists(wav)) makeWav(dir.path(), "tone.wav", "synth 20 sine 1000 vol 0.5");
+    return std::make_unique<e2e::ShowProcess>(dir.path(), std::map<std::string, std::string>{}, "/usr/bin/paplay",
+                                              std::vector<std::string>{"--device=" + sink,
+                                                                       wav.string()});
+  }
+
+  PulseServer server;
+  test::TempDir dir;
+};
+
+class ListenedSourceTest : public PulseListenerTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(ListenedSourceTest, HearsWhatAnotherProgramPlaysIntoTheSink) {
+  PulseListener listener(GetParam());
+  const PulseListener::StartResult started = listener.start();
+  ASSERT_TRUE(started.recording) << started.reason;
+  const auto player = playTone();
+  EXPECT_TRUE(captureUntil(listener, showsTheTone, kSoundArrives));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sources, ListenedSourceTest, ::testing::Values(PulseServer::kMonitor, kDefaultMonitor),
+                         [](const auto& info) {
+                           return std::string(info.param == kDefaultMonitor ? "default_monitor" : "monitor_by_name");
+                         });
+
+TEST_F(PulseListenerTest, OnceThePlayerStopsTheSpectrumIsAllZero) {
+  PulseListener listener(PulseServer::kMonitor);
+  ASSERT_TRUE(listener.start().recording);
+  {
+    const auto player = playTone();
+    ASSERT_TRUE(captureUntil(listener, showsTheTone, kSoundArrives));
+  }
+  // The sink goes on with silence, which has to replace the tone in the window.
+  EXPECT_TRUE(captureUntil(listener, isSilent, 2s));
+  std::this_thread::sleep_for(200ms);
+  SpectrumBuffer spectrum;
+  spectrum.fill(-1.0f);
+  ASSERT_TRUE(listener.captureSpectrum(spectrum));
+  EXPECT_TRUE(isSilent(spectrum)) << "silence recorded later is not all zero";
+}
+
+TEST_F(PulseListenerTest, ASuspendedSinkIsSilenceNotItsLastSound) {
+  PulseListener listener(PulseServer::kMonitor);
+  ASSERT_TRUE(listener.start().recording);
+  const auto player = playTone();
+  ASSERT_TRUE(captureUntil(listener, showsTheTone, kSoundArrives));
+  ASSERT_EQ(test::runCommand(std::string("timeout 5 pactl suspend-sink ") + PulseServer::kSink + " 1").exitCode, 0);
+  EXPECT_TRUE(captureUntil(listener, isSilent, 2s));
+}
+
+TEST_F(PulseListenerTest, AnUnknownSourceIsRefusedAsSuch) {
+  PulseListener listener("no-such-source");
+  const PulseListener::StartResult started = listener.start();
+  EXPECT_FALSE(started.recording);
+  EXPECT_TRUE(started.unknownSource);
+  EXPECT_EQ(started.reason, "there is no such source");
+}
+
+TEST_F(PulseListenerTest, TheSinksMonitorIsListedByNameWithItsDescription) {
+  const SoundSourceList list = listSoundSources();
+  ASSERT_EQ(list.failure, "");
+  const auto monitor = std::find_if(list.sources.begin(), list.sources.end(),
+                                    [](const SoundSource& source) { return source.name == PulseServer::kMonitor; });
+  ASSERT_NE(monitor, list.sources.end()) << server.sources();
+  EXPECT_EQ(monitor->description, "Monitor of Null Output");
+}
+
+TEST_F(PulseListenerTest, GoesSilentWhileTheSinkIsGoneAndHearsItAgainWhenItIsBack) {
+  // A second sink for the server to move a stream to, and sound in it: the listener must not follow.
+  constexpr char kOtherSink[] = "elsewhere";
+  ASSERT_TRUE(server.loadSink(kOtherSink));
+  PulseListener listener(PulseServer::kMonitor);
+  ASSERT_TRUE(listener.start().recording);
+  {
+    const auto player = playTone();
+    ASSERT_TRUE(captureUntil(listener, showsTheTone, kSoundArrives));
+    ASSERT_TRUE(server.unloadSink());
+    EXPECT_TRUE(captureUntil(listener, isSilent, 2s)) << "the last sound heard lingers";
+  }
+  {
+    // Gone for more than one try: every capture meanwhile is silence.
+    const auto otherPlayer = playTone(kOtherSink);
+    EXPECT_FALSE(captureUntil(listener, [](const SpectrumBuffer& s) { return !isSilent(s); }, 1500ms))
+        << "heard another sink while its own was gone";
+  }
+  ASSERT_TRUE(server.loadSink());
+  const auto player = playTone();
+  EXPECT_TRUE(captureUntil(listener, showsTheTone, kSoundArrives)) << "no sound after the sink came back";
+}
+
+TEST(PulseListenerServerRestart, GoesSilentWhenTheServerStopsAndHearsTheNextOne) {
+  test::TempDir dir;
+  const std::filesystem::path wav = makeWav(dir.path(), "tone.wav", "synth 20 sine 1000 vol 0.5");
+  const auto play = [&] {
+    return std::make_unique<e2e::ShowProcess>(
+        dir.path(), std::map<std::string, std::string>{}, "/usr/bin/paplay",
+        std::vector<std::string>{std::string("--device=") + PulseServer::kSink, wav.string()});
+  };
+  auto server = std::make_unique<PulseServer>();
+  PulseListener listener(kDefaultMonitor);
+  ASSERT_TRUE(listener.start().recording);
+  {
+    const auto player = play();
+    ASSERT_TRUE(PulseListenerTest::captureUntil(listener, showsTheTone, kSoundArrives));
+    server.reset();
+    EXPECT_TRUE(PulseListenerTest::captureUntil(listener, isSilent, 2s));
+  }
+  // The next server is found where the environment says, as a restarted one would be.
+  server = std::make_unique<PulseServer>();
+  const auto player = play();
+  EXPECT_TRUE(PulseListenerTest::captureUntil(listener, showsTheTone, 2 * kSoundArrives));
+}
+
+TEST(PulseListenerWithoutAServer, SaysThatNoSoundServerIsRunning) {
+  test::TempDir dir;
+  setenv("PULSE_SERVER", ("unix:" + (dir.path() / "no-server").string()).c_str(), 1);
+  PulseListener listener(kDefaultMonitor);
+  const PulseListener::StartResult started = listener.start();
+  const SoundSourceList list = listSoundSources();
+  unsetenv("PULSE_SERVER");
+  EXPECT_FALSE(started.recording);
+  EXPECT_FALSE(started.unknownSource);
+  EXPECT_EQ(started.reason, "no sound server is running");
+  EXPECT_EQ(list.failure, "no sound server is running");
+}
+
+}  // namespace
+}  // namespace morvek::listen

@@ -1,0 +1,31 @@
+/// @file TrackerModule.h
+/// @brief A four-channel ProTracker module written from scratch: one looped sample, held on one note.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <vector>
+
+namespace morvek::e2e {
+
+/// Amiga period of the note C-3: the sample plays at 3,546,895 / 214 = 16,574 samples a second.
+inline constexpr int kModulePeriodC3 = 214;
+inline constexpr double kModuleSampleRate = 3546895.0 / kModulePeriodC3;
+
+struct ModuleSample {
+  std::vector<std::int8_t> data;  //!< an even number of samples, at most 131,070; looped whole
+  int volume = 64;                //!< 0..64
+  int channels = 4;               //!< how many of the four channels play it, 1..4
+};
+
+/// Writes an "M.K." module whose one pattern starts `sample` at C-3 on its channels and lets it
+/// loop; the song repeats that pattern.
+void writeTrackerModule(const std::filesystem::path& path, const ModuleSample& sample);
+
+/// `cycles` periods of a full-scale sine in `length` samples: loops seamlessly at any length.
+std::vector<std::int8_t> sineSample(int cycles, int length);
+
+/// Full-scale white noise, the same bytes every run.
+std::vector<std::int8_t> noiseSample(int length);
+
+}  // namespace morvek::e2e
