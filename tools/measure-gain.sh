@@ -29,7 +29,7 @@ at_rms() {
 }
 
 # Pink noise; and a beat: a quarter second of a chord of A's, a quarter second of rest.
-sox -n -r 44100 -c 2 "$work/pink.wav" synth 20 pinknoise
+sox -R -n -r 44100 -c 2 "$work/pink.wav" synth 20 pinknoise
 sox -n -r 44100 -c 2 "$work/beat1.wav" synth 0.25 sine 220 synth 0.25 sine mix 440 synth 0.25 sine mix 880 \
   synth 0.25 sine mix 2200 fade 0.01 0.25 0.03 pad 0 0.25
 sox "$work/beat1.wav" "$work/beat.wav" repeat 39
@@ -37,7 +37,7 @@ for level in -30 -20 -10; do
   at_rms "$work/pink.wav" "$work/pink$level.wav" "$level"
   at_rms "$work/beat.wav" "$work/beat$level.wav" "$level"
 done
-sox -n -r 44100 -c 2 "$work/white.wav" synth 20 whitenoise
+sox -R -n -r 44100 -c 2 "$work/white.wav" synth 20 whitenoise
 at_rms "$work/white.wav" "$work/hiss-70.wav" -70
 sox -n -r 44100 -c 2 "$work/silence.wav" trim 0 10
 sox "$work/pink-10.wav" "$work/pink-30.wav" "$work/step-down.wav" trim 10 20

@@ -1,8 +1,12 @@
 #include "capture/CaptureOptions.h"
 
+#include <CLI/CLI.hpp>
+
 #include <charconv>
 #include <cmath>
+#include <functional>
 #include <numeric>
+#include <stdexcept>
 #include <vector>
 
 namespace morvek {
@@ -16,44 +20,37 @@ std::optional<std::int64_t> parseWholeNumber(std::string_view text) {
   return value;
 }
 
-std::string quoted(std::string_view text) {
+std::string inQuotes(std::string_view text) {
   std::string result(1, '\'');
   result += text;
   result += '\'';
   return result;
 }
 
-/// The options that take a value, and where each value goes.
-struct ValueOption {
-  std::string_view name;
-  std::string (*apply)(CaptureOptions&, std::string_view);  //!< empty result, or the error
+/// A value the user gave that cannot be used; its message is the whole line shown.
+struct BadValue : std::runtime_error {
+  using std::runtime_error::runtime_error;
 };
 
-std::string applySeconds(CaptureOptions& options, std::string_view text) {
-  const auto seconds = parseSeconds(text);
-  if (!seconds) return "--seconds: " + quoted(text) + " is not a number of seconds above 0 and at most 86400";
-  options.seconds = *seconds;
-  return {};
-}
+/// How parsing ended early: help or version asked for before anything went wrong.
+struct Answer {
+  CommandAction action;
+};
 
-std::string applyFrameRate(CaptureOptions& options, std::string_view text) {
-  const auto rate = parseFrameRate(text);
-  if (!rate) return "--fps: " + quoted(text) + " is not a frame rate such as 60 or 60000/1001 (at most 1000)";
-  options.frameRate = *rate;
-  return {};
+template <typename Value>
+Value valueOr(std::optional<Value> value, std::string message) {
+  if (!value) throw BadValue(message);
+  return *value;
 }
-
-std::string applyCrf(CaptureOptions& options, std::string_view text) {
-  const auto crf = parseCrf(text);
-  if (!crf) return "--crf: " + quoted(text) + " is not a whole number from 0 to 51";
-  options.crf = *crf;
-  return {};
-}
-
-constexpr ValueOption kValueOptions[] = {
-    {"--seconds", applySeconds}, {"--fps", applyFrameRate}, {"--crf", applyCrf}};
 
 ParsedCommand failure(std::string error) { return ParsedCommand{CommandAction::Fail, {}, std::move(error)}; }
+
+constexpr std::string_view kWholeTrack = "track";
+
+/// The options with a value, each applied as soon as it is read, so that the first
+/// problem in the order given is the one reported.
+constexpr std::string_view kValueOptions[] = {"--seconds", "--fps", "--crf", "--size", "--gain"};
+constexpr std::string_view kFlags[] = {"--pain", "--lossless"};
 
 }  // namespace
 
@@ -85,56 +82,103 @@ std::optional<double> parseSeconds(std::string_view text) {
   return seconds;
 }
 
+SizeResult parseFrameSize(std::string_view text) {
+  for (const NamedFrameSize& named : kNamedFrameSizes) {
+    if (text == named.name) return {named.size, {}};
+  }
+  const auto failed = [&](const std::string& why) { return SizeResult{std::nullopt, "--size: " + inQuotes(text) + why}; };
+  const auto cross = text.find('x');
+  const auto width = parseWholeNumber(text.substr(0, cross));
+  const auto height = cross == std::string_view::npos ? std::nullopt : parseWholeNumber(text.substr(cross + 1));
+  if (!width || !height) return failed(" is not a size such as 1920x1080, 720p, 1080p, 1440p or 2160p");
+  const auto outside = [](std::int64_t side) { return side < kMinFrameSide || side > kMaxFrameSide; };
+  if (outside(*width) || outside(*height)) {
+    return failed(" has a side outside " + std::to_string(kMinFrameSide) + " to " + std::to_string(kMaxFrameSide) +
+                  " pixels");
+  }
+  if (*width % 2 != 0 || *height % 2 != 0) {
+    return failed(" is odd; H.264 takes only even widths and heights (try " + std::to_string(*width + *width % 2) +
+                  "x" + std::to_string(*height + *height % 2) + ")");
+  }
+  return {FrameSize{static_cast<int>(*width), static_cast<int>(*height)}, {}};
+}
+
 ParsedCommand parseCommandLine(std::span<const std::string_view> arguments) {
   ParsedCommand command{CommandAction::Capture, {}, {}};
   CaptureOptions& options = command.options;
-  std::vector<std::string_view> files;
-  bool optionsEnded = false;
-  bool crfGiven = false;
+  std::vector<std::string> files;
 
-  for (std::size_t i = 0; i < arguments.size(); ++i) {
-    const std::string_view argument = arguments[i];
-    if (optionsEnded || argument == "-" || !argument.starts_with("-")) {
-      files.push_back(argument);
-      continue;
+  CLI::App app;
+  // Our own help and version, acting where they stand, and our own wording for every fault.
+  app.set_help_flag();
+  app.allow_extras();
+  app.add_flag_callback("-h,--help", [] { throw Answer{CommandAction::ShowHelp}; })->trigger_on_parse();
+  app.add_flag_callback("--version", [] { throw Answer{CommandAction::ShowVersion}; })->trigger_on_parse();
+  app.add_flag("--pain", options.painMode)->disable_flag_override();
+  app.add_flag("--lossless", options.lossless)->disable_flag_override();
+  const auto valueOption = [&](const char* name, std::function<void(const std::string&)> apply) {
+    return app.add_option_function<std::string>(name, std::move(apply))
+        ->trigger_on_parse()
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+  };
+  valueOption("--seconds", [&](const std::string& text) {
+    options.wholeTrack = text == kWholeTrack;
+    if (options.wholeTrack) return;
+    options.seconds = valueOr(parseSeconds(text), "--seconds: " + inQuotes(text) +
+                                                      " is not 'track' or a number of seconds above 0 and at most 86400");
+  });
+  valueOption("--fps", [&](const std::string& text) {
+    options.frameRate = valueOr(parseFrameRate(text), "--fps: " + inQuotes(text) +
+                                                          " is not a frame rate such as 60 or 60000/1001 (at most 1000)");
+  });
+  const CLI::Option* crf = valueOption("--crf", [&](const std::string& text) {
+    options.crf = valueOr(parseCrf(text), "--crf: " + inQuotes(text) + " is not a whole number from 0 to 51");
+  });
+  valueOption("--size", [&](const std::string& text) {
+    SizeResult size = parseFrameSize(text);
+    options.size = valueOr(size.size, std::move(size.error));
+  });
+  valueOption("--gain", [&](const std::string& text) {
+    options.gain = valueOr(parseGain(text), "--gain: " + inQuotes(text) + " is not " + kGainRangeText);
+  });
+  app.add_option("files", files);
+
+  // CLI11 reads the words in reverse order, from the last one.
+  std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());
+  try {
+    app.parse(reversed);
+  } catch (const Answer& answer) {
+    return ParsedCommand{answer.action, {}, {}};
+  } catch (const BadValue& bad) {
+    return failure(bad.what());
+  } catch (const CLI::ArgumentMismatch& mismatch) {
+    // An option with a value and nothing after it, or a flag given a value.
+    const std::string_view what = mismatch.what();
+    for (const std::string_view name : kValueOptions) {
+      if (!what.starts_with(std::string(name) + ":")) continue;
+      if (name == "--gain") return failure(std::string("--gain needs a value: ") + kGainRangeText);
+      return failure(std::string(name) + " needs a value");
     }
-    if (argument == "--") {
-      optionsEnded = true;
-    } else if (argument == "--help" || argument == "-h") {
-      return ParsedCommand{CommandAction::ShowHelp, {}, {}};
-    } else if (argument == "--version") {
-      return ParsedCommand{CommandAction::ShowVersion, {}, {}};
-    } else if (argument == "--pain") {
-      options.painMode = true;
-    } else if (argument == "--lossless") {
-      options.lossless = true;
-    } else {
-      const std::string_view name = argument.substr(0, argument.find('='));
-      const ValueOption* option = nullptr;
-      for (const ValueOption& candidate : kValueOptions) {
-        if (candidate.name == name) option = &candidate;
-      }
-      if (option == nullptr) return failure("unknown option " + quoted(name));
-      std::string_view value;
-      if (name.size() < argument.size()) {
-        value = argument.substr(name.size() + 1);
-      } else if (i + 1 < arguments.size()) {
-        value = arguments[++i];
-      } else {
-        return failure(std::string(name) + " needs a value");
-      }
-      if (std::string error = option->apply(options, value); !error.empty()) return failure(std::move(error));
-      crfGiven = crfGiven || name == "--crf";
+    for (const std::string_view name : kFlags) {
+      // CLI11 names a flag here without its dashes.
+      if (what.starts_with(std::string(name.substr(2)) + " ")) return failure(std::string(name) + " takes no value");
     }
+    return failure("an option needs a value");
+  } catch (const CLI::ParseError&) {
+    return failure("cannot read the command line");
+  }
+  // What CLI11 did not take: the "--" that ended the options, and unknown options.
+  for (const std::string& extra : app.remaining()) {
+    if (extra != "--") return failure("unknown option " + inQuotes(extra.substr(0, extra.find('='))));
   }
 
   if (files.size() != 2) return failure("expected two files, MUSIC.mp3 and OUTPUT.mp4");
   if (files[0].empty() || files[1].empty()) return failure("a file name cannot be empty");
   // Lossless keeps every bit already; a quality asked for beside it would be silently lost.
-  if (crfGiven && options.lossless) return failure("--crf sets the H.264 quality and has no meaning with --lossless");
+  if (crf->count() > 0 && options.lossless) return failure("--crf sets the H.264 quality and has no meaning with --lossless");
   options.musicPath = files[0];
   options.outputPath = files[1];
-  if (frameCountFor(options.seconds, options.frameRate) < 1) {
+  if (!options.wholeTrack && frameCountFor(options.seconds, options.frameRate) < 1) {
     return failure("--seconds and --fps give a capture shorter than one frame");
   }
   return command;
@@ -147,7 +191,14 @@ std::string usageText() {
          "shorter than the capture.\n"
          "\n"
          "Options:\n"
-         "  --seconds N   length of the capture in seconds (default 120, one cycle)\n"
+         "  --seconds N   length of the capture in seconds (default 120, one cycle of\n"
+         "                the show, the music looped or cut to fit)\n"
+         "  --seconds track\n"
+         "                the music exactly once, to the last frame that carries it:\n"
+         "                for a video of a whole song or mix, however long\n"
+         "  --size WxH    frame size, such as 1920x1080, or 720p, 1080p, 1440p, 2160p\n"
+         "                (even sides, 16 to 8192). The show is drawn at 1024x768 and\n"
+         "                scaled to fit, its aspect kept, on black (default 1024x768)\n"
          "  --fps N       frames per second, whole or a fraction such as 60000/1001\n"
          "                (default 60)\n"
          "  --crf N       H.264 quality, as x264 knows it: 0 (best, largest) to 51\n"
@@ -155,6 +206,11 @@ std::string usageText() {
          "                about 125 MB a minute at 60 fps for music like the demo\n"
          "                track, 210 MB for loud music throughout; 28 a third of\n"
          "                that (not with --lossless)\n"
+         "  --gain G      makes the music look G times louder to the show: a number\n"
+         "                from 0.25 to 64 (default 1, the show as it was made)\n"
+         "  --gain auto   follows the music's level, so that ordinary recordings,\n"
+         "                far softer than the demo track, show bright and dark\n"
+         "                passages; the same file gives the same video every time\n"
          "  --pain        picture mode: soft passages show the picture\n"
          "  --lossless    FFV1 video and FLAC sound in Matroska (default: H.264 and\n"
          "                AAC in MP4)\n"

@@ -7,7 +7,9 @@
 #include <string>
 #include <string_view>
 
+#include "analysis/SpectrumGain.h"
 #include "capture/FrameTiming.h"
+#include "picture/PictureBuffer.h"
 
 namespace morvek {
 
@@ -20,6 +22,28 @@ constexpr std::int64_t kMaxRateTerm = 1000000;  //!< largest numerator or denomi
 constexpr int kDefaultCrf = 23;
 constexpr int kMaxCrf = 51;
 
+/// Width and height of the video's frames, in pixels.
+struct FrameSize {
+  int width = kPictureWidth;
+  int height = kPictureHeight;
+
+  friend bool operator==(const FrameSize&, const FrameSize&) = default;
+};
+/// The show is drawn at this size whatever the video's size; at it nothing is scaled.
+constexpr FrameSize kShowFrameSize{kPictureWidth, kPictureHeight};
+/// Larger frames than x264's levels know (8K is 7680 x 4320) help nobody.
+constexpr int kMaxFrameSide = 8192;
+/// Below this the show's bars and grain are no longer there to see.
+constexpr int kMinFrameSide = 16;
+
+/// The usual 16:9 sizes of video sites, by the names they go by.
+struct NamedFrameSize {
+  std::string_view name;
+  FrameSize size;
+};
+constexpr NamedFrameSize kNamedFrameSizes[] = {
+    {"720p", {1280, 720}}, {"1080p", {1920, 1080}}, {"1440p", {2560, 1440}}, {"2160p", {3840, 2160}}};
+
 struct CaptureOptions {
   double seconds = kDefaultCaptureSeconds;
   FrameRate frameRate = kDefaultFrameRate;
@@ -28,6 +52,9 @@ struct CaptureOptions {
   std::string musicPath;
   std::string outputPath;
   int crf = kDefaultCrf;  //!< the H.264 quality, size against detail
+  FrameSize size = kShowFrameSize;
+  bool wholeTrack = false;  //!< the music once through, however long; `seconds` is unused then
+  GainSetting gain;         //!< on every frame's spectrum; the default changes nothing
 };
 
 enum class CommandAction { Capture, ShowHelp, ShowVersion, Fail };
@@ -39,7 +66,8 @@ struct ParsedCommand {
 };
 
 /// `arguments` excludes the program name. Options may come before, between or after the
-/// two file names, as `--name value` or `--name=value`; `--` ends the options.
+/// two file names, as `--name value` or `--name=value`; `--` ends the options. The first
+/// of help, version or a bad value, in the order given, decides.
 ParsedCommand parseCommandLine(std::span<const std::string_view> arguments);
 
 /// A whole number ("60") or a fraction of whole numbers ("60000/1001"), reduced, positive,
@@ -51,6 +79,15 @@ std::optional<int> parseCrf(std::string_view text);
 
 /// A decimal number of seconds above 0 and at most kMaxCaptureSeconds.
 std::optional<double> parseSeconds(std::string_view text);
+
+/// "WIDTHxHEIGHT" in whole pixels, or one of kNamedFrameSizes. Sides must lie within
+/// kMinFrameSide..kMaxFrameSide and be even, since H.264's 4:2:0 colour takes only even sizes;
+/// the error is a sentence for the user.
+struct SizeResult {
+  std::optional<FrameSize> size;
+  std::string error;  //!< when there is no size: what is wrong with the text
+};
+SizeResult parseFrameSize(std::string_view text);
 
 std::string usageText();
 

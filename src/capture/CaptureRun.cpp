@@ -8,11 +8,12 @@
 #include <vector>
 
 #include "analysis/FrequencyAnalyzer.h"
+#include "analysis/SpectrumGain.h"
 #include "capture/CaptureError.h"
 #include "capture/CaptureWriter.h"
-#include "capture/LoopedMusic.h"
 #include "capture/MusicDecoder.h"
 #include "capture/OutputTarget.h"
+#include "capture/StreamedMusic.h"
 #include "capture/TemporaryOutput.h"
 #include "effect/NoiseEffect.h"
 #include "picture/PictureBuffer.h"
@@ -22,9 +23,6 @@ namespace morvek {
 
 namespace {
 
-/// The frame size the show draws at.
-constexpr int kCaptureWidth = kPictureWidth;
-constexpr int kCaptureHeight = kPictureHeight;
 /// Sound handed to the writer at a time (128 KiB), so that a frame lasting an hour
 /// needs no more memory than one lasting a sixtieth of a second.
 constexpr std::int64_t kSoundPieceFrames = 1 << 14;
@@ -35,6 +33,7 @@ struct ShowState {
   PictureBuffer picture{};
   std::array<float, 2 * kFftSize> stereoWindow{};
   FrequencyAnalyzer analyzer;
+  SpectrumGain gain;
   NoiseEffect effect;  //!< a fresh one: its generator starts from the show's seed
 };
 
@@ -51,7 +50,7 @@ void onTheOutput(const CaptureOptions& options, Step&& step) {
   try {
     step();
   } catch (const std::filesystem::filesystem_error& error) {
-    throw CaptureError("cannot write " + options.outputPath + ": " + error.code().message());
+    throw CaptureError("cannot write " + options.outputPath + ": " + outputFaultReason(options.outputPath, error));
   }
 }
 
@@ -60,7 +59,8 @@ void onTheOutput(const CaptureOptions& options, Step&& step) {
 CaptureResult runCapture(const CaptureOptions& options, std::span<const std::uint8_t> pictureFile,
                          const FrameProgress& progress) {
   const FrameRate rate = options.frameRate;
-  const std::int64_t frames = frameCountFor(options.seconds, rate);
+  // With the whole track, this is found out as the music is decoded.
+  const std::int64_t frames = options.wholeTrack ? 0 : frameCountFor(options.seconds, rate);
   refuseToOverwriteMusic(options);
 
   // Everything that can be known about the output is found out before the work.
@@ -68,46 +68,68 @@ CaptureResult runCapture(const CaptureOptions& options, std::span<const std::uin
   std::optional<TemporaryOutput> file;
   if (!target.intoDevice) onTheOutput(options, [&] { file.emplace(target.path); });
 
-  // The last frame's window reaches half a window past the end of the sound it carries.
-  const LoopedMusic music(decodeMusic(options.musicPath, frameStartSample(frames, rate) + kFftSize / 2));
+  MusicFile musicFile(options.musicPath);
+  StreamedMusic music(musicFile, options.wholeTrack ? AfterTheTrack::Silence : AfterTheTrack::Loop);
+  // The whole track's frame count is known only once its end is decoded; until then the
+  // progress counts on what the file announces.
+  const std::int64_t announcedFrames =
+      options.wholeTrack ? std::max<std::int64_t>(1, frameCountFor(musicFile.announcedSeconds(), rate)) : frames;
+  // A frame carries the track when the sound heard with it starts inside the track.
+  const auto carriesMusic = [&](std::int64_t frame) {
+    const std::int64_t heard = frameStartSample(frame, rate);
+    return music.musicEndAtOrBefore(heard + 1) > heard;
+  };
+  const auto isCaptured = [&](std::int64_t frame) { return options.wholeTrack ? carriesMusic(frame) : frame < frames; };
 
   auto show = std::make_unique<ShowState>();
+  show->gain = SpectrumGain(options.gain);
   if (options.painMode) {
     if (!loadPicture(pictureFile, show->picture)) {
       throw CaptureError("this morvek-capture carries no picture for --pain");
     }
   }
-  show->effect.init(kCaptureWidth, kCaptureHeight, options.painMode, show->spectrum.data(), show->picture.data());
+  show->effect.init(kShowFrameSize.width, kShowFrameSize.height, options.painMode, show->spectrum.data(),
+                    show->picture.data());
 
-  CaptureWriter writer(file ? file->temporaryPath().string() : target.path.string(), options.outputPath,
-                       VideoFormat{kCaptureWidth, kCaptureHeight, rate, options.lossless, options.crf,
+  CaptureWriter writer(file ? file->writablePath() : target.path.string(), options.outputPath,
+                       VideoFormat{options.size.width, options.size.height, rate, options.lossless, options.crf,
                                    target.intoDevice});
-  std::vector<std::uint32_t> pixels(static_cast<std::size_t>(kCaptureWidth) * kCaptureHeight);
+  std::vector<std::uint32_t> pixels(static_cast<std::size_t>(kShowFrameSize.width) * kShowFrameSize.height);
   std::vector<float> sound;
   std::int64_t soundWritten = 0;
 
-  for (std::int64_t frame = 0; frame < frames; ++frame) {
+  const double secondsPerFrame = static_cast<double>(rate.denominator) / static_cast<double>(rate.numerator);
+  std::int64_t frame = 0;
+  for (; isCaptured(frame); ++frame) {
     music.copyWindow(frameWindowStart(frame, rate), show->stereoWindow);
     show->analyzer.analyzeStereo(show->stereoWindow, show->spectrum);
+    // Frames are a fixed step apart in the capture's own time, whatever the machine does.
+    show->gain.apply(show->spectrum, frame == 0 ? 0.0 : secondsPerFrame);
     show->effect.render(pixels.data());
     writer.writeFrame(pixels);
 
-    // The sound that plays while this frame is on screen.
-    const std::int64_t soundEnd = frameStartSample(frame + 1, rate);
+    // The sound that plays while this frame is on screen; the track heard once ends with itself.
+    const std::int64_t nextWindow = frameWindowStart(frame + 1, rate);
+    const std::int64_t soundEnd = music.musicEndAtOrBefore(frameStartSample(frame + 1, rate));
     while (soundWritten < soundEnd) {
       const std::int64_t piece = std::min(soundEnd - soundWritten, kSoundPieceFrames);
       sound.resize(static_cast<std::size_t>(piece) * 2);
       music.copyFrames(soundWritten, sound);
       writer.writeSound(sound);
       soundWritten += piece;
+      music.forgetBefore(std::min(soundWritten, nextWindow));
     }
-    progress(frame + 1, frames);
+    music.forgetBefore(nextWindow);
+    const std::int64_t total = options.wholeTrack ? (isCaptured(frame + 1) ? std::max(announcedFrames, frame + 2)
+                                                                           : frame + 1)
+                                                  : frames;
+    progress(frame + 1, total);
   }
 
   writer.finish();
   if (file) onTheOutput(options, [&] { file->commit(); });
-  return CaptureResult{frames, static_cast<double>(frames) * static_cast<double>(rate.denominator) /
-                                   static_cast<double>(rate.numerator)};
+  return CaptureResult{frame, static_cast<double>(frame) * static_cast<double>(rate.denominator) /
+                                  static_cast<double>(rate.numerator)};
 }
 
 }  // namespace morvek

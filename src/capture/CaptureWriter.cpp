@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <vector>
 
 extern "C" {
@@ -11,6 +12,7 @@ extern "C" {
 
 #include "capture/FfmpegHandles.h"
 #include "capture/GreyToYuv.h"
+#include "capture/ShowScaler.h"
 #include "effect/FrequencyBins.h"
 
 namespace morvek {
@@ -56,6 +58,37 @@ struct CaptureWriter::Streams {
   std::vector<float> soundChunk;  //!< scratch: one encoder frame taken from pendingSound
   std::int64_t framesWritten = 0;
   std::int64_t soundFramesWritten = 0;
+  std::optional<ShowScaler> scaler;         //!< only when the video is not the show's size
+  std::vector<std::uint8_t> showLevels;     //!< scratch: the show's frame, one byte a pixel
+  std::vector<std::uint8_t> scaledLevels;   //!< lossless: the frame's grey levels, bars black once and for all
+
+  bool scaled() const { return scaler.has_value(); }
+
+  void openScaler() {
+    if (FrameSize{format.width, format.height} == kShowFrameSize) return;
+    scaler.emplace(FrameSize{format.width, format.height});
+    showLevels.resize(static_cast<std::size_t>(kShowFrameSize.width) * kShowFrameSize.height);
+    if (format.lossless) scaledLevels.assign(static_cast<std::size_t>(format.width) * format.height, 0);
+  }
+
+  /// The show's frame scaled into `frame`, bars and all.
+  void writeScaled(std::span<const std::uint32_t> pixels, AVFrame& frame) {
+    greyLevelsOf(pixels, showLevels, !format.lossless);
+    if (format.lossless) {
+      scaler->scale(showLevels.data(), scaledLevels.data(), format.width);
+      for (int y = 0; y < format.height; ++y) {
+        const std::uint8_t* levels = scaledLevels.data() + static_cast<std::ptrdiff_t>(y) * format.width;
+        auto* row = reinterpret_cast<std::uint32_t*>(frame.data[0] + static_cast<std::ptrdiff_t>(y) * frame.linesize[0]);
+        for (int x = 0; x < format.width; ++x) row[x] = levels[x] * 0x010101u;
+      }
+    } else {
+      // The encoder may have handed the frame's buffers on: the bars are drawn anew each time.
+      const YuvPlanes planes{frame.data[0], frame.linesize[0], frame.data[1], frame.linesize[1], frame.data[2],
+                             frame.linesize[2]};
+      fillYuv420WithBlack(format.width, format.height, planes);
+      scaler->scale(showLevels.data(), frame.data[0], frame.linesize[0]);
+    }
+  }
 
   std::string failure(const char* what) const { return std::string(what) + " " + displayName; }
 
@@ -182,6 +215,7 @@ CaptureWriter::CaptureWriter(const std::string& path, const std::string& display
   s.packet.reset(allocated(av_packet_alloc()));
   s.openVideo();
   s.openSound();
+  s.openScaler();
 
   checked(avio_open(&s.output->pb, url.c_str(), AVIO_FLAG_WRITE), s.failure("cannot write"));
   AVDictionary* options = nullptr;
@@ -201,7 +235,9 @@ void CaptureWriter::writeFrame(std::span<const std::uint32_t> pixels) {
   Streams& s = *streams_;
   AVFrame& frame = *s.videoFrame;
   checked(av_frame_make_writable(&frame), s.failure("cannot encode video for"));
-  if (s.format.lossless) {
+  if (s.scaled()) {
+    s.writeScaled(pixels, frame);
+  } else if (s.format.lossless) {
     const std::size_t rowBytes = static_cast<std::size_t>(s.format.width) * sizeof(std::uint32_t);
     for (int y = 0; y < s.format.height; ++y) {
       std::memcpy(frame.data[0] + static_cast<std::ptrdiff_t>(y) * frame.linesize[0],

@@ -12,7 +12,7 @@
 namespace morvek {
 
 struct VideoFormat {
-  int width = 0;
+  int width = 0;   //!< of the video; the show's frames are scaled to fit when it is not kShowFrameSize
   int height = 0;
   FrameRate frameRate;
   bool lossless = false;  //!< FFV1 (bgr0, exact) + FLAC in Matroska; else H.264 yuv420p + AAC in MP4
@@ -34,7 +34,7 @@ class CaptureWriter {
   CaptureWriter(const CaptureWriter&) = delete;
   CaptureWriter& operator=(const CaptureWriter&) = delete;
 
-  /// One frame of width * height grey pixels 0x00RRGGBB, rows without gaps.
+  /// One frame of the show: kShowFrameSize grey pixels 0x00RRGGBB, rows without gaps.
   void writeFrame(std::span<const std::uint32_t> pixels);
 
   /// Interleaved stereo float at kSampleRate; it is queued until the encoder takes it,

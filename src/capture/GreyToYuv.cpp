@@ -30,4 +30,23 @@ void greyFrameToYuv420(std::span<const std::uint32_t> pixels, int width, int hei
   }
 }
 
+void greyLevelsOf(std::span<const std::uint32_t> pixels, std::span<std::uint8_t> levels, bool asLuma) {
+  assert(levels.size() == pixels.size());
+  if (asLuma) {
+    for (std::size_t i = 0; i < pixels.size(); ++i) levels[i] = kLumaTable[pixels[i] & 0xFFu];
+  } else {
+    for (std::size_t i = 0; i < pixels.size(); ++i) levels[i] = static_cast<std::uint8_t>(pixels[i] & 0xFFu);
+  }
+}
+
+void fillYuv420WithBlack(int width, int height, const YuvPlanes& planes) {
+  for (int y = 0; y < height; ++y) {
+    std::memset(planes.luma + y * planes.lumaStride, kBlackLuma, static_cast<std::size_t>(width));
+  }
+  for (int y = 0; y < height / 2; ++y) {
+    std::memset(planes.blueChroma + y * planes.blueStride, kNeutralChroma, static_cast<std::size_t>(width / 2));
+    std::memset(planes.redChroma + y * planes.redStride, kNeutralChroma, static_cast<std::size_t>(width / 2));
+  }
+}
+
 }  // namespace morvek

@@ -25,11 +25,12 @@ enum PartialFileState : int {
   kCompleted,    //!< under the output's name
 };
 
-// A signal handler reaches only what is global, so its state lives here. The path is
+// A signal handler reaches only what is global, so its state lives here. The name is
 // written only while the state is kNone, so the handler never reads half of one.
 std::atomic<int> gState{kNone};
 std::atomic<int> gPendingSignal{0};  //!< came during the rename
-char gPartialFile[PATH_MAX] = {};
+int gPartialFolder = -1;
+char gPartialFile[NAME_MAX + 1] = {};  //!< a name in gPartialFolder
 std::atomic<bool> gOnTerminal{false};  //!< standard error shows a progress bar that the line replaces
 static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
 
@@ -48,7 +49,7 @@ void writeAll(const char* text) {
 extern "C" void onInterrupt(int signal) {
   int state = kWatched;
   if (gState.compare_exchange_strong(state, kInterrupted)) {
-    ::unlink(gPartialFile);
+    ::unlinkat(gPartialFolder, gPartialFile, 0);
   } else if (state == kCompleting) {
     gPendingSignal.store(signal);
     return;
@@ -83,12 +84,12 @@ InterruptCleanup::~InterruptCleanup() {
   }
 }
 
-void watchPartialFile(const std::filesystem::path& partialFile) {
+void watchPartialFile(int folder, const std::string& name) {
   gState.store(kNone);
-  const std::string& text = partialFile.native();
-  // A path too long to keep cannot be made either: open() refuses it.
-  if (text.size() >= sizeof gPartialFile) return;
-  std::memcpy(gPartialFile, text.c_str(), text.size() + 1);
+  // A name too long to keep cannot be made either: openat() refuses it.
+  if (name.size() >= sizeof gPartialFile) return;
+  gPartialFolder = folder;
+  std::memcpy(gPartialFile, name.c_str(), name.size() + 1);
   gState.store(kWatched);
 }
 

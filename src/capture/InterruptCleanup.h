@@ -2,8 +2,8 @@
 /// @brief On SIGINT, SIGTERM, SIGHUP and SIGQUIT: remove the unfinished file, say so, exit with 128 + the signal.
 #pragma once
 
-#include <filesystem>
 #include <functional>
+#include <string>
 
 namespace morvek {
 
@@ -20,10 +20,11 @@ class InterruptCleanup {
   InterruptCleanup& operator=(const InterruptCleanup&) = delete;
 };
 
-/// The partial file an interrupt removes from now on (one at a time). Call it before
-/// the file exists, so that no interrupt falls between making it and watching it.
+/// The partial file an interrupt removes from now on (one at a time): `name` in the
+/// directory open as `folder`, which stays open while it is watched. Call it before the
+/// file exists, so that no interrupt falls between making it and watching it.
 /// Harmless without an InterruptCleanup.
-void watchPartialFile(const std::filesystem::path& partialFile);
+void watchPartialFile(int folder, const std::string& name);
 
 /// Stops watching: the file is removed.
 void forgetPartialFile();

@@ -1,6 +1,7 @@
 #include "capture/MusicDecoder.h"
 
 #include <algorithm>
+#include <span>
 
 #include "capture/FfmpegHandles.h"
 #include "effect/FrequencyBins.h"
@@ -11,10 +12,13 @@ namespace {
 
 constexpr int kStereo = 2;
 
-/// The decoder, the resampler to stereo float at kSampleRate, and what it has produced.
-class MusicReader {
+}  // namespace
+
+/// The decoder, the resampler to stereo float at kSampleRate, and what it has produced
+/// that has not been read yet.
+class MusicFile::Reader {
  public:
-  MusicReader(const std::string& path, std::int64_t maxFrames) : path_(path), maxFrames_(maxFrames) {
+  explicit Reader(const std::string& path) : path_(path) {
     AVFormatContext* opened = nullptr;
     const std::string url = fileUrl(path);
     if (const int opening = avformat_open_input(&opened, url.c_str(), nullptr, nullptr); opening < 0) {
@@ -36,31 +40,41 @@ class MusicReader {
     checked(avcodec_open2(decoder_.get(), codec, nullptr), "cannot decode " + path);
   }
 
-  ~MusicReader() { av_channel_layout_uninit(&inputLayout_); }
-  MusicReader(const MusicReader&) = delete;
-  MusicReader& operator=(const MusicReader&) = delete;
+  ~Reader() { av_channel_layout_uninit(&inputLayout_); }
+  Reader(const Reader&) = delete;
+  Reader& operator=(const Reader&) = delete;
 
-  std::vector<float> readAll() {
-    Packet packet(allocated(av_packet_alloc()));
-    while (!full() && av_read_frame(input_.get(), packet.get()) >= 0) {
-      if (packet->stream_index == streamIndex_) {
-        // A damaged packet is skipped; what decodes around it still plays.
-        if (avcodec_send_packet(decoder_.get(), packet.get()) >= 0) receiveFrames();
-      }
-      av_packet_unref(packet.get());
-    }
-    if (!full()) {
-      avcodec_send_packet(decoder_.get(), nullptr);
-      receiveFrames();
-      convert(nullptr, 0);  // what the resampler still holds
-    }
-    if (samples_.empty()) throw CaptureError(path_ + " holds no sound that can be decoded");
-    samples_.resize(std::min<std::size_t>(samples_.size(), static_cast<std::size_t>(maxFrames_) * kStereo));
-    return std::move(samples_);
+  std::size_t read(std::span<float> stereo) {
+    // What was read before goes; what is left is less than a packet's worth.
+    samples_.erase(samples_.begin(), samples_.begin() + static_cast<std::ptrdiff_t>(readUpTo_));
+    readUpTo_ = 0;
+    while (samples_.size() < stereo.size() && !ended_) decodeNextPacket();
+    const std::size_t taken = std::min(samples_.size(), stereo.size() / kStereo * kStereo);
+    std::copy_n(samples_.begin(), taken, stereo.begin());
+    readUpTo_ = taken;
+    return taken / kStereo;
+  }
+
+  double announcedSeconds() const {
+    return input_->duration > 0 ? static_cast<double>(input_->duration) / AV_TIME_BASE : 0.0;
   }
 
  private:
-  bool full() const { return static_cast<std::int64_t>(samples_.size() / kStereo) >= maxFrames_; }
+  void decodeNextPacket() {
+    if (av_read_frame(input_.get(), packet_.get()) >= 0) {
+      if (packet_->stream_index == streamIndex_) {
+        // A damaged packet is skipped; what decodes around it still plays.
+        if (avcodec_send_packet(decoder_.get(), packet_.get()) >= 0) receiveFrames();
+      }
+      av_packet_unref(packet_.get());
+      return;
+    }
+    avcodec_send_packet(decoder_.get(), nullptr);
+    receiveFrames();
+    convert(nullptr, 0);  // what the resampler still holds
+    ended_ = true;
+    if (producedSamples_ == 0) throw CaptureError(path_ + " holds no sound that can be decoded");
+  }
 
   void receiveFrames() {
     Frame frame(allocated(av_frame_alloc()));
@@ -108,24 +122,50 @@ class MusicReader {
     const int produced = checked(swr_convert(resampler_.get(), &output, room, input, inputFrames),
                                  "cannot resample " + path_);
     samples_.resize(start + static_cast<std::size_t>(produced) * kStereo);
+    producedSamples_ += produced;
   }
 
   std::string path_;
-  std::int64_t maxFrames_;
   InputFormat input_;
+  Packet packet_{allocated(av_packet_alloc())};
   int streamIndex_ = -1;
   CodecContext decoder_;
   Resampler resampler_;        //!< set up from the first decoded frame
   int inputRate_ = 0;          //!< what resampler_ was set up for
   int inputFormat_ = -1;
   AVChannelLayout inputLayout_{};
-  std::vector<float> samples_;  //!< interleaved stereo at kSampleRate
+  std::vector<float> samples_;  //!< interleaved stereo at kSampleRate, decoded and not all read
+  std::size_t readUpTo_ = 0;    //!< samples_ before this have been read
+  bool ended_ = false;          //!< the file has been read and the decoder and resampler emptied
+  std::int64_t producedSamples_ = 0;
 };
 
-}  // namespace
+MusicFile::MusicFile(std::string path) : path_(std::move(path)), reader_(std::make_unique<Reader>(path_)) {}
+
+MusicFile::~MusicFile() = default;
+
+std::size_t MusicFile::read(std::span<float> stereo) { return reader_->read(stereo); }
+
+void MusicFile::rewind() {
+  reader_.reset();
+  reader_ = std::make_unique<Reader>(path_);
+}
+
+double MusicFile::announcedSeconds() const { return reader_->announcedSeconds(); }
 
 std::vector<float> decodeMusic(const std::string& path, std::int64_t maxFrames) {
-  return MusicReader(path, maxFrames).readAll();
+  MusicFile file(path);
+  std::vector<float> samples;
+  constexpr std::size_t kPieceFrames = 1 << 14;
+  while (static_cast<std::int64_t>(samples.size() / kStereo) < maxFrames) {
+    const std::size_t held = samples.size();
+    const auto wanted = std::min<std::int64_t>(kPieceFrames, maxFrames - static_cast<std::int64_t>(held / kStereo));
+    samples.resize(held + static_cast<std::size_t>(wanted) * kStereo);
+    const std::size_t read = file.read(std::span(samples).subspan(held));
+    samples.resize(held + read * kStereo);
+    if (read == 0) break;
+  }
+  return samples;
 }
 
 }  // namespace morvek

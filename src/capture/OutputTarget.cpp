@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 
 #include "capture/CaptureError.h"
@@ -17,6 +18,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kMostLinksFollowed = 40;  //!< as the kernel's own limit (ELOOP)
+constexpr std::size_t kUsualLongestName = 255;  //!< NAME_MAX of the common file systems
+constexpr std::size_t kQuotedNameStart = 24;    //!< bytes of an overlong name shown, enough to recognise it
 
 /// The file at the end of the chain of links from `path`; a dangling link leads to where
 /// its target would be, for writing creates it there.
@@ -44,9 +47,38 @@ bool isImmutableOrAppendOnly(const fs::path& path) {
 
 }  // namespace
 
+std::string outputFaultReason(const std::string& outputName, const fs::filesystem_error& error) {
+  if (error.code() == std::errc::filename_too_long) {
+    if (outputName.size() >= PATH_MAX) {
+      return "the path is " + std::to_string(outputName.size()) + " bytes long; the system takes " +
+             std::to_string(PATH_MAX - 1) + " at most";
+    }
+    for (const fs::path& part : fs::path(outputName)) {
+      const std::string& name = part.native();
+      if (name.size() > kUsualLongestName) {
+        return "a name in it, '" + name.substr(0, kQuotedNameStart) + "...', is " + std::to_string(name.size()) +
+               " bytes long; a file name may have " + std::to_string(kUsualLongestName) + " at most";
+      }
+    }
+    return "a name in it is too long for its file system";
+  }
+  std::error_code unknown;
+  const fs::path folder = error.path1().parent_path();
+  if (error.code() == std::errc::no_such_file_or_directory && !folder.empty() && fs::is_directory(folder, unknown)) {
+    // The folder is there, yet creating a file in it says "no such file": /proc and /sys do.
+    return "the folder " + folder.string() + " cannot take a new file";
+  }
+  return error.code().message();
+}
+
 OutputTarget findOutputTarget(const std::string& outputName) {
   const auto refuse = [&](const std::string& why) { throw CaptureError("cannot write " + outputName + ": " + why); };
-  OutputTarget target{followLinks(outputName, outputName), false};
+  OutputTarget target;
+  try {
+    target.path = followLinks(outputName, outputName);
+  } catch (const fs::filesystem_error& error) {
+    refuse(outputFaultReason(outputName, error));
+  }
   std::error_code missing;
   const fs::file_status status = fs::status(target.path, missing);
   switch (status.type()) {

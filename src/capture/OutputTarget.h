@@ -17,6 +17,12 @@ struct OutputTarget {
 /// "cannot write NAME: ..." for a directory, an immutable or append-only file, a block
 /// device (a disk), a socket, a device that cannot be written, or a loop of links. Whether the folder can take a new file
 /// is learnt by making the temporary file there, see TemporaryOutput.
+/// Paths longer than the system's limit are refused with a sentence that says so.
 OutputTarget findOutputTarget(const std::string& outputName);
+
+/// Why `outputName` cannot be written, for people, from a file system error met on the
+/// way: which part is too long and what the limit is, or that a folder takes no new file
+/// (as /proc), or else the system's own words for the error.
+std::string outputFaultReason(const std::string& outputName, const std::filesystem::filesystem_error& error);
 
 }  // namespace morvek

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <string>
 #include <system_error>
 
@@ -43,40 +44,60 @@ std::string temporaryNameFor(const std::string& finalName, long processId, std::
 }
 
 TemporaryOutput::TemporaryOutput(fs::path finalPath) : finalPath_(std::move(finalPath)) {
+  const fs::path folder = finalPath_.parent_path().empty() ? fs::path(".") : finalPath_.parent_path();
+  finalName_ = finalPath_.filename().string();
+  temporaryName_ = temporaryNameFor(finalName_, static_cast<long>(::getpid()), longestNameIn(folder));
   temporaryPath_ = finalPath_;
-  temporaryPath_.replace_filename(
-      temporaryNameFor(finalPath_.filename().string(), static_cast<long>(::getpid()), longestNameIn(finalPath_.parent_path())));
-  watchPartialFile(temporaryPath_);
-  int descriptor = ::open(temporaryPath_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (descriptor < 0 && errno == EEXIST) {
+  temporaryPath_.replace_filename(temporaryName_);
+  folder_ = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (folder_ < 0) throwErrno("cannot open the folder", folder);
+
+  watchPartialFile(folder_, temporaryName_);
+  const auto make = [&] {
+    return ::openat(folder_, temporaryName_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  };
+  file_ = make();
+  if (file_ < 0 && errno == EEXIST) {
     // Left by a process that had our id and is gone, since ours is unique among the living.
-    ::unlink(temporaryPath_.c_str());
-    descriptor = ::open(temporaryPath_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    ::unlinkat(folder_, temporaryName_.c_str(), 0);
+    file_ = make();
   }
-  if (descriptor < 0) {
+  if (file_ < 0) {
     const int reason = errno;
     forgetPartialFile();
+    ::close(folder_);
     errno = reason;
     throwErrno("cannot make the temporary file", temporaryPath_);
   }
-  ::close(descriptor);
 }
 
 TemporaryOutput::~TemporaryOutput() {
-  if (committed_) return;
-  ::unlink(temporaryPath_.c_str());
-  forgetPartialFile();
+  if (!committed_) {
+    ::unlinkat(folder_, temporaryName_.c_str(), 0);
+    forgetPartialFile();
+  }
+  ::close(file_);
+  ::close(folder_);
+}
+
+std::string TemporaryOutput::writablePath() const {
+  if (temporaryPath_.native().size() < PATH_MAX) return temporaryPath_.string();
+  return "/proc/self/fd/" + std::to_string(file_);
 }
 
 void TemporaryOutput::commit() {
   struct stat replaced {};
-  if (::stat(finalPath_.c_str(), &replaced) == 0 && S_ISREG(replaced.st_mode)) {
+  if (::fstatat(folder_, finalName_.c_str(), &replaced, 0) == 0 && S_ISREG(replaced.st_mode)) {
     // Only root may give a file away; for anyone else the file stays theirs, as with cp.
     // Before the mode, because a change of owner clears the set-id bits.
-    [[maybe_unused]] const int owned = ::chown(temporaryPath_.c_str(), replaced.st_uid, replaced.st_gid);
-    if (::chmod(temporaryPath_.c_str(), replaced.st_mode & 07777) != 0) throwErrno("cannot keep the mode", temporaryPath_);
+    [[maybe_unused]] const int owned = ::fchown(file_, replaced.st_uid, replaced.st_gid);
+    if (::fchmod(file_, replaced.st_mode & 07777) != 0) throwErrno("cannot keep the mode", temporaryPath_);
   }
-  completePartialFile([this] { fs::rename(temporaryPath_, finalPath_); });
+  completePartialFile([this] {
+    if (::renameat(folder_, temporaryName_.c_str(), folder_, finalName_.c_str()) != 0) {
+      throwErrno("cannot rename the temporary file", finalPath_);
+    }
+  });
   committed_ = true;
 }
 

@@ -29,8 +29,9 @@ class PulseListener final : public AudioPlayer {
   static constexpr std::chrono::milliseconds kRetryPeriod{1000};
   static constexpr std::chrono::milliseconds kServerAnswers{5000};  //!< longer and the server counts as silent
   /// Sound that stops arriving for longer than this (a suspended source) counts as silence,
-  /// so that the last sound recorded does not stay on screen.
-  static constexpr std::chrono::milliseconds kStaleAfter{200};
+  /// so that the last sound recorded does not stay on screen. Longer than the gaps between
+  /// chunks on a busy machine (200 ms seen), which must not blink the band off.
+  static constexpr std::chrono::milliseconds kStaleAfter{500};
 
   static constexpr char kNotPlayingFiles[] = "the show is listening, not playing a file";
 

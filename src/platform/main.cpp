@@ -49,7 +49,8 @@ int main(int argc, char** argv) {
     case ShowAction::ListSources:
       return listSources();
     case ShowAction::Fail:
-      std::fprintf(stderr, "morvek: %s\nTry 'morvek --help' for more information.\n", command.error.c_str());
+      // The usage follows the reason, so that a mistyped command shows what it should have been.
+      std::fprintf(stderr, "morvek: %s\n\n%s", command.error.c_str(), showUsageText().c_str());
       return kExitBadOptions;
     case ShowAction::Show:
       break;

@@ -68,8 +68,9 @@ class CaptureTest : public testing::Test {
 /// 2048 stereo frames centred on sample round(n * 44100 / fps), the sound heard when the
 /// frame appears; silence before the start and the music repeating after its end.
 std::vector<std::uint32_t> renderWithTheCore(const fs::path& music, int frames, double fps, bool painMode,
-                                             std::vector<FrameState>* states = nullptr) {
-  const std::vector<float> samples = decodeMusic(music.string(), std::numeric_limits<std::int32_t>::max());
+                                             std::vector<FrameState>* states = nullptr, float loudness = 1.0f) {
+  std::vector<float> samples = decodeMusic(music.string(), std::numeric_limits<std::int32_t>::max());
+  for (float& sample : samples) sample *= loudness;
   const auto musicFrames = static_cast<std::int64_t>(samples.size() / 2);
   auto picture = std::make_unique<PictureBuffer>();
   if (painMode) {
@@ -192,6 +193,59 @@ INSTANTIATE_TEST_SUITE_P(Cases, LosslessFrames,
                          testing::Values(ModeCase{"NormalMode", false}, ModeCase{"PictureMode", true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+struct StreamingCase {
+  const char* name;
+  std::vector<Passage> music;
+  const char* seconds;  //!< of the capture
+  int fps;
+  int frames;
+};
+
+void PrintTo(const StreamingCase& value, std::ostream* out) { *out << value.name; }
+
+class DecodedAsItGoes : public CaptureTest, public testing::WithParamInterface<StreamingCase> {};
+
+/// The sound a lossless capture must carry: the music looped, as FLAC's 16 bits keep it.
+std::vector<float> expectedSound(const std::vector<float>& music, std::size_t samples) {
+  std::vector<float> sound(samples);
+  for (std::size_t i = 0; i < samples; ++i) {
+    const float value = music[i % music.size()];
+    sound[i] = static_cast<float>(std::clamp(std::lrintf(value * 32768.0f), -32768L, 32767L)) / 32768.0f;
+  }
+  return sound;
+}
+
+TEST_P(DecodedAsItGoes, GivesTheFramesAndSoundOfTheWholeTrackDecodedAtOnce) {
+  const StreamingCase& streaming = GetParam();
+  const fs::path music = fixture(std::string(streaming.name) + ".mp3", streaming.music);
+  const fs::path video = capture(music, std::string(streaming.name) + ".mkv",
+                                 {"--lossless", "--seconds", streaming.seconds, "--fps", std::to_string(streaming.fps)});
+
+  std::vector<FrameState> states;
+  const std::vector<std::uint32_t> expected =
+      renderWithTheCore(music, streaming.frames, streaming.fps, false, &states);
+  EXPECT_NE(std::count(states.begin(), states.end(), FrameState::LOUD), 0) << "the comparison would prove little";
+  const std::vector<std::uint32_t> decoded = decodeFrames(video);
+  ASSERT_EQ(decoded.size(), expected.size());
+  EXPECT_TRUE(decoded == expected) << "first difference: " << firstDifference(decoded, expected);
+
+  const std::vector<float> whole = decodeMusic(music.string(), std::numeric_limits<std::int32_t>::max());
+  const std::vector<float> sound = decodeSound(video);
+  const std::size_t samples = 2 * static_cast<std::size_t>(streaming.frames) * 44100 / streaming.fps;
+  ASSERT_EQ(sound.size(), samples);
+  const std::vector<float> soundExpected = expectedSound(whole, samples);
+  const auto [left, right] = std::mismatch(sound.begin(), sound.end(), soundExpected.begin());
+  EXPECT_TRUE(left == sound.end()) << "first difference at sample " << (left - sound.begin());
+}
+
+// Both tracks are longer than what is held at once: the first is decoded anew for each loop,
+// the second is let go of as the capture moves on.
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DecodedAsItGoes,
+    testing::Values(StreamingCase{"LoopedTrack", {{kLoud.synth, 1.0}, {kSoft.synth, 1.5}, {"", 1.0}}, "8", 2, 16},
+                    StreamingCase{"LongTrack", {{kLoud.synth, 5.0}, {kSoft.synth, 5.0}, {"", 4.0}}, "14", 1, 14}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(CaptureTest, SoftMusicInPictureModeShowsThePictureAtQuarterBrightness) {
   const fs::path video = capture(softMusic(), "pain.mkv", {"--pain", "--lossless", "--seconds", "1", "--fps", "10"});
   const std::vector<std::uint32_t> frames = decodeFrames(video);
@@ -225,6 +279,50 @@ TEST_P(RepeatedCapture, GivesIdenticalFrames) {
 INSTANTIATE_TEST_SUITE_P(Cases, RepeatedCapture,
                          testing::Values(ModeCase{"H264", false}, ModeCase{"Lossless", true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+struct GainCase {
+  const char* name;
+  std::vector<std::string> first;   //!< options of one capture
+  std::vector<std::string> second;  //!< of the other, which must write the same bytes
+};
+
+void PrintTo(const GainCase& value, std::ostream* out) { *out << value.name; }
+
+class GainedCapture : public CaptureTest, public testing::WithParamInterface<GainCase> {};
+
+TEST_P(GainedCapture, WritesTheSameBytes) {
+  const std::vector<std::string> base = {"--lossless", "--seconds", "1.5", "--fps", "10"};
+  auto with = [&](std::vector<std::string> options, const std::string& name) {
+    options.insert(options.begin(), base.begin(), base.end());
+    return readFile(capture(mixedMusic(), std::string(GetParam().name) + name, options));
+  };
+  const std::string first = with(GetParam().first, "-first.mkv");
+  EXPECT_FALSE(first.empty());
+  EXPECT_TRUE(first == with(GetParam().second, "-second.mkv"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, GainedCapture,
+                         testing::Values(GainCase{"GainOfOneIsNoGain", {"--gain", "1"}, {}},
+                                         GainCase{"AutomaticGainTwice", {"--gain", "auto"}, {"--gain=auto"}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CaptureTest, FixedGainShowsTheMusicAsIfItWereThatMuchLouder) {
+  // Noise too quiet for the loud threshold, until it is made 8 times louder. A power of two
+  // scales every step of the analysis exactly, so the frames must be bit-equal.
+  constexpr int kFrames = 10;
+  const fs::path quiet = fixture("quiet.mp3", {{"whitenoise vol 0.02", 1.0}});
+  std::vector<FrameState> plainStates;
+  renderWithTheCore(quiet, kFrames, 10.0, false, &plainStates);
+  ASSERT_EQ(std::count(plainStates.begin(), plainStates.end(), FrameState::LOUD), 0) << "the fixture is loud already";
+
+  const fs::path video = capture(quiet, "gained.mkv", {"--lossless", "--seconds", "1", "--fps", "10", "--gain", "8"});
+  std::vector<FrameState> states;
+  const std::vector<std::uint32_t> expected = renderWithTheCore(quiet, kFrames, 10.0, false, &states, 8.0f);
+  EXPECT_GE(std::count(states.begin(), states.end(), FrameState::LOUD), kFrames / 2) << "the gain made little loud";
+  const std::vector<std::uint32_t> decoded = decodeFrames(video);
+  ASSERT_EQ(decoded.size(), expected.size());
+  EXPECT_TRUE(decoded == expected) << "first difference: " << firstDifference(decoded, expected);
+}
 
 TEST_F(CaptureTest, QualityTradesSizeForDetailAndDefaultsToTwentyThree) {
   const std::vector<std::string> shortCapture = {"--seconds", "1", "--fps", "10"};

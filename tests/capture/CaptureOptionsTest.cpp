@@ -1,6 +1,7 @@
 // The command line of morvek-capture: what it accepts, what it refuses and why.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,9 +19,12 @@ struct AcceptedCase {
   CaptureOptions expected;
 };
 
-CaptureOptions files(CaptureOptions options) {
+/// The options for "in.mp3 out.mp4" with `change` made to them.
+CaptureOptions files(const std::function<void(CaptureOptions&)>& change = {}) {
+  CaptureOptions options;
   options.musicPath = "in.mp3";
   options.outputPath = "out.mp4";
+  if (change) change(options);
   return options;
 }
 
@@ -37,26 +41,53 @@ TEST_P(AcceptedCommandLine, GivesTheseOptions) {
   EXPECT_EQ(command.options.musicPath, expected.musicPath);
   EXPECT_EQ(command.options.outputPath, expected.outputPath);
   EXPECT_EQ(command.options.crf, expected.crf);
+  EXPECT_EQ(command.options.size, expected.size);
+  EXPECT_EQ(command.options.wholeTrack, expected.wholeTrack);
+  EXPECT_EQ(command.options.gain, expected.gain);
+}
+
+CaptureOptions gained(GainSetting gain) {
+  CaptureOptions options = files();
+  options.gain = gain;
+  return options;
+}
+
+CaptureOptions sized(FrameSize size) {
+  CaptureOptions options = files();
+  options.size = size;
+  return options;
+}
+
+CaptureOptions wholeTrack() {
+  CaptureOptions options = files();
+  options.wholeTrack = true;
+  return options;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, AcceptedCommandLine,
     testing::Values(
-        AcceptedCase{"DefaultsAreOneCycleAtSixtyFrames", {"in.mp3", "out.mp4"}, files({})},
+        AcceptedCase{"DefaultsAreOneCycleAtSixtyFrames", {"in.mp3", "out.mp4"}, files()},
         AcceptedCase{"EveryOption",
                      {"--seconds", "2.5", "--fps", "25", "--pain", "--lossless", "in.mp3", "out.mp4"},
-                     files({2.5, {25, 1}, true, true, {}, {}})},
+                     files([](CaptureOptions& o) { o.seconds = 2.5; o.frameRate = {25, 1}; o.painMode = o.lossless = true; })},
         AcceptedCase{"ValuesAfterEqualsSigns", {"--seconds=3", "--fps=30000/1001", "in.mp3", "out.mp4"},
-                     files({3.0, {30000, 1001}, false, false, {}, {}})},
+                     files([](CaptureOptions& o) { o.seconds = 3.0; o.frameRate = {30000, 1001}; })},
         AcceptedCase{"OptionsBetweenAndAfterFiles", {"in.mp3", "--pain", "out.mp4", "--lossless"},
-                     files({kDefaultCaptureSeconds, kDefaultFrameRate, true, true, {}, {}})},
+                     files([](CaptureOptions& o) { o.painMode = o.lossless = true; })},
         AcceptedCase{"QualityIsX264sDefaultUnlessGiven", {"in.mp3", "out.mp4"},
-                     files({kDefaultCaptureSeconds, kDefaultFrameRate, false, false, {}, {}, 23})},
+                     files([](CaptureOptions& o) { o.crf = 23; })},
         AcceptedCase{"QualityAtItsBestAndItsSmallest", {"--crf", "0", "in.mp3", "--crf=51", "out.mp4"},
-                     files({kDefaultCaptureSeconds, kDefaultFrameRate, false, false, {}, {}, 51})},
-        AcceptedCase{"FractionIsReduced", {"--fps", "120/2", "in.mp3", "out.mp4"}, files({})},
+                     files([](CaptureOptions& o) { o.crf = 51; })},
+        AcceptedCase{"FractionIsReduced", {"--fps", "120/2", "in.mp3", "out.mp4"}, files()},
+        AcceptedCase{"SizeByItsName", {"--size", "1080p", "in.mp3", "out.mp4"}, sized({1920, 1080})},
+        AcceptedCase{"SizeInPixels", {"--size=1280x720", "in.mp3", "out.mp4"}, sized({1280, 720})},
+        AcceptedCase{"SmallestAndLargestSides", {"--size=16x8192", "in.mp3", "out.mp4"}, sized({16, 8192})},
+        AcceptedCase{"FixedGain", {"--gain", "2.75", "in.mp3", "out.mp4"}, gained({false, 2.75f})},
+        AcceptedCase{"AutomaticGain", {"in.mp3", "out.mp4", "--gain=auto"}, gained({true, 1.0f})},
+        AcceptedCase{"TheWholeTrack", {"--seconds", "track", "in.mp3", "out.mp4"}, wholeTrack()},
         AcceptedCase{"DoubleDashLetsAFileStartWithADash", {"in.mp3", "--", "-out.mp4"},
-                     {kDefaultCaptureSeconds, kDefaultFrameRate, false, false, "in.mp3", "-out.mp4"}}),
+                     files([](CaptureOptions& o) { o.outputPath = "-out.mp4"; })}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct RefusedCase {
@@ -96,6 +127,24 @@ INSTANTIATE_TEST_SUITE_P(
                     RefusedCase{"ZeroDenominator", {"--fps=60/0", "in.mp3", "out.mp4"}, "--fps: '60/0'"},
                     RefusedCase{"DecimalRate", {"--fps=29.97", "in.mp3", "out.mp4"}, "--fps: '29.97'"},
                     RefusedCase{"RateAboveLimit", {"--fps=1001", "in.mp3", "out.mp4"}, "--fps"},
+                    RefusedCase{"OddWidth", {"--size", "1279x720", "in.mp3", "out.mp4"}, "H.264 takes only even"},
+                    RefusedCase{"OddHeight", {"--size", "1280x721", "in.mp3", "out.mp4"}, "(try 1280x722)"},
+                    RefusedCase{"NoPixels", {"--size", "0x0", "in.mp3", "out.mp4"}, "outside 16 to 8192"},
+                    RefusedCase{"LargerThanAnyScreen", {"--size", "8194x4320", "in.mp3", "out.mp4"}, "outside"},
+                    RefusedCase{"SizeNotANumber", {"--size", "abc", "in.mp3", "out.mp4"}, "--size: 'abc' is not a size"},
+                    RefusedCase{"SizeWithoutHeight", {"--size", "1920", "in.mp3", "out.mp4"}, "--size: '1920'"},
+                    RefusedCase{"UnknownSizeName", {"--size", "4k", "in.mp3", "out.mp4"}, "2160p"},
+                    RefusedCase{"TrackMisspelt", {"--seconds", "tracks", "in.mp3", "out.mp4"}, "is not 'track' or"},
+                    RefusedCase{"GainZero", {"--gain", "0", "in.mp3", "out.mp4"},
+                                "--gain: '0' is not a number from 0.25 to 64, or auto"},
+                    RefusedCase{"GainNegative", {"--gain=-1", "in.mp3", "out.mp4"}, "--gain: '-1' is not"},
+                    RefusedCase{"GainAboveTheRange", {"--gain", "65", "in.mp3", "out.mp4"}, "from 0.25 to 64"},
+                    RefusedCase{"GainNotANumber", {"--gain", "abc", "in.mp3", "out.mp4"}, "--gain: 'abc'"},
+                    RefusedCase{"GainNan", {"--gain", "nan", "in.mp3", "out.mp4"}, "--gain: 'nan'"},
+                    RefusedCase{"GainEmpty", {"--gain=", "in.mp3", "out.mp4"}, "--gain"},
+                    RefusedCase{"GainWithoutValue", {"in.mp3", "out.mp4", "--gain"},
+                                "--gain needs a value: a number from 0.25 to 64, or auto"},
+                    RefusedCase{"FlagWithAValue", {"--pain=1", "in.mp3", "out.mp4"}, "--pain takes no value"},
                     RefusedCase{"ShorterThanOneFrame", {"--seconds=0.01", "--fps=10", "in.mp3", "out.mp4"},
                                 "shorter than one frame"}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -113,7 +162,8 @@ TEST(CommandLine, VersionNeedsNoFiles) { EXPECT_EQ(parse({"--version"}).action, 
 
 TEST(CommandLine, HelpTextNamesEveryOption) {
   const std::string help = usageText();
-  for (const char* option : {"--seconds", "--fps", "--crf", "--pain", "--lossless", "--help", "--version"}) {
+  for (const char* option : {"--seconds", "track", "--size", "1080p", "--gain", "auto", "--fps", "--crf", "--pain", "--lossless",
+                             "--help", "--version"}) {
     EXPECT_NE(help.find(option), std::string::npos) << option;
   }
 }

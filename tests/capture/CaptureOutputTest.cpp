@@ -143,6 +143,65 @@ TEST_F(CaptureOutputTest, ANameAsLongAsTheFileSystemAllowsIsWritten) {
   EXPECT_FALSE(anyPartialFile());
 }
 
+/// A path of exactly `length` bytes below `folder`: folders of 100 bytes, then a file name.
+fs::path pathOfLength(const fs::path& folder, std::size_t length) {
+  fs::path path = folder;
+  while (length - path.native().size() - 1 > 250) path /= std::string(100, 'd');  // the name stays below 255
+  if (path.native().size() < 4096) fs::create_directories(path);  // beyond, the system takes no such folder
+  const std::size_t nameLength = length - path.native().size() - 1;
+  return path / (std::string(nameLength - 4, 'n') + ".mp4");
+}
+
+TEST_F(CaptureOutputTest, APathAsLongAsTheSystemAllowsIsWritten) {
+  // 4095 bytes, PATH_MAX less its terminating zero: the temporary name beside it is longer.
+  const fs::path output = pathOfLength(folder_, 4095);
+  ASSERT_EQ(output.native().size(), 4095u);
+  const CommandResult result = capture(kShort, output);
+  ASSERT_EQ(result.exitCode, 0) << result.errors;
+  EXPECT_EQ(probeStream(output, "v", "nb_read_frames")["nb_read_frames"], "10");
+  EXPECT_EQ(std::distance(fs::directory_iterator(output.parent_path()), fs::directory_iterator()), 1)
+      << "the temporary file was left";
+}
+
+struct LongNameCase {
+  const char* name;
+  std::size_t pathLength;  //!< 0: a short path with one overlong name
+  const char* message;
+};
+
+void PrintTo(const LongNameCase& value, std::ostream* out) { *out << value.name; }
+
+class OverlongOutput : public CaptureOutputTest, public testing::WithParamInterface<LongNameCase> {};
+
+TEST_P(OverlongOutput, IsRefusedWithTheLimitItPasses) {
+  const fs::path output = GetParam().pathLength == 0 ? folder_ / (std::string(300, 'n') + ".mp4")
+                                                     : pathOfLength(folder_, GetParam().pathLength);
+  const CommandResult result = capture(kShort, output);
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_NE(result.errors.find(GetParam().message), std::string::npos) << result.errors;
+  EXPECT_EQ(result.errors.find("filesystem"), std::string::npos) << result.errors;
+  EXPECT_EQ(result.errors.find("frames ("), std::string::npos) << "rendered before failing:\n" << result.errors;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OverlongOutput,
+    testing::Values(LongNameCase{"PathOfPathMax", 4096, ": the path is 4096 bytes long; the system takes 4095 at most"},
+                    LongNameCase{"FarLongerPath", 5000, ": the path is 5000 bytes long"},
+                    LongNameCase{"NameLongerThanAFileNameMayBe", 0,
+                                 "'nnnnnnnnnnnnnnnnnnnnnnnn...', is 304 bytes long; a file name may have 255 at most"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CaptureOutputTest, AFileInAFolderThatTakesNoNewFileSaysSo) {
+  if (!fs::is_regular_file("/proc/version")) GTEST_SKIP() << "no /proc here";
+  const std::string before = readFile("/proc/version");
+  const CommandResult result = capture(kShort, "/proc/version");
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_NE(result.errors.find("cannot write /proc/version: the folder /proc cannot take a new file"),
+            std::string::npos)
+      << result.errors;
+  EXPECT_EQ(readFile("/proc/version"), before);
+}
+
 TEST_F(CaptureOutputTest, AReplacedOutputKeepsItsPermissionBits) {
   const fs::path output = folder_ / "show.mp4";
   std::ofstream(output) << "old";

@@ -11,7 +11,6 @@ namespace {
 
 constexpr int kExitHelped = 0;
 constexpr int kExitBadOptions = 2;
-constexpr char kTryHelp[] = "Try 'morvek --help' for more information.\n";
 
 struct CommandCase {
   const char* name;
@@ -47,7 +46,10 @@ TEST_P(CommandLineTest, AnswersWithoutDisplayOrSound) {
   if (*c.standardOutputStart == '\0') {
     EXPECT_EQ(result.output, "");
   }
-  const std::string expectedErrors = c.exitCode == kExitBadOptions ? std::string(c.standardError) + kTryHelp : "";
+  // A bad command line is answered with its reason and then the usage that --help prints.
+  const std::string usage = runCommand("env -u DISPLAY " + shellQuote(showBinary().string()) + " --help").output;
+  ASSERT_FALSE(usage.empty());
+  const std::string expectedErrors = c.exitCode == kExitBadOptions ? std::string(c.standardError) + "\n" + usage : "";
   EXPECT_EQ(result.errors, expectedErrors);
 }
 

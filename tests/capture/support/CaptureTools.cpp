@@ -157,6 +157,13 @@ std::vector<std::uint32_t> decodeFrames(const fs::path& file) {
   return pixels;
 }
 
+std::vector<std::uint8_t> decodeGreyFrames(const fs::path& file, const std::string& filters) {
+  const std::string chain = filters.empty() ? "format=gray" : filters + ",format=gray";
+  const std::string bytes = mustRun("ffmpeg -v error -i " + test::shellQuote(file.string()) + " -map 0:v:0 -vf " +
+                                    test::shellQuote(chain) + " -f rawvideo -pix_fmt gray -");
+  return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
+}
+
 std::vector<float> decodeSound(const fs::path& file) {
   const std::string bytes =
       mustRun("ffmpeg -v error -i " + test::shellQuote(file.string()) + " -map 0:a:0 -f f32le -ac 2 -ar 44100 -");

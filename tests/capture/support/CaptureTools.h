@@ -83,6 +83,10 @@ std::map<std::string, std::string> probeStream(const std::filesystem::path& file
 /// Every video frame decoded to bgr0, as 0x00RRGGBB pixels, frame after frame.
 std::vector<std::uint32_t> decodeFrames(const std::filesystem::path& file);
 
+/// Every video frame as one grey byte a pixel, after the ffmpeg video filters `filters`
+/// (a -vf chain, may be empty) and a conversion to grey.
+std::vector<std::uint8_t> decodeGreyFrames(const std::filesystem::path& file, const std::string& filters);
+
 /// The file's first sound stream decoded to interleaved stereo float at 44,100 Hz.
 std::vector<float> decodeSound(const std::filesystem::path& file);
 

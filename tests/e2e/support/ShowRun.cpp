@@ -17,6 +17,7 @@ constexpr int kBandFirstRow = 202;
 constexpr int kBandLastRow = 535;
 constexpr auto kMusicSettles = 1500ms;  //!< from the window's appearance to frames that follow the music
 constexpr auto kLateMusic = 5s;         //!< how much longer a lit frame may take under load
+constexpr auto kWindowReplaced = 5s;    //!< how long a replaced window may take to be mapped under load
 
 bool isGrey(std::uint32_t pixel) { return pixel == (pixel & 0xFF) * 0x010101u; }
 
@@ -81,10 +82,11 @@ std::string frameName(Frame frame) {
 std::string ShowRunTest::startShow(ShowProcess& show, const std::vector<std::string>& settingsKeys) {
   if (!waitForShow(15s, settingsKeys)) ADD_FAILURE() << "no window titled morvek; stderr: " << show.standardError();
   std::this_thread::sleep_for(kMusicSettles);
-  // Asked again: the display may replace its first window while it sets up its renderer.
-  const std::vector<std::string> windows = windowsNamed("morvek");
-  if (windows.empty()) ADD_FAILURE() << "the window titled morvek went away; stderr: " << show.standardError();
-  return windows.empty() ? "" : windows.front();
+  // Asked again: the display may replace its first window while it sets up its renderer, and on
+  // a loaded machine the new one can take a while to be mapped.
+  const std::optional<std::string> window = waitForWindow("morvek", kWindowReplaced);
+  if (!window) ADD_FAILURE() << "the window titled morvek went away; stderr: " << show.standardError();
+  return window.value_or("");
 }
 
 void ShowRunTest::endWithEscape(ShowProcess& show, const std::string& window) {

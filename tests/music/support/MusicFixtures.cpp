@@ -40,23 +40,62 @@ void writeOpus(Loudness loudness, const fs::path& path) {
               path);
 }
 
-void writeModule(Loudness loudness, const fs::path& path) {
-  // The loop of 1000 samples holds 325 whole periods: 16,574 * 325 / 1000 = 5387 Hz, on bin 250.
-  constexpr int kToneCycles = 325;
-  constexpr int kToneLength = 1000;
-  constexpr int kNoiseLength = 20000;
+// The loop of 1000 samples holds 325 whole periods: 16,574 * 325 / 1000 = 5387 Hz, on bin 250.
+constexpr int kModuleToneCycles = 325;
+// At the 16,726 samples a second of the other trackers' C-5, 322 periods: 5386 Hz.
+constexpr int kExtendedModuleToneCycles = 322;
+constexpr int kToneLength = 1000;
+constexpr int kNoiseLength = 20000;
+constexpr int kFullVolume = 64;
+
+void writeProTracker(Loudness loudness, const fs::path& path) {
   // One channel at volume 4 of 64 comes out near the 0.02 of the other formats' tone.
   constexpr int kQuietVolume = 4;
   if (loudness == Loudness::kLoud) {
-    writeTrackerModule(path, ModuleSample{noiseSample(kNoiseLength), 64, 4});
+    writeProTrackerModule(path, ModuleSample{noiseSample(kNoiseLength), kFullVolume, 4});
   } else {
-    writeTrackerModule(path, ModuleSample{sineSample(kToneCycles, kToneLength), kQuietVolume, 1});
+    writeProTrackerModule(path, ModuleSample{sineSample(kModuleToneCycles, kToneLength), kQuietVolume, 1});
+  }
+}
+
+void writeFastTracker(Loudness loudness, const fs::path& path) {
+  // FastTracker 2's mix is softer than ProTracker's: volume 6 comes near the same 0.02.
+  constexpr int kQuietVolume = 6;
+  if (loudness == Loudness::kLoud) {
+    writeExtendedModule(path, ModuleSample{noiseSample(kNoiseLength), kFullVolume, 4});
+  } else {
+    writeExtendedModule(path,
+                             ModuleSample{sineSample(kExtendedModuleToneCycles, kToneLength), kQuietVolume, 1});
+  }
+}
+
+void writeScreamTracker(Loudness loudness, const fs::path& path) {
+  // Scream Tracker 3 plays its samples louder: volume 4 of 64 comes near the same 0.02.
+  constexpr int kQuietVolume = 4;
+  if (loudness == Loudness::kLoud) {
+    writeScreamTrackerModule(path, ModuleSample{noiseSample(kNoiseLength), kFullVolume, 4});
+  } else {
+    writeScreamTrackerModule(path,
+                             ModuleSample{sineSample(kExtendedModuleToneCycles, kToneLength), kQuietVolume, 1});
+  }
+}
+
+void writeImpulseTracker(Loudness loudness, const fs::path& path) {
+  // Volume 6 of 64 comes near the same 0.02 in Impulse Tracker's mix.
+  constexpr int kQuietVolume = 6;
+  if (loudness == Loudness::kLoud) {
+    writeImpulseTrackerModule(path, ModuleSample{noiseSample(kNoiseLength), kFullVolume, 4});
+  } else {
+    writeImpulseTrackerModule(path,
+                              ModuleSample{sineSample(kExtendedModuleToneCycles, kToneLength), kQuietVolume, 1});
   }
 }
 
 const MusicFormat kFormats[] = {
     {"Mp3", "mp3", writeMp3},   {"OggVorbis", "ogg", writeOgg}, {"Opus", "opus", writeOpus},
-    {"Flac", "flac", writeFlac}, {"Wav", "wav", writeWav},       {"ProTrackerModule", "mod", writeModule},
+    {"Flac", "flac", writeFlac}, {"Wav", "wav", writeWav},       {"ProTrackerModule", "mod", writeProTracker},
+    {"FastTrackerModule", "xm", writeFastTracker}, {"ScreamTrackerModule", "s3m", writeScreamTracker},
+    {"ImpulseTrackerModule", "it", writeImpulseTracker},
 };
 
 }  // namespace

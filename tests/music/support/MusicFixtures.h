@@ -28,7 +28,8 @@ struct MusicFormat {
 
 void PrintTo(const MusicFormat& format, std::ostream* out);
 
-/// MP3 (lame), Ogg Vorbis, FLAC and WAV (sox), Opus (ffmpeg) and a ProTracker module.
+/// MP3 (lame), Ogg Vorbis, FLAC and WAV (sox), Opus (ffmpeg), and modules of ProTracker (MOD),
+/// FastTracker 2 (XM), Scream Tracker 3 (S3M) and Impulse Tracker (IT).
 std::span<const MusicFormat> musicFormats();
 
 /// What the show says when the demo track is not in `folder`, its current one, newline included.

@@ -1,0 +1,24 @@
+/// @file FramePlacement.h
+/// @brief Where the show's picture lies in a video frame of another size: as large as fits, its aspect kept, centred.
+#pragma once
+
+#include "capture/CaptureOptions.h"
+
+namespace morvek {
+
+/// A rectangle of pixels inside a frame.
+struct PictureArea {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+
+  friend bool operator==(const PictureArea&, const PictureArea&) = default;
+};
+
+/// The show's kShowFrameSize picture scaled to fill `frame` in one direction, with black
+/// bars in the other. Its sides are even, so that the colour planes of 4:2:0 video, half
+/// as large, cover it exactly; it is centred to the pixel, rounded to the left and top.
+PictureArea showAreaIn(FrameSize frame);
+
+}  // namespace morvek
