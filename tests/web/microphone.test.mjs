@@ -8,7 +8,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
 import {
-  startServer, launchBrowser, waitForState, waitForFrame, startShow, notes, pageState,
+  startServer, launchBrowser, waitForState, waitForFrame, startShow, notes, pageState, speakerPeak,
 } from './support/harness.mjs';
 
 const loudBand = (runs) => runs.map((run) => run.kind).join() === 'black,noise,black';
@@ -44,21 +44,6 @@ async function withPage(browser, body) {
 
 const listen = (page) => page.click('#listen');
 
-// What leaves the mute gain for the speakers, over a quarter of a second.
-function speakerPeak(page) {
-  return page.evaluate(async () => {
-    const probe = new AnalyserNode(morvekAudio.context, { fftSize: 2048 });
-    morvekAudio.gain.connect(probe);
-    const samples = new Float32Array(probe.fftSize);
-    let loudest = 0;
-    for (let i = 0; i < 5; ++i) {
-      await new Promise((resolve) => setTimeout(resolve, 50));
-      probe.getFloatTimeDomainData(samples);
-      for (const sample of samples) loudest = Math.max(loudest, Math.abs(sample));
-    }
-    return loudest;
-  });
-}
 
 test('listening to a microphone, the frames follow its loud and soft passages and nothing is played',
   () => withPage(listening, async (page) => {

@@ -7,7 +7,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import {
   startServer, launchBrowser, waitForState, pageState, frameRows, waitForFrame, startShow, kHeight, notes, bandMean,
-  dropFile,
+  dropFile, speakerPeak,
 } from './support/harness.mjs';
 import { join } from 'node:path';
 
@@ -176,19 +176,7 @@ for (const { sound, audible } of [{ sound: true, audible: true }, { sound: false
     assert.ok(loudBand(await waitForFrame(page, loudBand)), 'a loud frame');
     assert.ok(softBar(await waitForFrame(page, softBar)), 'a soft frame');
     assert.ok(loudBand(await waitForFrame(page, loudBand)), 'loud again');
-    // What leaves the mute gain for the speakers, over a quarter of a second.
-    const peak = await page.evaluate(async () => {
-      const probe = new AnalyserNode(morvekAudio.context, { fftSize: 2048 });
-      morvekAudio.gain.connect(probe);
-      const samples = new Float32Array(probe.fftSize);
-      let loudest = 0;
-      for (let i = 0; i < 5; ++i) {
-        await new Promise((resolve) => setTimeout(resolve, 50));
-        probe.getFloatTimeDomainData(samples);
-        for (const sample of samples) loudest = Math.max(loudest, Math.abs(sample));
-      }
-      return loudest;
-    });
+    const peak = await speakerPeak(page);
     if (audible) assert.ok(peak > 0.05, `peak ${peak}`);
     else assert.equal(peak, 0);
   }));

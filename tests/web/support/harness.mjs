@@ -159,3 +159,19 @@ export function dropFile(page, { name, url, text }) {
     target.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
   }, { name, url, text });
 }
+
+// What leaves the mute gain for the speakers, over a quarter of a second.
+export function speakerPeak(page) {
+  return page.evaluate(async () => {
+    const probe = new AnalyserNode(morvekAudio.context, { fftSize: 2048 });
+    morvekAudio.gain.connect(probe);
+    const samples = new Float32Array(probe.fftSize);
+    let loudest = 0;
+    for (let i = 0; i < 5; ++i) {
+      await new Promise((resolve) => setTimeout(resolve, 50));
+      probe.getFloatTimeDomainData(samples);
+      for (const sample of samples) loudest = Math.max(loudest, Math.abs(sample));
+    }
+    return loudest;
+  });
+}
