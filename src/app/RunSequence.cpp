@@ -26,10 +26,6 @@ void endShow(DisplayConsole& console, AudioPlayer& audio) {
   audio.free();
 }
 
-std::string cannotPlay(const std::string& file, const MusicStatus& status) {
-  return "cannot play " + file + ": " + status.reason;
-}
-
 /// Frames until Escape, the end of a cycle without loop, or a key that arrives
 /// after the drain (which ends without closing anything here).
 void runFrames(ShowPlatform& platform, const RunSettings& settings, const ShowRequest& request,
@@ -41,8 +37,7 @@ void runFrames(ShowPlatform& platform, const RunSettings& settings, const ShowRe
   NoiseEffect effect;
   effect.init(kShowWidth, kShowHeight, settings.painMode, buffers.spectrum.data(), buffers.picture.data());
   SpectrumGain gain(request.gain);
-  std::uint32_t lastCapture = cycleStart;
-  bool captured = false;
+  std::optional<std::uint32_t> lastCapture;  //!< when the last fresh capture was taken
 
   while (!console.key()) {
     // Unsigned difference read as signed, so the clock's wrap-around is harmless.
@@ -51,10 +46,9 @@ void runFrames(ShowPlatform& platform, const RunSettings& settings, const ShowRe
 
     if (audio.captureSpectrum(buffers.spectrum)) {
       // A failed capture leaves the buffer as it was, already scaled: only fresh ones are.
-      const auto sinceLast = static_cast<std::int32_t>(now - lastCapture);
-      gain.apply(buffers.spectrum, captured ? std::max(sinceLast, 0) / 1000.0 : 0.0);
+      const auto sinceLast = lastCapture ? static_cast<std::int32_t>(now - *lastCapture) : 0;
+      gain.apply(buffers.spectrum, std::max(sinceLast, 0) / 1000.0);
       lastCapture = now;
-      captured = true;
     }
     effect.render(surface.lock());
     surface.unlock();
@@ -89,6 +83,10 @@ void runFrames(ShowPlatform& platform, const RunSettings& settings, const ShowRe
 }
 
 }  // namespace
+
+std::string cannotPlay(const std::string& file, const MusicStatus& status) {
+  return "cannot play " + file + ": " + status.reason;
+}
 
 int runShow(ShowPlatform& platform, std::span<const std::uint8_t> pictureFile, const ShowRequest& request) {
   RunSettings settings;

@@ -46,6 +46,9 @@ struct ShowRequest {
   GainSetting gain;         //!< applied to every fresh capture
 };
 
+/// The line that says why a file the user gave cannot be the music.
+std::string cannotPlay(const std::string& file, const MusicStatus& status);
+
 /// Runs the show once, on the calling thread, and returns the exit code.
 /// `pictureFile` is the PCX picture that picture mode shows.
 int runShow(ShowPlatform& platform, std::span<const std::uint8_t> pictureFile, const ShowRequest& request = {});

@@ -3,9 +3,7 @@
 namespace morvek {
 
 FramePlan planFrame(std::span<const float, kSpectrumBins> spectrum, std::int32_t height, const FramePlan& previous) {
-  // Summed in double so that the strict comparison sees the exact sum, not its float rounding.
-  double sum = 0.0;
-  for (int bin : kLoudnessBins) sum += spectrum[bin];
+  const double sum = loudnessSum(spectrum);
 
   const std::int32_t half = height / 2;
   FramePlan plan = previous;

@@ -35,6 +35,14 @@ struct FramePlan {
   float pictureOn = 0.0f;      //!< 1.0 or 0.0: picture visible in a quiet frame (not read when LOUD)
 };
 
+/// The loudness of a frame: the loudness bins added in their order, in double so that the strict
+/// comparison with kLoudThreshold sees the exact sum, not its float rounding.
+inline double loudnessSum(std::span<const float, kSpectrumBins> spectrum) {
+  double sum = 0.0;
+  for (int bin : kLoudnessBins) sum += spectrum[bin];
+  return sum;
+}
+
 /// Classifies a frame of the given height. `previous` supplies bandGrey and
 /// pictureOn for a LOUD frame, which leaves them as they were.
 FramePlan planFrame(std::span<const float, kSpectrumBins> spectrum, std::int32_t height, const FramePlan& previous);

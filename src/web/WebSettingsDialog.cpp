@@ -123,7 +123,7 @@ int WebSettingsDialog::run(RunSettings& settings) {
 void WebSettingsDialog::takeChosenFiles() {
   while (const std::optional<std::string> file = takeChosenFile()) {
     const MusicStatus status = audio_.replaceMusic(*file);
-    if (!status.playable) messageBox_.note("cannot play " + *file + ": " + status.reason);
+    if (!status.playable) messageBox_.note(cannotPlay(*file, status));
   }
 }
 
