@@ -6,7 +6,6 @@
 #include <sstream>
 #include <string>
 
-#include "effect/FramePlan.h"
 
 namespace morvek {
 
@@ -31,12 +30,6 @@ std::optional<GainSetting> parseGain(std::string_view text) {
   // The negated comparison also turns away NaN.
   if (!(factor >= kMinGain && factor <= kMaxGain)) return std::nullopt;
   return GainSetting{false, factor};
-}
-
-double loudnessSum(const SpectrumBuffer& spectrum) {
-  double sum = 0.0;
-  for (int bin : kLoudnessBins) sum += spectrum[bin];
-  return sum;
 }
 
 SpectrumGain::SpectrumGain(GainSetting setting)

@@ -72,8 +72,8 @@ TEST_P(FixedGainTest, FrameEqualsTheFrameOfTheSoundMadeThatMuchLouder) {
 TEST_P(FixedGainTest, LoudAndSoftEdgesStayStrict) {
   const float gain = GetParam();
   const FramePlan none;
-  // Exactly at the float threshold after the gain: not LOUD, not SOFT; one step above: LOUD, SOFT.
-  const float loudEdge = static_cast<float>(kLoudThreshold);  // just below 0.01 in double, so not LOUD
+  // Exactly at the float threshold after the gain: neither loud nor soft; one step above: loud, soft.
+  const float loudEdge = static_cast<float>(kLoudThreshold);  // just below the double threshold
   const float softEdge = kSoftThreshold;
   struct Edge {
     float bin10;
@@ -119,8 +119,8 @@ TEST(AutomaticGain, StartsAtItsStartingFactorAndKeepsSilenceBlack) {
 }
 
 TEST(AutomaticGain, FaintHissNeverBecomesLoudEvenAfterQuietMusic) {
-  // About -70 dBFS of broadband noise puts some 7.6e-5 on the ten bins; music so quiet that the
-  // factor reaches its upper limit comes first.
+  // A background hiss of white noise some 70 dB below full scale sums to about 7.6e-5 on the
+  // loudness bins. Music so quiet that the factor reaches its upper limit comes first.
   SpectrumGain gain(GainSetting{true, 1.0f});
   feed(gain, 0.002, 10.0, true);
   EXPECT_EQ(gain.factor(), kMaxGain);
@@ -164,7 +164,8 @@ TEST(AutomaticGain, StepDownBrightensAgainWithinThreeSeconds) {
   // Ten times quieter: dark at first, not at once back to the target.
   EXPECT_LT(after.front(), 0.1);
   EXPECT_LT(after[29], 0.4);
-  // A band grey of 50 needs a level of about 0.4 (the noise averages 127 at level 1).
+  // Three seconds on the band is plainly lit again: a mean grey of 50 out of 255 needs a level
+  // of about 0.4, since the noise averages 127 at level 1.
   EXPECT_GE(after[3 * 60 - 1], 50.0 / 127.0);
   EXPECT_NEAR(after.back(), SpectrumGain::kRunningTarget, 1e-3);
 }
