@@ -36,8 +36,11 @@ void runFrames(ShowPlatform& platform, const RunSettings& settings, const ShowRe
   std::uint32_t cycleStart = clock.milliseconds();
   NoiseEffect effect;
   effect.init(kShowWidth, kShowHeight, settings.painMode, buffers.spectrum.data(), buffers.picture.data());
+  if (request.flashLimit) effect.limitFlashes(1000);  // the frames are dated in milliseconds
   SpectrumGain gain(request.gain);
   std::optional<std::uint32_t> lastCapture;  //!< when the last fresh capture was taken
+  std::uint32_t lastFrame = cycleStart;
+  std::int64_t showTime = 0;  //!< milliseconds since the frames began, past the clock's wrap-around
 
   while (!console.key()) {
     // Unsigned difference read as signed, so the clock's wrap-around is harmless.
@@ -50,7 +53,9 @@ void runFrames(ShowPlatform& platform, const RunSettings& settings, const ShowRe
       gain.apply(buffers.spectrum, std::max(sinceLast, 0) / 1000.0);
       lastCapture = now;
     }
-    effect.render(surface.lock());
+    showTime += static_cast<std::uint32_t>(now - lastFrame);
+    lastFrame = now;
+    effect.renderAt(surface.lock(), showTime);
     surface.unlock();
     surface.copyTo(console);
     console.update();

@@ -44,6 +44,7 @@ struct ShowRequest {
   std::string musicFile = MUSIC_FILE;
   bool musicNamed = false;  //!< named by the user, who wants that file: one that cannot play is refused
   GainSetting gain;         //!< applied to every fresh capture
+  bool flashLimit = false;  //!< keep every frame within the flash limit (FlashLimiter)
 };
 
 /// The line that says why a file the user gave cannot be the music.
