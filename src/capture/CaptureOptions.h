@@ -55,6 +55,8 @@ struct CaptureOptions {
   FrameSize size = kShowFrameSize;
   bool wholeTrack = false;  //!< the music once through, however long; `seconds` is unused then
   GainSetting gain;         //!< on every frame's spectrum; the default changes nothing
+  bool flashLimit = false;  //!< keep the frames within the flash limit (FlashLimiter)
+  bool flashReport = false;  //!< measure the frames written for flashes and say what was found
 };
 
 enum class CommandAction { Capture, ShowHelp, ShowVersion, Fail };

@@ -15,6 +15,7 @@
 #include "capture/OutputTarget.h"
 #include "capture/StreamedMusic.h"
 #include "capture/TemporaryOutput.h"
+#include "effect/FlashMeasure.h"
 #include "effect/NoiseEffect.h"
 #include "picture/PictureBuffer.h"
 #include "picture/PictureDecoder.h"
@@ -90,6 +91,13 @@ CaptureResult runCapture(const CaptureOptions& options, std::span<const std::uin
   }
   show->effect.init(kShowFrameSize.width, kShowFrameSize.height, options.painMode, show->spectrum.data(),
                     show->picture.data());
+  // Frames are dated in 1/numerator seconds: frame n at n * denominator.
+  if (options.flashLimit) show->effect.limitFlashes(rate.numerator);
+  std::optional<FlashMeasure> flashes;
+  if (options.flashReport) {
+    flashes.emplace(FlashRegions{kShowFrameSize.width, kShowFrameSize.height},
+                    (rate.numerator + rate.denominator - 1) / rate.denominator);
+  }
 
   CaptureWriter writer(file ? file->writablePath() : target.path.string(), options.outputPath,
                        VideoFormat{options.size.width, options.size.height, rate, options.lossless, options.crf,
@@ -105,7 +113,8 @@ CaptureResult runCapture(const CaptureOptions& options, std::span<const std::uin
     show->analyzer.analyzeStereo(show->stereoWindow, show->spectrum);
     // Frames are a fixed step apart in the capture's own time, whatever the machine does.
     show->gain.apply(show->spectrum, frame == 0 ? 0.0 : secondsPerFrame);
-    show->effect.render(pixels.data());
+    show->effect.renderAt(pixels.data(), frame * rate.denominator);
+    if (flashes) flashes->addFrame(pixels);
     writer.writeFrame(pixels);
 
     // The sound that plays while this frame is on screen; the track heard once ends with itself.
@@ -128,8 +137,11 @@ CaptureResult runCapture(const CaptureOptions& options, std::span<const std::uin
 
   writer.finish();
   if (file) onTheOutput(options, [&] { file->commit(); });
-  return CaptureResult{frame, static_cast<double>(frame) * static_cast<double>(rate.denominator) /
-                                  static_cast<double>(rate.numerator)};
+  CaptureResult result;
+  result.frames = frame;
+  result.showSeconds = static_cast<double>(frame) * static_cast<double>(rate.denominator) / static_cast<double>(rate.numerator);
+  if (flashes) result.flashes = flashes->report();
+  return result;
 }
 
 }  // namespace morvek

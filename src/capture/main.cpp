@@ -62,6 +62,7 @@ int main(int argc, char** argv) {
           reporter.update(ProgressSnapshot{done, total, secondsSince(start)});
         });
     reporter.finish(formatSummary(command.options.outputPath, result.frames, result.showSeconds, secondsSince(start)));
+    if (result.flashes) std::printf("%s\n", formatFlashReport(*result.flashes).c_str());
     return kExitWritten;
   } catch (const CaptureError& error) {
     reporter.abandon();

@@ -36,6 +36,8 @@ ShowCommand parseShowCommandLine(std::span<const std::string_view> arguments) {
   app.add_flag("-h,--help", helpWanted);
   app.add_flag("--version", versionWanted);
   app.add_flag("--list-sources", sourcesWanted);
+  bool flashLimit = false;
+  app.add_flag("--flash-limit", flashLimit);
   // A flag, not an option: a name comes only after "=", so a word after --listen stays a word.
   CLI::Option* listenOption = app.add_flag(std::string("--listen{") + kDefaultMonitor + "}", listenSource)
                                   ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
@@ -79,6 +81,7 @@ ShowCommand parseShowCommandLine(std::span<const std::string_view> arguments) {
     if (!gain) return failure("--gain: " + inQuotes(gainText) + " is not " + kGainRangeText);
     command.request.gain = *gain;
   }
+  command.request.flashLimit = flashLimit;
   if (!music.empty()) {
     if (music.front().empty()) return failure("a file name cannot be empty");
     command.request.musicFile = music.front();
@@ -108,6 +111,9 @@ std::string showUsageText() {
          "                a low system volume\n"
          "  --listen=SOURCE\n"
          "                follow that source instead: a monitor or a microphone\n"
+         "  --flash-limit keep large-area flashes within 3 a second (6 transitions of\n"
+         "                light in any sixth of the screen), the limit for viewers\n"
+         "                who are sensitive to light; the band still follows the music\n"
          "  --list-sources\n"
          "                list the sources, a name and a description a line\n"
          "  -h, --help    show this help and exit\n"
