@@ -21,7 +21,18 @@ std::string inQuotes(std::string_view text) {
   return result;
 }
 
-ShowCommand failure(std::string error) { return ShowCommand{ShowAction::Fail, {}, {}, {}, std::move(error)}; }
+/// Named fields only, so that the command can grow without these lines changing.
+ShowCommand withAction(ShowAction action) {
+  ShowCommand command;
+  command.action = action;
+  return command;
+}
+
+ShowCommand failure(std::string error) {
+  ShowCommand command = withAction(ShowAction::Fail);
+  command.error = std::move(error);
+  return command;
+}
 
 constexpr int kLongestDelayMs = 500;
 constexpr char kDelayRangeText[] = "a whole number of milliseconds from 0 to 500";
@@ -73,9 +84,9 @@ ShowCommand parseShowCommandLine(std::span<const std::string_view> arguments) {
     return failure("cannot read the command line");
   }
 
-  if (helpWanted) return ShowCommand{ShowAction::ShowHelp, {}, {}, {}, {}};
-  if (versionWanted) return ShowCommand{ShowAction::ShowVersion, {}, {}, {}, {}};
-  if (sourcesWanted) return ShowCommand{ShowAction::ListSources, {}, {}, {}, {}};
+  if (helpWanted) return withAction(ShowAction::ShowHelp);
+  if (versionWanted) return withAction(ShowAction::ShowVersion);
+  if (sourcesWanted) return withAction(ShowAction::ListSources);
   for (const std::string& extra : app.remaining()) {
     // The "--" that ended the options is left over too; it has done its work.
     if (extra == "--") continue;
@@ -84,7 +95,7 @@ ShowCommand parseShowCommandLine(std::span<const std::string_view> arguments) {
   }
   if (music.size() > 1) return failure("one music file at most, but " + inQuotes(music[1]) + " is a second one");
 
-  ShowCommand command{ShowAction::Show, {}, {}, {}, {}};
+  ShowCommand command = withAction(ShowAction::Show);
   if (listenOption->count() > 0) {
     // CLI11 reads an empty name as no name, which would quietly follow the default output.
     for (std::string_view argument : arguments) {
