@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "app/QuotedName.h"
 #include "capture/CaptureError.h"
 #include "capture/CaptureWriter.h"
 #include "capture/MusicDecoder.h"
@@ -27,7 +28,7 @@ constexpr std::int64_t kSoundPieceFrames = 1 << 14;
 void refuseToOverwriteMusic(const CaptureOptions& options) {
   std::error_code unknown;
   if (std::filesystem::equivalent(options.musicPath, options.outputPath, unknown)) {
-    throw CaptureError("cannot write " + options.outputPath + ": it is the music file");
+    throw CaptureError("cannot write " + quotedName(options.outputPath) + ": it is the music file");
   }
 }
 
@@ -37,7 +38,7 @@ void onTheOutput(const CaptureOptions& options, Step&& step) {
   try {
     step();
   } catch (const std::filesystem::filesystem_error& error) {
-    throw CaptureError("cannot write " + options.outputPath + ": " + outputFaultReason(options.outputPath, error));
+    throw CaptureError("cannot write " + quotedName(options.outputPath) + ": " + outputFaultReason(options.outputPath, error));
   }
 }
 
