@@ -64,7 +64,7 @@ int main(int argc, char** argv) {
     reporter.finish(formatSummary(command.options.outputPath, result.frames, result.showSeconds, secondsSince(start)));
     if (result.flashes) std::printf("%s\n", formatFlashReport(*result.flashes).c_str());
     return kExitWritten;
-  } catch (const CaptureError& error) {
+  } catch (const FramesError& error) {  // a CaptureError too
     reporter.abandon();
     std::fprintf(stderr, "morvek-capture: %s\n", error.what());
   } catch (const std::exception& error) {
