@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -11,10 +15,12 @@
 #include "analysis/SpectrumGain.h"
 #include "capture/CaptureError.h"
 #include "capture/CaptureWriter.h"
+#include "capture/ChapterList.h"
 #include "capture/MusicDecoder.h"
 #include "capture/OutputTarget.h"
 #include "capture/StreamedMusic.h"
 #include "capture/TemporaryOutput.h"
+#include "capture/TrackSequence.h"
 #include "effect/NoiseEffect.h"
 #include "picture/PictureBuffer.h"
 #include "picture/PictureDecoder.h"
@@ -38,9 +44,62 @@ struct ShowState {
 };
 
 void refuseToOverwriteMusic(const CaptureOptions& options) {
+  for (const std::string& written : {options.outputPath, options.chaptersPath}) {
+    for (const std::string& music : options.musicPaths) {
+      std::error_code unknown;
+      if (!written.empty() && std::filesystem::equivalent(music, written, unknown)) {
+        throw CaptureError("cannot write " + written + ": it is the music file");
+      }
+    }
+  }
   std::error_code unknown;
-  if (std::filesystem::equivalent(options.musicPath, options.outputPath, unknown)) {
-    throw CaptureError("cannot write " + options.outputPath + ": it is the music file");
+  if (!options.chaptersPath.empty() && std::filesystem::equivalent(options.chaptersPath, options.outputPath, unknown)) {
+    throw CaptureError("cannot write " + options.chaptersPath + ": it is the video file");
+  }
+}
+
+/// A track that opened: what its headers say before it is decoded.
+struct PlayableTrack {
+  std::string path;
+  std::string title;         //!< for its chapter
+  double announcedSeconds;   //!< a guess, for the progress
+};
+
+/// The tracks that open, in order. With several, one that does not is told through
+/// `notice` and left out; a single track's fault, or none that opens, ends the capture.
+std::vector<PlayableTrack> openableTracks(const std::vector<std::string>& paths, const CaptureNotice& notice) {
+  std::vector<PlayableTrack> tracks;
+  for (const std::string& path : paths) {
+    try {
+      const MusicFile file(path);
+      tracks.push_back(PlayableTrack{path, trackTitle(file.title(), path), file.announcedSeconds()});
+    } catch (const CaptureError& error) {
+      if (paths.size() == 1) throw;
+      notice(skippedLine(error.what()));
+    }
+  }
+  if (tracks.empty()) throw CaptureError("none of the " + std::to_string(paths.size()) + " music files can be played");
+  return tracks;
+}
+
+/// The chapters' text into `path`: a file appears complete or not at all, a device is written into.
+void writeChaptersFile(const std::string& path, const OutputTarget& target, const std::string& text) {
+  const auto writeInto = [&](const std::string& name) {
+    std::ofstream stream(name, std::ios::binary | std::ios::trunc);
+    stream << text;
+    stream.close();
+    if (!stream) throw CaptureError("cannot write " + path + ": " + std::strerror(errno));
+  };
+  if (target.intoDevice) {
+    writeInto(target.path.string());
+    return;
+  }
+  try {
+    TemporaryOutput file(target.path);
+    writeInto(file.writablePath());
+    file.commit();
+  } catch (const std::filesystem::filesystem_error& error) {
+    throw CaptureError("cannot write " + path + ": " + outputFaultReason(path, error));
   }
 }
 
@@ -56,8 +115,10 @@ void onTheOutput(const CaptureOptions& options, Step&& step) {
 
 }  // namespace
 
+std::string skippedLine(const std::string& reason) { return "skipped: " + reason; }
+
 CaptureResult runCapture(const CaptureOptions& options, std::span<const std::uint8_t> pictureFile,
-                         const FrameProgress& progress) {
+                         const FrameProgress& progress, const CaptureNotice& notice) {
   const FrameRate rate = options.frameRate;
   // With the whole track, this is found out as the music is decoded.
   const std::int64_t frames = options.wholeTrack ? 0 : frameCountFor(options.seconds, rate);
@@ -65,15 +126,33 @@ CaptureResult runCapture(const CaptureOptions& options, std::span<const std::uin
 
   // Everything that can be known about the output is found out before the work.
   const OutputTarget target = findOutputTarget(options.outputPath);
+  std::optional<OutputTarget> chaptersTarget;
+  if (!options.chaptersPath.empty()) {
+    chaptersTarget = findOutputTarget(options.chaptersPath);
+    // Whether its folder takes a new file, found out now rather than after the work.
+    if (!chaptersTarget->intoDevice) {
+      try {
+        const TemporaryOutput trial(chaptersTarget->path);
+      } catch (const std::filesystem::filesystem_error& error) {
+        throw CaptureError("cannot write " + options.chaptersPath + ": " +
+                           outputFaultReason(options.chaptersPath, error));
+      }
+    }
+  }
   std::optional<TemporaryOutput> file;
   if (!target.intoDevice) onTheOutput(options, [&] { file.emplace(target.path); });
 
-  MusicFile musicFile(options.musicPath);
-  StreamedMusic music(musicFile, options.wholeTrack ? AfterTheTrack::Silence : AfterTheTrack::Loop);
-  // The whole track's frame count is known only once its end is decoded; until then the
-  // progress counts on what the file announces.
+  const std::vector<PlayableTrack> tracks = openableTracks(options.musicPaths, notice);
+  TrackSequence sequence(
+      tracks.size(), [&](std::size_t index) { return std::make_unique<MusicFile>(tracks[index].path); },
+      [&](const std::string& reason) { notice(skippedLine(reason)); });
+  StreamedMusic music(sequence, options.wholeTrack ? AfterTheTrack::Silence : AfterTheTrack::Loop);
+  // The whole list's frame count is known only once its end is decoded; until then the
+  // progress counts on what the files announce.
+  double announcedSeconds = 0.0;
+  for (const PlayableTrack& track : tracks) announcedSeconds += track.announcedSeconds;
   const std::int64_t announcedFrames =
-      options.wholeTrack ? std::max<std::int64_t>(1, frameCountFor(musicFile.announcedSeconds(), rate)) : frames;
+      options.wholeTrack ? std::max<std::int64_t>(1, frameCountFor(announcedSeconds, rate)) : frames;
   // A frame carries the track when the sound heard with it starts inside the track.
   const auto carriesMusic = [&](std::int64_t frame) {
     const std::int64_t heard = frameStartSample(frame, rate);
@@ -126,8 +205,21 @@ CaptureResult runCapture(const CaptureOptions& options, std::span<const std::uin
     progress(frame + 1, total);
   }
 
+  // One file alone, without --chapters, makes the video it always made.
+  std::string chaptersText;
+  if (options.musicPaths.size() > 1 || chaptersTarget) {
+    std::vector<TrackMark> pass;
+    for (const TrackSequence::TrackStart& start : sequence.firstPassStarts()) {
+      pass.push_back(TrackMark{start.frame, tracks[start.track].title});
+    }
+    const std::vector<Chapter> chapters = chaptersWithin(
+        pass, sequence.firstPassFrames().value_or(std::numeric_limits<std::int64_t>::max()), soundWritten);
+    writer.addChapters(chapters);
+    chaptersText = chapterDescription(chapters, soundWritten);
+  }
   writer.finish();
   if (file) onTheOutput(options, [&] { file->commit(); });
+  if (chaptersTarget) writeChaptersFile(options.chaptersPath, *chaptersTarget, chaptersText);
   return CaptureResult{frame, static_cast<double>(frame) * static_cast<double>(rate.denominator) /
                                   static_cast<double>(rate.numerator)};
 }
