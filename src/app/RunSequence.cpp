@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "app/QuotedName.h"
 #include "app/RunSettings.h"
 #include "effect/NoiseEffect.h"
 #include "picture/PictureBuffer.h"
@@ -85,7 +86,7 @@ void runFrames(ShowPlatform& platform, const RunSettings& settings, const ShowRe
 }  // namespace
 
 std::string cannotPlay(const std::string& file, const MusicStatus& status) {
-  return "cannot play " + file + ": " + status.reason;
+  return "cannot play " + quotedName(file) + ": " + status.reason;
 }
 
 int runShow(ShowPlatform& platform, std::span<const std::uint8_t> pictureFile, const ShowRequest& request) {

@@ -193,12 +193,14 @@ ParsedCommand parseCommandLine(std::span<const std::string_view> arguments) {
 }
 
 std::string usageText() {
-  return "Usage: morvek-capture [options] MUSIC.mp3... OUTPUT.mp4\n"
+  return "Usage: morvek-capture [options] MUSIC.mp3 OUTPUT.mp4\n"
+         "       morvek-capture [options] MUSIC... OUTPUT.mp4\n"
          "Renders the show for the music frame by frame, faster than real time, and\n"
-         "writes it with the music into one video file. Several music files play one\n"
-         "after another in the order given, back to back; a file that cannot be\n"
-         "played is skipped with a line saying why. The music loops when it is\n"
-         "shorter than the capture.\n"
+         "writes it with the music into one video file. MUSIC is a sound file, a\n"
+         "folder (its sound files in natural order, then its subfolders') or an M3U\n"
+         "playlist; several play one after another in the order given, back to\n"
+         "back. A file that cannot be played is skipped with a line saying why.\n"
+         "The music loops when it is shorter than the capture.\n"
          "\n"
          "Options:\n"
          "  --seconds N   length of the capture in seconds (default 120, one cycle of\n"

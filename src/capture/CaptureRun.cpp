@@ -13,6 +13,7 @@
 
 #include "analysis/FrequencyAnalyzer.h"
 #include "analysis/SpectrumGain.h"
+#include "app/QuotedName.h"
 #include "capture/CaptureError.h"
 #include "capture/CaptureWriter.h"
 #include "capture/ChapterList.h"
@@ -22,6 +23,7 @@
 #include "capture/TemporaryOutput.h"
 #include "capture/TrackSequence.h"
 #include "effect/NoiseEffect.h"
+#include "files/MusicArguments.h"
 #include "picture/PictureBuffer.h"
 #include "picture/PictureDecoder.h"
 
@@ -43,18 +45,18 @@ struct ShowState {
   NoiseEffect effect;  //!< a fresh one: its generator starts from the show's seed
 };
 
-void refuseToOverwriteMusic(const CaptureOptions& options) {
+void refuseToOverwriteMusic(const CaptureOptions& options, const std::vector<Track>& music) {
   for (const std::string& written : {options.outputPath, options.chaptersPath}) {
-    for (const std::string& music : options.musicPaths) {
+    for (const Track& track : music) {
       std::error_code unknown;
-      if (!written.empty() && std::filesystem::equivalent(music, written, unknown)) {
-        throw CaptureError("cannot write " + written + ": it is the music file");
+      if (!written.empty() && std::filesystem::equivalent(track.path, written, unknown)) {
+        throw CaptureError("cannot write " + quotedName(written) + ": it is the music file");
       }
     }
   }
   std::error_code unknown;
   if (!options.chaptersPath.empty() && std::filesystem::equivalent(options.chaptersPath, options.outputPath, unknown)) {
-    throw CaptureError("cannot write " + options.chaptersPath + ": it is the video file");
+    throw CaptureError("cannot write " + quotedName(options.chaptersPath) + ": it is the video file");
   }
 }
 
@@ -65,21 +67,41 @@ struct PlayableTrack {
   double announcedSeconds;   //!< a guess, for the progress
 };
 
+/// The tracks the music arguments stand for: folders and playlists read from the disk,
+/// what could not become a track told through `notice`. None at all ends the capture.
+std::vector<Track> namedTracks(const std::vector<std::string>& arguments, const CaptureNotice& notice) {
+  ExpandedMusic music = expandMusicArguments(arguments);
+  if (music.tracks.empty() && music.problems.size() == 1) throw CaptureError(music.problems.front());
+  for (const std::string& problem : music.problems) notice(problem);
+  if (music.tracks.empty()) throw CaptureError("none of the music named can be played");
+  return std::move(music.tracks);
+}
+
 /// The tracks that open, in order. With several, one that does not is told through
 /// `notice` and left out; a single track's fault, or none that opens, ends the capture.
-std::vector<PlayableTrack> openableTracks(const std::vector<std::string>& paths, const CaptureNotice& notice) {
+std::vector<PlayableTrack> openableTracks(const std::vector<Track>& named, const CaptureNotice& notice) {
   std::vector<PlayableTrack> tracks;
-  for (const std::string& path : paths) {
+  for (const Track& track : named) {
     try {
-      const MusicFile file(path);
-      tracks.push_back(PlayableTrack{path, trackTitle(file.title(), path), file.announcedSeconds()});
+      const MusicFile file(track.path);
+      tracks.push_back(PlayableTrack{track.path, trackTitle(file.title(), track.path), file.announcedSeconds()});
     } catch (const CaptureError& error) {
-      if (paths.size() == 1) throw;
+      if (named.size() == 1) throw;
       notice(skippedLine(error.what()));
     }
   }
-  if (tracks.empty()) throw CaptureError("none of the " + std::to_string(paths.size()) + " music files can be played");
+  if (tracks.empty()) throw CaptureError("none of the " + std::to_string(named.size()) + " music files can be played");
   return tracks;
+}
+
+/// Runs `step`, turning a file system error into the user's message about the file `name` written.
+template <typename Step>
+void onTheOutput(const std::string& name, Step&& step) {
+  try {
+    step();
+  } catch (const std::filesystem::filesystem_error& error) {
+    throw CaptureError("cannot write " + quotedName(name) + ": " + outputFaultReason(name, error));
+  }
 }
 
 /// The chapters' text into `path`: a file appears complete or not at all, a device is written into.
@@ -88,29 +110,17 @@ void writeChaptersFile(const std::string& path, const OutputTarget& target, cons
     std::ofstream stream(name, std::ios::binary | std::ios::trunc);
     stream << text;
     stream.close();
-    if (!stream) throw CaptureError("cannot write " + path + ": " + std::strerror(errno));
+    if (!stream) throw CaptureError("cannot write " + quotedName(path) + ": " + std::strerror(errno));
   };
   if (target.intoDevice) {
     writeInto(target.path.string());
     return;
   }
-  try {
+  onTheOutput(path, [&] {
     TemporaryOutput file(target.path);
     writeInto(file.writablePath());
     file.commit();
-  } catch (const std::filesystem::filesystem_error& error) {
-    throw CaptureError("cannot write " + path + ": " + outputFaultReason(path, error));
-  }
-}
-
-/// Runs `step`, turning a file system error into the user's message about the output.
-template <typename Step>
-void onTheOutput(const CaptureOptions& options, Step&& step) {
-  try {
-    step();
-  } catch (const std::filesystem::filesystem_error& error) {
-    throw CaptureError("cannot write " + options.outputPath + ": " + outputFaultReason(options.outputPath, error));
-  }
+  });
 }
 
 }  // namespace
@@ -122,7 +132,8 @@ CaptureResult runCapture(const CaptureOptions& options, std::span<const std::uin
   const FrameRate rate = options.frameRate;
   // With the whole track, this is found out as the music is decoded.
   const std::int64_t frames = options.wholeTrack ? 0 : frameCountFor(options.seconds, rate);
-  refuseToOverwriteMusic(options);
+  const std::vector<Track> named = namedTracks(options.musicPaths, notice);
+  refuseToOverwriteMusic(options, named);
 
   // Everything that can be known about the output is found out before the work.
   const OutputTarget target = findOutputTarget(options.outputPath);
@@ -131,18 +142,13 @@ CaptureResult runCapture(const CaptureOptions& options, std::span<const std::uin
     chaptersTarget = findOutputTarget(options.chaptersPath);
     // Whether its folder takes a new file, found out now rather than after the work.
     if (!chaptersTarget->intoDevice) {
-      try {
-        const TemporaryOutput trial(chaptersTarget->path);
-      } catch (const std::filesystem::filesystem_error& error) {
-        throw CaptureError("cannot write " + options.chaptersPath + ": " +
-                           outputFaultReason(options.chaptersPath, error));
-      }
+      onTheOutput(options.chaptersPath, [&] { const TemporaryOutput trial(chaptersTarget->path); });
     }
   }
   std::optional<TemporaryOutput> file;
-  if (!target.intoDevice) onTheOutput(options, [&] { file.emplace(target.path); });
+  if (!target.intoDevice) onTheOutput(options.outputPath, [&] { file.emplace(target.path); });
 
-  const std::vector<PlayableTrack> tracks = openableTracks(options.musicPaths, notice);
+  const std::vector<PlayableTrack> tracks = openableTracks(named, notice);
   TrackSequence sequence(
       tracks.size(), [&](std::size_t index) { return std::make_unique<MusicFile>(tracks[index].path); },
       [&](const std::string& reason) { notice(skippedLine(reason)); });
@@ -207,18 +213,20 @@ CaptureResult runCapture(const CaptureOptions& options, std::span<const std::uin
 
   // One file alone, without --chapters, makes the video it always made.
   std::string chaptersText;
-  if (options.musicPaths.size() > 1 || chaptersTarget) {
+  if (named.size() > 1 || chaptersTarget) {
     std::vector<TrackMark> pass;
     for (const TrackSequence::TrackStart& start : sequence.firstPassStarts()) {
       pass.push_back(TrackMark{start.frame, tracks[start.track].title});
     }
-    const std::vector<Chapter> chapters = chaptersWithin(
+    std::vector<Chapter> chapters = chaptersWithin(
         pass, sequence.firstPassFrames().value_or(std::numeric_limits<std::int64_t>::max()), soundWritten);
+    // The last frame may show a little longer than the music lasts: the last chapter holds it too.
+    if (!chapters.empty()) chapters.back().end = std::max(soundWritten, frameStartSample(frame, rate));
     writer.addChapters(chapters);
     chaptersText = chapterDescription(chapters, soundWritten);
   }
   writer.finish();
-  if (file) onTheOutput(options, [&] { file->commit(); });
+  if (file) onTheOutput(options.outputPath, [&] { file->commit(); });
   if (chaptersTarget) writeChaptersFile(options.chaptersPath, *chaptersTarget, chaptersText);
   return CaptureResult{frame, static_cast<double>(frame) * static_cast<double>(rate.denominator) /
                                   static_cast<double>(rate.numerator)};

@@ -39,7 +39,7 @@ struct Album {
     const CommandResult flac = runCommand("sox -n -r 44100 -c 2 --comment 'Title=Middle piece' " +
                                           test::shellQuote(second.string()) + " synth 2 sine 660 vol 0.5");
     if (flac.exitCode != 0) throw std::runtime_error("sox: " + flac.errors);
-    makeMp3(third, {{"sine 990 vol 0.5", 1.3}});
+    makeMp3(third, {{"sine 990 vol 0.5", 1.33}});  // the last frame shows past the music's end
   }
 
   std::vector<std::string> paths() const { return {first.string(), second.string(), third.string()}; }
@@ -187,6 +187,59 @@ TEST(ListWithBadTracks, WithNoneThatPlaysFailsAsBadMusicDoesAndWritesNothing) {
       << result.errors;
   EXPECT_FALSE(fs::exists(video));
   EXPECT_EQ(std::distance(fs::directory_iterator(scratch.path()), fs::directory_iterator()), 1) << "left a file";
+}
+
+/// The chapters' titles of `video`, in order.
+std::vector<std::string> chapterTitles(const fs::path& video) {
+  std::vector<std::string> titles;
+  for (const ProbedChapter& chapter : probeChapters(video)) titles.push_back(chapter.title);
+  return titles;
+}
+
+TEST(FolderOfMusic, StandsForItsSoundFilesInNaturalOrderThenItsSubfolders) {
+  const ScratchDirectory scratch;
+  const fs::path album = scratch / "album";
+  fs::create_directories(album / "Disc 2");
+  makeMp3(album / "10 Ten.mp3", {{"sine 660 vol 0.5", 0.5}});
+  makeMp3(album / "2 Two.mp3", {{"sine 330 vol 0.5", 0.5}});
+  makeMp3(album / "Disc 2" / "1 One.mp3", {{"sine 990 vol 0.5", 0.5}});
+  { std::ofstream(album / "cover notes.txt") << "not music\n"; }
+  const fs::path video = scratch / "album.mkv";
+  const fs::path chaptersFile = scratch / "chapters.txt";
+  const CommandResult result = runCapture(smallVideo(
+      {"--lossless", "--seconds", "track", "--chapters", chaptersFile.string(), album.string(), video.string()}));
+  ASSERT_EQ(result.exitCode, 0) << result.errors;
+
+  EXPECT_EQ(chapterTitles(video), (std::vector<std::string>{"2 Two", "10 Ten", "1 One"}));
+  EXPECT_EQ(firstDifference(decodeSound(video), joined({decodeSound(album / "2 Two.mp3"), decodeSound(album / "10 Ten.mp3"),
+                                                         decodeSound(album / "Disc 2" / "1 One.mp3")})),
+            -1);
+  EXPECT_EQ(result.errors.find("notes"), std::string::npos) << "a file that is not sound is passed by without a word";
+  EXPECT_EQ(readFile(chaptersFile), "0:00 2 Two\n0:00 10 Ten\n0:01 1 One\n");
+}
+
+TEST(PlaylistOfMusic, PlaysItsEntriesResolvedFromItsFolderAndNamesTheMissingOne) {
+  const ScratchDirectory scratch;
+  fs::create_directories(scratch / "lists");
+  fs::create_directories(scratch / "music");
+  const fs::path first = scratch / "music" / "a.mp3";
+  const fs::path second = scratch / "b.mp3";
+  makeMp3(first, {{"sine 330 vol 0.5", 0.7}});
+  makeMp3(second, {{"sine 990 vol 0.5", 0.6}});
+  const fs::path playlist = scratch / "lists" / "mix.m3u";
+  {
+    std::ofstream(playlist) << "#EXTM3U\n#EXTINF:1,First\n../music/a.mp3\n../music/gone.mp3\n" << second.string() << "\n";
+  }
+  const fs::path video = scratch / "mix.mkv";
+  const CommandResult result =
+      runCapture(smallVideo({"--lossless", "--seconds", "track", playlist.string(), video.string()}));
+  ASSERT_EQ(result.exitCode, 0) << result.errors;
+
+  EXPECT_EQ(chapterTitles(video), (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(firstDifference(decodeSound(video), joined({decodeSound(first), decodeSound(second)})), -1);
+  EXPECT_NE(result.errors.find("morvek-capture: skipped " + (scratch / "lists" / "../music/gone.mp3").string()),
+            std::string::npos)
+      << result.errors;
 }
 
 TEST(OneTrack, CarriesNoChapterUnlessTheChaptersAreAskedFor) {

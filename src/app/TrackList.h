@@ -1,0 +1,91 @@
+/// @file TrackList.h
+/// @brief The listener's tracks as a player plays them: the order, shuffle with its history, next, previous and the end.
+///
+/// How a front end uses it:
+/// - Build it once from the expanded tracks. It starts on the first track of the first pass;
+///   `current()` is the track to open. An empty list has no current track and has ended.
+/// - When the current track cannot be played, call `dropCurrent()`: the track leaves the list
+///   for good and the next one becomes current.
+/// - When the current track has been heard to its end, or the listener asks for the next one,
+///   call `next()`. False means the show is over: the last track of a pass without loop.
+///   With loop a new pass starts, in a new order when shuffled.
+/// - When the listener asks for the previous one, call `previous(heardMs)` with how long the
+///   current track has played: it says whether to restart the current track or play the one
+///   before it, which is now current.
+/// Plain data and arithmetic: no files, no clock, no device; the same in every front end.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace morvek {
+
+/// One piece of music the listener chose.
+struct Track {
+  std::string path;  //!< what to open: as given, or resolved from a playlist's folder
+  std::string name;  //!< for people: the file name
+  bool operator==(const Track&) const = default;
+};
+
+/// Previous goes to the track before when the current one has played for less than this.
+constexpr std::uint32_t kPreviousTrackWindowMs = 3000;
+
+/// How the tracks are ordered and whether the list starts again after its last track.
+struct TrackOrder {
+  bool shuffle = false;     //!< a random order, a new one on each pass
+  bool loop = false;        //!< after the last track a new pass, until the show is ended
+  std::uint64_t seed = 0;   //!< for the shuffled orders, so that a run can be repeated
+};
+
+/// What `previous` decided.
+enum class PreviousStep {
+  RestartCurrent,  //!< the current track plays again from its start
+  PlayPrevious,    //!< the track played before the current one is current now
+};
+
+class TrackList {
+ public:
+  TrackList(std::vector<Track> tracks, TrackOrder order);
+
+  /// The track to play now; nullptr once the show is over or when no track is left.
+  const Track* current() const;
+  /// True when there is nothing more to play.
+  bool ended() const { return current() == nullptr; }
+  /// The current track's place in its pass, from 1, as said to the listener ("2 of 10").
+  std::size_t currentNumber() const;
+  /// How many tracks a pass holds: the tracks not dropped.
+  std::size_t count() const { return liveCount_; }
+
+  /// Moves on to the next track. False when the show is over.
+  bool next();
+  /// Moves back to the track played before, or stays, by the rule of `kPreviousTrackWindowMs`.
+  /// `heardMs` is how long the current track has played. The first track ever played has
+  /// nothing before it and restarts.
+  PreviousStep previous(std::uint32_t heardMs);
+  /// The current track cannot be played: it leaves the list, in this pass, in the history and
+  /// in every later pass, and the next track becomes current. False when the show is over.
+  bool dropCurrent();
+
+ private:
+  /// One step of the play order: which track and in which pass.
+  struct Step {
+    std::size_t track;
+    std::size_t pass;
+  };
+  void appendPass();
+  std::uint64_t nextRandom();
+
+  std::vector<Track> tracks_;
+  std::vector<bool> dropped_;
+  std::size_t liveCount_ = 0;
+  TrackOrder order_;
+  std::uint64_t randomState_;
+  std::vector<Step> played_;  //!< every pass so far, in play order; the history Left retraces
+  std::size_t position_ = 0;  //!< index of the current step in `played_`; past the end when over
+  std::size_t passes_ = 0;
+};
+
+}  // namespace morvek

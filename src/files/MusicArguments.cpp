@@ -1,0 +1,186 @@
+/// @file MusicArguments.cpp
+/// @brief Folders and playlists walked depth first, with the folders and playlists being read kept to stop loops.
+#include "files/MusicArguments.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <array>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+#include "app/NaturalOrder.h"
+#include "app/PlaylistText.h"
+
+namespace morvek {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+/// A playlist larger than this is not a list someone wrote or a player saved.
+constexpr std::uintmax_t kLargestPlaylistBytes = 16u << 20;
+
+constexpr std::array<std::string_view, 10> kSoundExtensions = {"mp3", "ogg", "oga", "opus", "flac",
+                                                                "wav", "mod", "xm",  "s3m",  "it"};
+
+std::string lowerExtension(std::string_view name) {
+  const std::size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos || dot == 0 || name.find('/', dot) != std::string_view::npos) return {};
+  std::string extension(name.substr(dot + 1));
+  std::transform(extension.begin(), extension.end(), extension.begin(),
+                 [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; });
+  return extension;
+}
+
+std::string fileNameOf(const std::string& path) { return fs::path(path).filename().string(); }
+
+/// The walk over one call's arguments: where it is, and what it has found.
+class Expansion {
+ public:
+  ExpandedMusic result;
+
+  void argument(const std::string& path) {
+    std::error_code error;
+    const fs::file_status status = fs::status(path, error);
+    if (fs::is_directory(status)) {
+      const std::size_t before = result.tracks.size();
+      folder(path);
+      if (result.tracks.size() == before) result.problems.push_back("no sound files in " + path);
+      return;
+    }
+    if (isPlaylistName(path)) {
+      playlist(path, {});
+      return;
+    }
+    result.tracks.push_back({path, fileNameOf(path)});
+  }
+
+ private:
+  std::vector<std::string> openFolders_;    //!< canonical paths of the folders being walked
+  std::vector<std::string> openPlaylists_;  //!< canonical paths of the playlists being read
+
+  /// The canonical path, or empty when it cannot be told.
+  static std::string canonical(const std::string& path) {
+    std::error_code error;
+    const fs::path resolved = fs::canonical(path, error);
+    return error ? std::string() : resolved.string();
+  }
+
+  static bool contains(const std::vector<std::string>& paths, const std::string& path) {
+    return std::find(paths.begin(), paths.end(), path) != paths.end();
+  }
+
+  void folder(const std::string& path) {
+    const std::string identity = canonical(path);
+    if (identity.empty()) {
+      result.problems.push_back("cannot read the folder " + path);
+      return;
+    }
+    if (contains(openFolders_, identity)) {
+      result.problems.push_back("skipped " + path + ": it leads back into a folder already being read");
+      return;
+    }
+    std::vector<std::string> files;
+    std::vector<std::string> folders;
+    std::error_code error;
+    for (fs::directory_iterator entry(path, error), end; !error && entry != end; entry.increment(error)) {
+      const std::string name = entry->path().filename().string();
+      if (name.starts_with('.')) continue;  // hidden, like the "._" shadows of other systems' disks
+      std::error_code statusError;
+      const fs::file_status status = entry->status(statusError);  // follows symbolic links
+      if (fs::is_directory(status)) {
+        folders.push_back(name);
+      } else if (fs::is_regular_file(status) && isSoundFileName(name)) {
+        files.push_back(name);
+      }
+    }
+    if (error) {
+      result.problems.push_back("cannot read the folder " + path + ": " + error.message());
+      return;
+    }
+    sortNaturally(files);
+    sortNaturally(folders);
+    const fs::path base(path);
+    for (const std::string& name : files) result.tracks.push_back({(base / name).string(), name});
+    openFolders_.push_back(identity);
+    for (const std::string& name : folders) folder((base / name).string());
+    openFolders_.pop_back();
+  }
+
+  /// `where` names the playlist line that named this one, for messages; empty for an argument.
+  void playlist(const std::string& path, const std::string& where) {
+    const std::string label = where.empty() ? path : path + " (" + where + ")";
+    struct stat info {};
+    // Only a regular file: a pipe or a device named .m3u would keep the reader waiting.
+    if (::stat(path.c_str(), &info) != 0) {
+      result.problems.push_back("cannot read the playlist " + label + ": there is no such file");
+      return;
+    }
+    if (!S_ISREG(info.st_mode)) {
+      result.problems.push_back("cannot read the playlist " + label + ": it is not a regular file");
+      return;
+    }
+    if (static_cast<std::uintmax_t>(info.st_size) > kLargestPlaylistBytes) {
+      result.problems.push_back("cannot read the playlist " + label + ": it is too large for a playlist");
+      return;
+    }
+    const std::string identity = canonical(path);
+    if (contains(openPlaylists_, identity)) {
+      result.problems.push_back("skipped " + label + ": it names a playlist already being read");
+      return;
+    }
+    std::ifstream stream(path, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
+    if (!stream && !stream.eof()) {
+      result.problems.push_back("cannot read the playlist " + label);
+      return;
+    }
+    openPlaylists_.push_back(identity);
+    const fs::path folderOfList = fs::path(path).parent_path();
+    const std::string listName = fileNameOf(path);
+    for (const PlaylistEntry& entry : readPlaylistText(text)) {
+      const std::string line = "line " + std::to_string(entry.line) + " of " + listName;
+      if (entry.kind == PlaylistEntry::Kind::Url) {
+        result.problems.push_back("skipped " + entry.location + " (" + line + "): morvek plays files, not URLs");
+        continue;
+      }
+      const fs::path location(entry.location);
+      const std::string resolved = location.is_relative() ? (folderOfList / location).string() : entry.location;
+      std::error_code error;
+      const fs::file_status status = fs::status(resolved, error);
+      if (!fs::exists(status)) {
+        result.problems.push_back("skipped " + resolved + " (" + line + "): there is no such file");
+      } else if (fs::is_directory(status)) {
+        folder(resolved);
+      } else if (isPlaylistName(resolved)) {
+        playlist(resolved, line);
+      } else {
+        result.tracks.push_back({resolved, fileNameOf(resolved)});
+      }
+    }
+    openPlaylists_.pop_back();
+  }
+};
+
+}  // namespace
+
+bool isSoundFileName(std::string_view name) {
+  const std::string extension = lowerExtension(name);
+  return std::find(kSoundExtensions.begin(), kSoundExtensions.end(), extension) != kSoundExtensions.end();
+}
+
+bool isPlaylistName(std::string_view name) {
+  const std::string extension = lowerExtension(name);
+  return extension == "m3u" || extension == "m3u8";
+}
+
+ExpandedMusic expandMusicArguments(const std::vector<std::string>& arguments) {
+  Expansion expansion;
+  for (const std::string& argument : arguments) expansion.argument(argument);
+  return std::move(expansion.result);
+}
+
+}  // namespace morvek

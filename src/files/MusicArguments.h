@@ -1,0 +1,36 @@
+/// @file MusicArguments.h
+/// @brief The music named on a command line or dropped on a window, read from the disk into tracks.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/TrackList.h"
+
+namespace morvek {
+
+/// The tracks, in order, and what could not become one.
+struct ExpandedMusic {
+  std::vector<Track> tracks;
+  std::vector<std::string> problems;  //!< one line each, naming the entry and the reason; not printed here
+};
+
+/// Expands each of `arguments` in turn:
+/// - a folder stands for its sound files in natural order, then each subfolder's the same way,
+///   also in natural order; hidden names and files that are not sound are skipped without a word;
+/// - a playlist (.m3u, .m3u8) stands for its entries, relative ones resolved from its folder;
+///   an entry may itself be a folder or a playlist. A missing entry, a URL, or a playlist
+///   already being read is a problem;
+/// - anything else is a track as it stands, so that the player says why a named file cannot play.
+/// Symbolic links that lead back into a folder being read are a problem, not a loop.
+ExpandedMusic expandMusicArguments(const std::vector<std::string>& arguments);
+
+/// Whether a file name ends in one of the extensions of the sound formats morvek is tested
+/// with (mp3 ogg oga opus flac wav mod xm s3m it), in any case.
+bool isSoundFileName(std::string_view name);
+
+/// Whether a file name ends in .m3u or .m3u8, in any case.
+bool isPlaylistName(std::string_view name);
+
+}  // namespace morvek

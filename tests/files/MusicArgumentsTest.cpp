@@ -1,0 +1,145 @@
+// Folders and playlists on a real disk turned into tracks: order, relative entries, problems and loops.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "files/MusicArguments.h"
+
+namespace morvek {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+
+/// A fresh folder for one test, removed after it.
+class MusicArgumentsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = fs::temp_directory_path() /
+            ("morvek-files-" + std::to_string(::getpid()) + "-" +
+             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(root_);
+    fs::create_directories(root_);
+  }
+  void TearDown() override { fs::remove_all(root_); }
+
+  std::string at(const std::string& relative) const { return (root_ / relative).string(); }
+
+  /// Writes `text` to `relative`, making its folders; sound files need no real sound here.
+  void write(const std::string& relative, const std::string& text = "x") const {
+    fs::create_directories((root_ / relative).parent_path());
+    std::ofstream(root_ / relative, std::ios::binary) << text;
+  }
+
+  static std::vector<std::string> names(const ExpandedMusic& music) {
+    std::vector<std::string> result;
+    for (const Track& track : music.tracks) result.push_back(track.name);
+    return result;
+  }
+
+  fs::path root_;
+};
+
+TEST_F(MusicArgumentsTest, AFolderIsItsSoundFilesInNaturalOrderThenItsSubfolders) {
+  for (const char* name : {"10 ten.mp3", "2 two.OGG", "1 one.flac", "cover.jpg", "notes.txt", ".hidden.mp3",
+                           "list.m3u", "CD 10/1 a.opus", "CD 2/1 b.wav", "CD 2/2 c.xm", ".git/x.mp3"}) {
+    write(std::string("album/") + name);
+  }
+  const ExpandedMusic music = expandMusicArguments({at("album")});
+  EXPECT_THAT(names(music), ElementsAre("1 one.flac", "2 two.OGG", "10 ten.mp3", "1 b.wav", "2 c.xm", "1 a.opus"));
+  EXPECT_EQ(music.tracks.front().path, at("album/1 one.flac"));
+  EXPECT_THAT(music.problems, IsEmpty());
+}
+
+TEST_F(MusicArgumentsTest, ArgumentsKeepTheirOrderAndNamedFilesAreTakenAsTheyStand) {
+  write("b.mp3");
+  write("dir/a.mp3");
+  const ExpandedMusic music = expandMusicArguments({at("b.mp3"), at("dir"), at("missing.mp3"), at("notes.txt")});
+  EXPECT_THAT(names(music), ElementsAre("b.mp3", "a.mp3", "missing.mp3", "notes.txt"));
+  EXPECT_THAT(music.problems, IsEmpty());  // the player says why a named file cannot play
+}
+
+TEST_F(MusicArgumentsTest, PlaylistEntriesAreResolvedFromThePlaylistsFolder) {
+  write("music/one.mp3");
+  write("music/sub/two.ogg");
+  write("elsewhere/three.flac");
+  write("music/list.m3u8", "#EXTM3U\r\n#EXTINF:2,One\r\none.mp3\r\nsub/two.ogg\r\n" + at("elsewhere/three.flac") +
+                               "\r\n../elsewhere/three.flac\r\n");
+  const ExpandedMusic music = expandMusicArguments({at("music/list.m3u8")});
+  EXPECT_THAT(names(music), ElementsAre("one.mp3", "two.ogg", "three.flac", "three.flac"));
+  EXPECT_EQ(music.tracks[1].path, at("music/sub/two.ogg"));
+  EXPECT_THAT(music.problems, IsEmpty());
+}
+
+TEST_F(MusicArgumentsTest, MissingAndUrlEntriesAreNamedWithTheirReason) {
+  write("one.mp3");
+  write("list.m3u", "one.mp3\ngone.mp3\nhttp://radio.example/live\n");
+  const ExpandedMusic music = expandMusicArguments({at("list.m3u")});
+  EXPECT_THAT(names(music), ElementsAre("one.mp3"));
+  ASSERT_EQ(music.problems.size(), 2u);
+  EXPECT_THAT(music.problems[0], HasSubstr(at("gone.mp3")));
+  EXPECT_THAT(music.problems[0], HasSubstr("line 2 of list.m3u"));
+  EXPECT_THAT(music.problems[0], HasSubstr("no such file"));
+  EXPECT_THAT(music.problems[1], HasSubstr("http://radio.example/live"));
+  EXPECT_THAT(music.problems[1], HasSubstr("not URLs"));
+}
+
+TEST_F(MusicArgumentsTest, PlaylistsMayNameFoldersAndPlaylistsButNotThemselves) {
+  write("a.mp3");
+  write("folder/b.mp3");
+  write("inner.m3u", "a.mp3\nouter.m3u\n");
+  write("outer.m3u", "folder\ninner.m3u\nouter.m3u\n");
+  const ExpandedMusic music = expandMusicArguments({at("outer.m3u")});
+  EXPECT_THAT(names(music), ElementsAre("b.mp3", "a.mp3"));
+  ASSERT_EQ(music.problems.size(), 2u);
+  for (const std::string& problem : music.problems) EXPECT_THAT(problem, HasSubstr("already being read"));
+}
+
+TEST_F(MusicArgumentsTest, ASymbolicLinkBackIntoTheFolderIsNotALoop) {
+  write("album/a.mp3");
+  write("album/sub/b.mp3");
+  fs::create_directory_symlink(root_ / "album", root_ / "album/sub/back");
+  const ExpandedMusic music = expandMusicArguments({at("album")});
+  EXPECT_THAT(names(music), ElementsAre("a.mp3", "b.mp3"));
+  ASSERT_EQ(music.problems.size(), 1u);
+  EXPECT_THAT(music.problems[0], HasSubstr("back"));
+}
+
+TEST_F(MusicArgumentsTest, AFolderWithoutSoundAndAMissingPlaylistAreProblems) {
+  write("empty/notes.txt");
+  const ExpandedMusic music = expandMusicArguments({at("empty"), at("none.m3u")});
+  EXPECT_THAT(music.tracks, IsEmpty());
+  ASSERT_EQ(music.problems.size(), 2u);
+  EXPECT_THAT(music.problems[0], HasSubstr("no sound files in " + at("empty")));
+  EXPECT_THAT(music.problems[1], HasSubstr(at("none.m3u")));
+}
+
+TEST_F(MusicArgumentsTest, AFifoNamedLikeAPlaylistIsNotRead) {
+  ASSERT_EQ(::mkfifo(at("pipe.m3u").c_str(), 0600), 0);
+  const ExpandedMusic music = expandMusicArguments({at("pipe.m3u")});
+  EXPECT_THAT(music.tracks, IsEmpty());
+  ASSERT_EQ(music.problems.size(), 1u);
+  EXPECT_THAT(music.problems[0], HasSubstr("not a regular file"));
+}
+
+TEST(SoundFileName, TheTestedFormatsInAnyCase) {
+  for (const char* name : {"a.mp3", "a.OGG", "a.oga", "a.Opus", "a.flac", "a.wav", "a.mod", "a.xm", "a.s3m", "a.IT"}) {
+    EXPECT_TRUE(isSoundFileName(name)) << name;
+  }
+  for (const char* name : {"a.jpg", "a.m3u", "mp3", ".mp3", "a.mp3.txt", "a.", "dir.mp3/x"}) {
+    EXPECT_FALSE(isSoundFileName(name)) << name;
+  }
+  EXPECT_TRUE(isPlaylistName("x.M3U8"));
+  EXPECT_FALSE(isPlaylistName("x.pls"));
+}
+
+}  // namespace
+}  // namespace morvek
