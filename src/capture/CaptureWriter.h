@@ -8,7 +8,7 @@
 #include <string>
 
 #include "capture/ChapterList.h"
-#include "capture/FrameTiming.h"
+#include "frames/FrameTiming.h"
 
 namespace morvek {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "capture/MusicSource.h"
+#include "frames/MusicSource.h"
 
 namespace morvek {
 
@@ -20,14 +20,14 @@ namespace morvek {
 /// long list holds one decoder at a time.
 ///
 /// With two tracks or more, a track that fails (its opener or its read throws
-/// CaptureError) is reported once through `skipped` with the reason, and the next one
+/// FramesError) is reported once through `skipped` with the reason, and the next one
 /// follows. One that failed before giving a frame is left out of every later pass; one
 /// that failed midway gives the same frames again on each pass, so that every pass is
-/// the same. When a whole pass yields nothing, read() throws CaptureError. With one track, its own error is the
-/// sequence's, as if the track were read alone.
+/// the same. When a whole pass yields nothing, read() throws FramesError. With one
+/// track, its own error is the sequence's, as if the track were read alone.
 class TrackSequence final : public MusicSource {
  public:
-  /// Opens track `index` from its first frame; throws CaptureError when it cannot be played.
+  /// Opens track `index` from its first frame; throws FramesError when it cannot be played.
   using Opener = std::function<std::unique_ptr<MusicSource>(std::size_t index)>;
   /// Told why a track is left out; the reason names the track.
   using SkipReport = std::function<void(const std::string& reason)>;

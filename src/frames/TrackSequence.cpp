@@ -1,9 +1,9 @@
-#include "capture/TrackSequence.h"
+#include "frames/TrackSequence.h"
 
 #include <cassert>
 #include <utility>
 
-#include "capture/CaptureError.h"
+#include "frames/FramesError.h"
 
 namespace morvek {
 
@@ -25,7 +25,7 @@ bool TrackSequence::survives(Step&& step) {
   try {
     step();
     return true;
-  } catch (const CaptureError& error) {
+  } catch (const FramesError& error) {
     current_.reset();
     if (!currentHeard_) leftOut_[currentTrack_] = true;
     if (!reported_[currentTrack_]) skipped_(error.what());
@@ -49,7 +49,7 @@ std::size_t TrackSequence::read(std::span<float> stereo) {
   for (;;) {
     if (!current_ && !openNext()) {
       if (!passFrames_) passFrames_ = passPosition_;
-      if (passPosition_ == 0 && trackCount_ > 1) throw CaptureError("none of the music can be played");
+      if (passPosition_ == 0 && trackCount_ > 1) throw FramesError("none of the music can be played");
       return 0;
     }
     std::size_t frames = 0;

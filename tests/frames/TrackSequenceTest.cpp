@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "capture/CaptureError.h"
-#include "capture/TrackSequence.h"
+#include "frames/FramesError.h"
+#include "frames/TrackSequence.h"
 
 namespace morvek {
 namespace {
@@ -21,7 +21,7 @@ class MarkedTrack final : public MusicSource {
 
   std::size_t read(std::span<float> stereo) override {
     constexpr std::int64_t kPiece = 7;  // odd pieces, as a decoder gives them
-    if (failAfter_ >= 0 && next_ >= failAfter_) throw CaptureError("track " + std::to_string(track_) + " broke");
+    if (failAfter_ >= 0 && next_ >= failAfter_) throw FramesError("track " + std::to_string(track_) + " broke");
     std::int64_t count = std::min({kPiece, static_cast<std::int64_t>(stereo.size() / 2), frames_ - next_});
     if (failAfter_ >= 0) count = std::min(count, failAfter_ - next_);
     for (std::int64_t i = 0; i < count; ++i) {
@@ -56,7 +56,7 @@ struct Fixture {
             plans.size(),
             [this](std::size_t index) -> std::unique_ptr<MusicSource> {
               opened.push_back(static_cast<int>(index));
-              if (!plans[index].opens) throw CaptureError("cannot open track " + std::to_string(index));
+              if (!plans[index].opens) throw FramesError("cannot open track " + std::to_string(index));
               return std::make_unique<MarkedTrack>(static_cast<int>(index), plans[index].frames,
                                                    plans[index].failAfter);
             },
@@ -146,7 +146,7 @@ TEST(TrackSequence, ATrackThatBreaksMidwayKeepsWhatItGaveOnEveryPassAndIsToldOnc
 
 TEST(TrackSequence, NoTrackThatPlaysIsAnError) {
   Fixture fixture({{30, false}, {12, true, 0}});
-  EXPECT_THROW(fixture.pass(), CaptureError);
+  EXPECT_THROW(fixture.pass(), FramesError);
   EXPECT_EQ(fixture.skips, (std::vector<std::string>{"cannot open track 0", "track 1 broke"}));
 }
 
@@ -155,11 +155,11 @@ TEST(TrackSequence, OneTracksOwnErrorIsTheSequencesAsIfReadAlone) {
   try {
     unopened.pass();
     FAIL() << "no error";
-  } catch (const CaptureError& error) {
+  } catch (const FramesError& error) {
     EXPECT_STREQ(error.what(), "cannot open track 0");
   }
   Fixture broken({{30, true, 10}});
-  EXPECT_THROW(broken.pass(), CaptureError);
+  EXPECT_THROW(broken.pass(), FramesError);
   EXPECT_TRUE(unopened.skips.empty());
   EXPECT_TRUE(broken.skips.empty());
 }
