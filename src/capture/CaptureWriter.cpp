@@ -13,7 +13,7 @@ extern "C" {
 
 #include "capture/FfmpegHandles.h"
 #include "capture/GreyToYuv.h"
-#include "capture/ShowScaler.h"
+#include "frames/ShowScaler.h"
 #include "effect/FrequencyBins.h"
 
 namespace morvek {

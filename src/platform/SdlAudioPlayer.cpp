@@ -13,7 +13,9 @@
 namespace morvek {
 
 // The buffer asked for stands as the allowance until the device asks for its first block.
-SdlAudioPlayer::SdlAudioPlayer() : history_(kSampleRate, kDeviceFrames) {}
+SdlAudioPlayer::SdlAudioPlayer(std::chrono::milliseconds delay)
+    : history_(kSampleRate, kDeviceFrames),
+      delayMicros_(static_cast<std::uint64_t>(std::chrono::microseconds(delay).count())) {}
 
 SdlAudioPlayer::~SdlAudioPlayer() { free(); }
 
@@ -91,7 +93,7 @@ bool SdlAudioPlayer::captureSpectrum(SpectrumBuffer& spectrum) {
   if (!deviceOpen_ || music_ == nullptr) return false;
   const std::uint64_t now = nowMicros();
   visibleDelay_.captured(now);
-  history_.copyWindowSeenAt(now + visibleDelay_.micros(), stereoWindow_);
+  history_.copyWindowSeenAt(now + visibleDelay_.micros() - delayMicros_, stereoWindow_);
   analyzer_.analyzeStereo(stereoWindow_, spectrum);
   return true;
 }

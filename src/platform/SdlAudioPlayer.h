@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <span>
 #include <string>
@@ -20,7 +21,9 @@ class SdlAudioPlayer final : public AudioPlayer {
  public:
   static constexpr int kDeviceFrames = 1024;  //!< device buffer asked for, frames of 44,100 Hz stereo float
 
-  SdlAudioPlayer();
+  /// Each frame shows the music `delay` before the moment it is seen: for outputs that
+  /// sound later than the device says, such as Bluetooth headphones.
+  explicit SdlAudioPlayer(std::chrono::milliseconds delay = {});
   ~SdlAudioPlayer() override;  //!< releases whatever free() has not
   SdlAudioPlayer(const SdlAudioPlayer&) = delete;
   SdlAudioPlayer& operator=(const SdlAudioPlayer&) = delete;
@@ -53,6 +56,7 @@ class SdlAudioPlayer final : public AudioPlayer {
   SampleHistory history_;           //!< locks internally: shared with the audio thread
   std::size_t blockFrames_ = 0;     //!< audio thread only: the block size the device last asked for
   VisibleDelay visibleDelay_;       //!< main thread only
+  const std::uint64_t delayMicros_;  //!< how far before the moment seen each window lies
   FrequencyAnalyzer analyzer_;
   std::array<float, 2 * kFftSize> stereoWindow_{};
 };
