@@ -41,6 +41,23 @@ struct FakeAudio final : AudioPlayer {
     log.push_back("replace " + name);
     return playable(name);
   }
+  MusicStatus playTrack(const std::string& name) override {
+    log.push_back("play track " + name);
+    return playable(name);
+  }
+  MusicStatus queueTrack(const std::string& name) override {
+    log.push_back("queue " + name);
+    return playable(name);
+  }
+  /// Each look takes the next entry; Playing once they are used up.
+  TrackProgress trackProgress() override {
+    if (progress.empty()) return TrackProgress::Playing;
+    const TrackProgress next = progress.front();
+    progress.pop_front();
+    if (next != TrackProgress::Playing) log.push_back(next == TrackProgress::Ended ? "ended" : "next started");
+    return next;
+  }
+  std::deque<TrackProgress> progress;
   MusicStatus playable(const std::string& name) const {
     if (name.ends_with(".txt")) return {false, "not a sound file the show can play"};
     return {true, {}};
@@ -48,6 +65,7 @@ struct FakeAudio final : AudioPlayer {
   void mute() override { log.push_back("mute"); }
   void startOutput() override { log.push_back("start"); }
   void playLooped() override { log.push_back("play"); }
+  void playOnce() override { log.push_back("play once"); }
   /// Each capture takes the next entry: a loudness put on bin 10, or a failed capture.
   bool captureSpectrum(SpectrumBuffer& spectrum) override {
     log.push_back("capture");
@@ -181,6 +199,7 @@ struct FakeMessageBox final : MessageBox {
     log.push_back("message [" + caption + "] " + text);
   }
   void note(const std::string& line) override { log.push_back("note " + line); }
+  void nowPlaying(const std::string& line) override { log.push_back("now " + line); }
   Log& log;
 };
 
