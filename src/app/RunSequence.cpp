@@ -83,9 +83,10 @@ class ListPlayer {
   /// The current track is playing now (opened and started by the caller): says so and queues the next.
   void started() {
     trackStart_ = platform_.clock.milliseconds();
+    // Queued first, so that the count said already leaves out a next track that cannot play.
+    queueUpcoming();
     const Track& track = *list_.current();
     platform_.messageBox.nowPlaying(trackLine(list_.currentNumber(), list_.count(), track.name));
-    queueUpcoming();
   }
 
   /// Plays the current track, or the first after it that can play, each that cannot said in
