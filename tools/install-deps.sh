@@ -18,6 +18,8 @@ packages=(
   clang libclang-rt-14-dev ffmpeg procps
   # the audio-to-picture measurement: a private sound server and its client library
   pulseaudio pulseaudio-utils libpulse-dev
+  # the same on a private PipeWire server, as most desktops run now
+  pipewire pipewire-bin pipewire-pulse wireplumber dbus-daemon
   # fonts for the settings window
   fonts-dejavu-core
   # the Debian package (dpkg-shlibdeps) and the checks of it and of the manual pages

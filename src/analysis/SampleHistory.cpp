@@ -52,9 +52,9 @@ void SampleHistory::copyWindowSeenAt(std::uint64_t seenMicros, std::span<float, 
   copyWindowLocked(analysisWindowStart(heardFrameLocked(seenMicros), framesWritten_), stereo);
 }
 
-void SampleHistory::copyNewestWindow(std::span<float, 2 * kFftSize> stereo) const {
+void SampleHistory::copyNewestWindow(std::span<float, 2 * kFftSize> stereo, std::size_t framesBack) const {
   std::lock_guard lock(mutex_);
-  copyWindowLocked(framesWritten_ - static_cast<std::int64_t>(kFftSize), stereo);
+  copyWindowLocked(framesWritten_ - static_cast<std::int64_t>(kFftSize + framesBack), stereo);
 }
 
 void SampleHistory::copyWindowLocked(std::int64_t firstFrame, std::span<float, 2 * kFftSize> stereo) const {

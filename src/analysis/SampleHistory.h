@@ -38,7 +38,8 @@ class SampleHistory {
 
   /// Main thread. Copies the kFftSize stereo frames that end at the newest frame appended:
   /// for recorded sound, which is heard before it arrives, so that nothing newer exists.
-  void copyNewestWindow(std::span<float, 2 * kFftSize> stereo) const;
+  /// With `framesBack`, they end that many frames earlier: the picture shown later.
+  void copyNewestWindow(std::span<float, 2 * kFftSize> stereo, std::size_t framesBack = 0) const;
 
  private:
   /// Index of the frame heard at `micros`, counted from the first frame ever appended;

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/QuotedName.h"
 #include "app/RunSettings.h"
 #include "effect/NoiseEffect.h"
 #include "picture/PictureBuffer.h"
@@ -271,11 +272,11 @@ std::optional<TrackList> openNamedMusic(ShowPlatform& platform, const ShowReques
 }  // namespace
 
 std::string trackLine(std::size_t number, std::size_t count, const std::string& name) {
-  return "track " + std::to_string(number) + " of " + std::to_string(count) + ": " + name;
+  return "track " + std::to_string(number) + " of " + std::to_string(count) + ": " + quotedName(name);
 }
 
 std::string cannotPlay(const std::string& file, const MusicStatus& status) {
-  return "cannot play " + file + ": " + status.reason;
+  return "cannot play " + quotedName(file) + ": " + status.reason;
 }
 
 int runShow(ShowPlatform& platform, std::span<const std::uint8_t> pictureFile, const ShowRequest& request) {

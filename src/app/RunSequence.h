@@ -50,8 +50,8 @@ struct ShowRequest {
   GainSetting gain;         //!< applied to every fresh capture
   /// The named music as tracks, for a show that lasts the music: each track once, in order;
   /// empty with `musicNamed` stands for `musicFile` alone. Unused without `musicNamed`.
-  std::vector<Track> tracks;
-  std::vector<std::string> problems;  //!< what of the named music could not become a track, one line each
+  std::vector<Track> tracks{};
+  std::vector<std::string> problems{};  //!< what of the named music could not become a track, one line each
   bool shuffle = false;               //!< lists play in a random order, a new one each pass
   std::uint64_t shuffleSeed = 0;
   bool endless = false;  //!< no cycle: the show follows live sound until Escape

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/QuotedName.h"
+
 namespace morvek {
 
 namespace {
@@ -59,7 +61,7 @@ std::string formatProgressLine(const ProgressSnapshot& progress) {
 
 std::string formatSummary(const std::string& output, std::int64_t frames, double showSeconds, double workSeconds) {
   const double speed = workSeconds > 0.0 ? showSeconds / workSeconds : 0.0;
-  return printed("morvek-capture: wrote %s: %lld frames, %.1f s of show in %.1f s (%.2fx real time)", output.c_str(),
+  return printed("morvek-capture: wrote %s: %lld frames, %.1f s of show in %.1f s (%.2fx real time)", quotedName(output).c_str(),
                  static_cast<long long>(frames), showSeconds, workSeconds, speed);
 }
 

@@ -9,6 +9,7 @@
 
 #include "analysis/FrequencyAnalyzer.h"
 #include "analysis/SpectrumGain.h"
+#include "app/QuotedName.h"
 #include "capture/CaptureError.h"
 #include "capture/CaptureWriter.h"
 #include "capture/MusicDecoder.h"
@@ -40,7 +41,7 @@ struct ShowState {
 void refuseToOverwriteMusic(const CaptureOptions& options) {
   std::error_code unknown;
   if (std::filesystem::equivalent(options.musicPath, options.outputPath, unknown)) {
-    throw CaptureError("cannot write " + options.outputPath + ": it is the music file");
+    throw CaptureError("cannot write " + quotedName(options.outputPath) + ": it is the music file");
   }
 }
 
@@ -50,7 +51,7 @@ void onTheOutput(const CaptureOptions& options, Step&& step) {
   try {
     step();
   } catch (const std::filesystem::filesystem_error& error) {
-    throw CaptureError("cannot write " + options.outputPath + ": " + outputFaultReason(options.outputPath, error));
+    throw CaptureError("cannot write " + quotedName(options.outputPath) + ": " + outputFaultReason(options.outputPath, error));
   }
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <span>
 
+#include "app/QuotedName.h"
 #include "capture/FfmpegHandles.h"
 #include "effect/FrequencyBins.h"
 
@@ -18,26 +19,26 @@ constexpr int kStereo = 2;
 /// that has not been read yet.
 class MusicFile::Reader {
  public:
-  explicit Reader(const std::string& path) : path_(path) {
+  explicit Reader(const std::string& path) : path_(quotedName(path)) {
     AVFormatContext* opened = nullptr;
     const std::string url = fileUrl(path);
     if (const int opening = avformat_open_input(&opened, url.c_str(), nullptr, nullptr); opening < 0) {
       // A file that is there but is no sound FFmpeg knows gives a vague code; say what it means.
       const bool unreadable = opening == AVERROR(ENOENT) || opening == AVERROR(EACCES) || opening == AVERROR(EISDIR);
-      throw CaptureError(unreadable ? "cannot open " + path + ": " + ffmpegErrorText(opening)
-                                    : "cannot decode " + path + ": it is not a sound file (" +
+      throw CaptureError(unreadable ? "cannot open " + path_ + ": " + ffmpegErrorText(opening)
+                                    : "cannot decode " + path_ + ": it is not a sound file (" +
                                           ffmpegErrorText(opening) + ")");
     }
     input_.reset(opened);
-    checked(avformat_find_stream_info(input_.get(), nullptr), "cannot read " + path);
+    checked(avformat_find_stream_info(input_.get(), nullptr), "cannot read " + path_);
 
     const AVCodec* codec = nullptr;
     streamIndex_ = av_find_best_stream(input_.get(), AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
-    if (streamIndex_ < 0 || codec == nullptr) throw CaptureError(path + " holds no sound that can be decoded");
+    if (streamIndex_ < 0 || codec == nullptr) throw CaptureError(path_ + " holds no sound that can be decoded");
     decoder_.reset(allocated(avcodec_alloc_context3(codec)));
     checked(avcodec_parameters_to_context(decoder_.get(), input_->streams[streamIndex_]->codecpar),
-            "cannot decode " + path);
-    checked(avcodec_open2(decoder_.get(), codec, nullptr), "cannot decode " + path);
+            "cannot decode " + path_);
+    checked(avcodec_open2(decoder_.get(), codec, nullptr), "cannot decode " + path_);
   }
 
   ~Reader() { av_channel_layout_uninit(&inputLayout_); }
@@ -125,7 +126,7 @@ class MusicFile::Reader {
     producedSamples_ += produced;
   }
 
-  std::string path_;
+  std::string path_;  //!< as messages show it
   InputFormat input_;
   Packet packet_{allocated(av_packet_alloc())};
   int streamIndex_ = -1;

@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstring>
 
+#include "app/QuotedName.h"
 #include "capture/CaptureError.h"
 
 namespace morvek {
@@ -27,7 +28,7 @@ fs::path followLinks(const fs::path& path, const std::string& outputName) {
   fs::path current = path;
   for (int followed = 0; fs::is_symlink(fs::symlink_status(current)); ++followed) {
     if (followed == kMostLinksFollowed) {
-      throw CaptureError("cannot write " + outputName + ": " + std::strerror(ELOOP));
+      throw CaptureError("cannot write " + quotedName(outputName) + ": " + std::strerror(ELOOP));
     }
     const fs::path target = fs::read_symlink(current);
     current = target.is_absolute() ? target : current.parent_path() / target;
@@ -66,13 +67,13 @@ std::string outputFaultReason(const std::string& outputName, const fs::filesyste
   const fs::path folder = error.path1().parent_path();
   if (error.code() == std::errc::no_such_file_or_directory && !folder.empty() && fs::is_directory(folder, unknown)) {
     // The folder is there, yet creating a file in it says "no such file": /proc and /sys do.
-    return "the folder " + folder.string() + " cannot take a new file";
+    return "the folder " + quotedName(folder.string()) + " cannot take a new file";
   }
   return error.code().message();
 }
 
 OutputTarget findOutputTarget(const std::string& outputName) {
-  const auto refuse = [&](const std::string& why) { throw CaptureError("cannot write " + outputName + ": " + why); };
+  const auto refuse = [&](const std::string& why) { throw CaptureError("cannot write " + quotedName(outputName) + ": " + why); };
   OutputTarget target;
   try {
     target.path = followLinks(outputName, outputName);

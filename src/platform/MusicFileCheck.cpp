@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "app/QuotedName.h"
+
 namespace morvek {
 
 namespace {
@@ -24,7 +26,7 @@ std::string notInFolder(const std::string& fileName) {
   std::string folderText = folder.string();
   // lexically_normal keeps the separator after a folder that ended in "." ("./song.ogg").
   if (folderText.size() > 1 && folderText.back() == '/') folderText.pop_back();
-  return path.filename().string() + " is not in " + folderText;
+  return quotedName(path.filename().string()) + " is not in " + quotedName(folderText);
 }
 
 std::string cannotOpen(int error) {

@@ -21,8 +21,13 @@ std::uint64_t nowMicros() {
 
 }  // namespace
 
-PulseListener::PulseListener(std::string source)
-    : source_(std::move(source)), history_(kSampleRate, 0), silence_(2 * kFftSize, 0.0f) {}
+PulseListener::PulseListener(std::string source, std::chrono::milliseconds delay)
+    : source_(std::move(source)),
+      followsDefault_(source_ == kDefaultMonitor),
+      delayFrames_(static_cast<std::size_t>(delay.count()) * kSampleRate / 1000),
+      history_(kSampleRate, 0),
+      // Long enough to clear the whole window, however far back it is set.
+      silence_(2 * (kFftSize + delayFrames_), 0.0f) {}
 
 PulseListener::~PulseListener() { free(); }
 
@@ -36,7 +41,10 @@ PulseListener::StartResult PulseListener::start() {
   const bool settled = mainloop_.waitUntil([this] { return link_ != Link::kConnecting; }, kServerAnswers);
   StartResult result;
   result.recording = link_ == Link::kRecording;
-  if (!result.recording) {
+  if (result.recording) {
+    result.description = description_;
+    started_ = true;
+  } else {
     const int error = settled ? lastError_ : PA_ERR_TIMEOUT;
     result.unknownSource = error == PA_ERR_NOENTITY;
     result.reason = pulseFaultText(error);
@@ -55,7 +63,7 @@ bool PulseListener::captureSpectrum(SpectrumBuffer& spectrum) {
     if (nowMicros() - lastChunk > stale) {
       spectrum.fill(0.0f);
     } else {
-      history_.copyNewestWindow(window_);
+      history_.copyNewestWindow(window_, delayFrames_);
       analyzer_.analyzeStereo(window_, spectrum);
     }
     return true;
@@ -89,7 +97,77 @@ void PulseListener::connectContext() {
   if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) lose(pa_context_errno(context_));
 }
 
-void PulseListener::connectStream() {
+void PulseListener::findSource() {
+  link_ = Link::kConnecting;
+  if (followsDefault_) return askForDefaultSink();
+  if (pa_operation* asked = pa_context_get_source_info_by_name(context_, source_.c_str(), &onSourceInfo, this)) {
+    pa_operation_unref(asked);
+  } else {
+    lose(pa_context_errno(context_));
+  }
+}
+
+void PulseListener::askForDefaultSink() {
+  if (pa_operation* asked = pa_context_get_server_info(context_, &onServerInfo, this)) {
+    pa_operation_unref(asked);
+  } else {
+    lose(pa_context_errno(context_));
+  }
+}
+
+void PulseListener::onServerChange(pa_context*, pa_subscription_event_type_t event, std::uint32_t, void* self) {
+  // The server says no more than that something of it changed; the default sink may be it.
+  if ((event & PA_SUBSCRIPTION_EVENT_FACILITY_MASK) == PA_SUBSCRIPTION_EVENT_SERVER) {
+    static_cast<PulseListener*>(self)->askForDefaultSink();
+  }
+}
+
+void PulseListener::onServerInfo(pa_context* context, const pa_server_info* info, void* self) {
+  auto& listener = *static_cast<PulseListener*>(self);
+  if (info == nullptr || info->default_sink_name == nullptr || *info->default_sink_name == '\0') {
+    return listener.lose(info == nullptr ? pa_context_errno(context) : PA_ERR_NOENTITY);
+  }
+  // Already recording (or about to) the default's monitor: the change was another one.
+  if (info->default_sink_name == listener.defaultSink_ && listener.stream_ != nullptr && listener.link_ != Link::kLost) {
+    return;
+  }
+  if (pa_operation* asked = pa_context_get_sink_info_by_name(context, info->default_sink_name, &onSinkInfo, self)) {
+    pa_operation_unref(asked);
+  } else {
+    listener.lose(pa_context_errno(context));
+  }
+}
+
+void PulseListener::onSinkInfo(pa_context* context, const pa_sink_info* info, int eol, void* self) {
+  auto& listener = *static_cast<PulseListener*>(self);
+  if (eol < 0) return listener.lose(pa_context_errno(context));
+  if (eol > 0) return;
+  if (info->monitor_source_name == nullptr) return listener.lose(PA_ERR_NOENTITY);
+  listener.defaultSink_ = info->name;
+  if (pa_operation* asked = pa_context_get_source_info_by_name(context, info->monitor_source_name, &onSourceInfo, self)) {
+    pa_operation_unref(asked);
+  } else {
+    listener.lose(pa_context_errno(context));
+  }
+}
+
+void PulseListener::onSourceInfo(pa_context* context, const pa_source_info* info, int eol, void* self) {
+  auto& listener = *static_cast<PulseListener*>(self);
+  if (eol < 0) return listener.lose(pa_context_errno(context));
+  if (eol > 0) return;
+  listener.description_ = info->description != nullptr ? info->description : info->name;
+  if (listener.started_ && !listener.recorded_.empty() && listener.recorded_ != info->name) {
+    std::fprintf(stderr, "morvek: the default output changed; listening to %s\n", listener.description_.c_str());
+  }
+  listener.connectStream(info->name);
+}
+
+void PulseListener::connectStream(const std::string& name) {
+  // Whatever was recorded or tried before gives way to this source.
+  cancelRetry();
+  dropStream();
+  link_ = Link::kConnecting;
+  recorded_ = name;
   stream_ = pa_stream_new(context_, "listening", &kSpec, nullptr);
   if (stream_ == nullptr) return lose(pa_context_errno(context_));
   pa_stream_set_state_callback(stream_, &PulseListener::onStreamState, this);
@@ -100,8 +178,15 @@ void PulseListener::connectStream() {
   attributes.fragsize = kFragmentFrames * kFrameBytes;
   // Without DONT_MOVE the server hands a stream whose monitor goes away to another
   // source, a microphone as often as not, and the show would follow the room instead.
+  // Following the default output is done here, by name, for the same reason.
   const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE);
-  if (pa_stream_connect_record(stream_, source_.c_str(), &attributes, flags) < 0) lose(pa_context_errno(context_));
+  if (pa_stream_connect_record(stream_, name.c_str(), &attributes, flags) < 0) lose(pa_context_errno(context_));
+}
+
+void PulseListener::cancelRetry() {
+  if (retry_ == nullptr) return;
+  mainloop_.api()->time_free(retry_);
+  retry_ = nullptr;
 }
 
 void PulseListener::lose(int error) {
@@ -111,6 +196,7 @@ void PulseListener::lose(int error) {
   link_ = Link::kLost;
   // What was heard last must not linger in the next frames' window.
   history_.append(silence_, nowMicros());
+  cancelRetry();
   timeval when{};
   pa_timeval_add(pa_gettimeofday(&when), static_cast<pa_usec_t>(kRetryPeriod.count()) * PA_USEC_PER_MSEC);
   retry_ = mainloop_.api()->time_new(mainloop_.api(), &when, &PulseListener::onRetry, this);
@@ -123,8 +209,7 @@ void PulseListener::onRetry(pa_mainloop_api* api, pa_time_event* event, const ti
   listener.retry_ = nullptr;
   listener.dropStream();
   if (listener.context_ != nullptr && pa_context_get_state(listener.context_) == PA_CONTEXT_READY) {
-    listener.link_ = Link::kConnecting;
-    listener.connectStream();
+    listener.findSource();
   } else {
     listener.dropContext();
     listener.connectContext();
@@ -135,7 +220,13 @@ void PulseListener::onContextState(pa_context* context, void* self) {
   auto& listener = *static_cast<PulseListener*>(self);
   const pa_context_state_t state = pa_context_get_state(context);
   if (state == PA_CONTEXT_READY) {
-    listener.connectStream();
+    if (listener.followsDefault_) {
+      pa_context_set_subscribe_callback(context, &PulseListener::onServerChange, self);
+      if (pa_operation* asked = pa_context_subscribe(context, PA_SUBSCRIPTION_MASK_SERVER, nullptr, nullptr)) {
+        pa_operation_unref(asked);
+      }
+    }
+    listener.findSource();
   } else if (!PA_CONTEXT_IS_GOOD(state)) {
     listener.lose(pa_context_errno(context));
   }
@@ -187,16 +278,14 @@ void PulseListener::dropStream() {
 void PulseListener::dropContext() {
   if (context_ == nullptr) return;
   pa_context_set_state_callback(context_, nullptr, nullptr);
+  pa_context_set_subscribe_callback(context_, nullptr, nullptr);
   if (PA_CONTEXT_IS_GOOD(pa_context_get_state(context_))) pa_context_disconnect(context_);
   pa_context_unref(context_);
   context_ = nullptr;
 }
 
 void PulseListener::dropAll() {
-  if (retry_ != nullptr) {
-    mainloop_.api()->time_free(retry_);
-    retry_ = nullptr;
-  }
+  cancelRetry();
   dropStream();
   dropContext();
   link_ = Link::kIdle;

@@ -21,8 +21,11 @@ namespace morvek {
 
 /// Records one PulseAudio source (a sink's monitor or a microphone; pipewire-pulse serves
 /// the same) into a sample history, and analyses the newest recorded window for each frame.
-/// The stream never follows the server to another source: when its source goes, or the
+/// The stream never lets the server move it to another source: when its source goes, or the
 /// server stops, the frames are black and a new try is made every second until it is back.
+/// Given kDefaultMonitor it asks the server for the default sink and records that sink's
+/// monitor by its real name (pipewire-pulse refuses the special name to a stream that must
+/// not move), and when the user picks another default output it moves there itself.
 class PulseListener final : public AudioPlayer {
  public:
   static constexpr std::uint32_t kFragmentFrames = 256;  //!< per chunk asked of the server: 5.8 ms at 44,100 Hz
@@ -35,8 +38,9 @@ class PulseListener final : public AudioPlayer {
 
   static constexpr char kNotPlayingFiles[] = "the show is listening, not playing a file";
 
-  /// `source` is a source's name, or kDefaultMonitor.
-  explicit PulseListener(std::string source);
+  /// `source` is a source's name, or kDefaultMonitor. Each frame shows the sound recorded
+  /// `delay` earlier, for outputs that sound later than the server hands their sound over.
+  explicit PulseListener(std::string source, std::chrono::milliseconds delay = {});
   ~PulseListener() override;
   PulseListener(const PulseListener&) = delete;
   PulseListener& operator=(const PulseListener&) = delete;
@@ -45,6 +49,7 @@ class PulseListener final : public AudioPlayer {
     bool recording = false;
     bool unknownSource = false;  //!< the server knows no source by that name
     std::string reason;          //!< when not recording: for people, lower-case
+    std::string description;     //!< when recording: the source as the server describes it
   };
   /// Opens the recording and waits, a few seconds at most, until it delivers or fails.
   /// Opened early on purpose: a sink that has been idle takes a moment to settle on
@@ -82,8 +87,18 @@ class PulseListener final : public AudioPlayer {
   static void onStreamState(pa_stream* stream, void* self);
   static void onRead(pa_stream* stream, std::size_t bytes, void* self);
   static void onRetry(pa_mainloop_api* api, pa_time_event* event, const timeval* when, void* self);
+  static void onServerChange(pa_context* context, pa_subscription_event_type_t event, std::uint32_t index,
+                             void* self);
+  static void onServerInfo(pa_context* context, const pa_server_info* info, void* self);
+  static void onSinkInfo(pa_context* context, const pa_sink_info* info, int eol, void* self);
+  static void onSourceInfo(pa_context* context, const pa_source_info* info, int eol, void* self);
   void connectContext();
-  void connectStream();
+  /// Asks the server which source to record (the default sink's monitor, or the one named),
+  /// then records it.
+  void findSource();
+  void askForDefaultSink();
+  void connectStream(const std::string& name);
+  void cancelRetry();
   void lose(int error);
   void dropStream();
   void dropContext();
@@ -91,6 +106,8 @@ class PulseListener final : public AudioPlayer {
 
   PulseMainloop mainloop_;  //!< first made, last gone: everything below lives on its thread
   const std::string source_;
+  const bool followsDefault_;     //!< source_ is kDefaultMonitor: find it, and move when the default changes
+  const std::size_t delayFrames_;  //!< how far back from the newest recorded frame each window ends
   SampleHistory history_;  //!< locks internally: libpulse's thread appends, the main thread reads
   FrequencyAnalyzer analyzer_;
   std::array<float, 2 * kFftSize> window_{};
@@ -104,6 +121,10 @@ class PulseListener final : public AudioPlayer {
   pa_context* context_ = nullptr;
   pa_stream* stream_ = nullptr;
   pa_time_event* retry_ = nullptr;
+  std::string defaultSink_;    //!< following the default: the sink whose monitor is recorded
+  std::string recorded_;       //!< the source's real name, once found
+  std::string description_;    //!< its description, once found
+  bool started_ = false;       //!< start() has answered: later moves are said on standard error
   std::vector<float> silence_;  //!< zeros appended for holes in the stream and when the source goes
 };
 

@@ -18,7 +18,9 @@ constexpr char kNotPlayable[] = "not a sound file the show can play";
 }  // namespace
 
 // The buffer asked for stands as the allowance until the device asks for its first block.
-SdlAudioPlayer::SdlAudioPlayer() : history_(kSampleRate, kDeviceFrames) {}
+SdlAudioPlayer::SdlAudioPlayer(std::chrono::milliseconds delay)
+    : history_(kSampleRate, kDeviceFrames),
+      delayMicros_(static_cast<std::uint64_t>(std::chrono::microseconds(delay).count())) {}
 
 SdlAudioPlayer::~SdlAudioPlayer() { free(); }
 
@@ -216,7 +218,7 @@ bool SdlAudioPlayer::captureSpectrum(SpectrumBuffer& spectrum) {
   if (!deviceOpen_ || music_ == nullptr) return false;
   const std::uint64_t now = nowMicros();
   visibleDelay_.captured(now);
-  history_.copyWindowSeenAt(now + visibleDelay_.micros(), stereoWindow_);
+  history_.copyWindowSeenAt(now + visibleDelay_.micros() - delayMicros_, stereoWindow_);
   analyzer_.analyzeStereo(stereoWindow_, spectrum);
   return true;
 }

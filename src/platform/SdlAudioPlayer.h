@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -28,7 +29,9 @@ class SdlAudioPlayer final : public AudioPlayer {
  public:
   static constexpr int kDeviceFrames = 1024;  //!< device buffer asked for, frames of 44,100 Hz stereo float
 
-  SdlAudioPlayer();
+  /// Each frame shows the music `delay` before the moment it is seen: for outputs that
+  /// sound later than the device says, such as Bluetooth headphones.
+  explicit SdlAudioPlayer(std::chrono::milliseconds delay = {});
   ~SdlAudioPlayer() override;  //!< releases whatever free() has not
   SdlAudioPlayer(const SdlAudioPlayer&) = delete;
   SdlAudioPlayer& operator=(const SdlAudioPlayer&) = delete;
@@ -80,6 +83,7 @@ class SdlAudioPlayer final : public AudioPlayer {
   std::vector<Mix_Music*> retired_;     //!< for the main thread to free
   std::optional<std::uint64_t> silentSince_;  //!< main thread: when the list's music was seen ended
   VisibleDelay visibleDelay_;       //!< main thread only
+  const std::uint64_t delayMicros_;  //!< how far before the moment seen each window lies
   FrequencyAnalyzer analyzer_;
   std::array<float, 2 * kFftSize> stereoWindow_{};
 

@@ -3,6 +3,9 @@
 #include "platform/ShowOptions.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
+#include <charconv>
+#include <optional>
 #include <vector>
 
 #include "analysis/SpectrumGain.h"
@@ -18,16 +21,28 @@ std::string inQuotes(std::string_view text) {
   return result;
 }
 
-ShowCommand failure(std::string error) {
+/// Named fields only, so that the command can grow without these lines changing.
+ShowCommand withAction(ShowAction action) {
   ShowCommand command;
+  command.action = action;
+  return command;
+}
+
+ShowCommand failure(std::string error) {
+  ShowCommand command = withAction(ShowAction::Fail);
   command.error = std::move(error);
   return command;
 }
 
-ShowCommand answer(ShowAction action) {
-  ShowCommand command;
-  command.action = action;
-  return command;
+constexpr int kLongestDelayMs = 500;
+constexpr char kDelayRangeText[] = "a whole number of milliseconds from 0 to 500";
+
+/// A whole number of milliseconds in range, nothing else.
+std::optional<std::chrono::milliseconds> parseDelay(std::string_view text) {
+  int ms = -1;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), ms);
+  if (error != std::errc() || end != text.data() + text.size() || ms < 0 || ms > kLongestDelayMs) return std::nullopt;
+  return std::chrono::milliseconds(ms);
 }
 
 }  // namespace
@@ -43,6 +58,7 @@ ShowCommand parseShowCommandLine(std::span<const std::string_view> arguments) {
   bool shuffleWanted = false;
   std::string listenSource;
   std::string gainText;
+  std::string delayText;
   std::vector<std::string> music;
   app.add_flag("-h,--help", helpWanted);
   app.add_flag("--version", versionWanted);
@@ -52,6 +68,7 @@ ShowCommand parseShowCommandLine(std::span<const std::string_view> arguments) {
   CLI::Option* listenOption = app.add_flag(std::string("--listen{") + kDefaultMonitor + "}", listenSource)
                                   ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
   CLI::Option* gainOption = app.add_option("--gain", gainText)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+  CLI::Option* delayOption = app.add_option("--delay", delayText)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
   app.add_option("MUSIC", music);
 
   // CLI11 reads a vector of arguments from its end.
@@ -59,21 +76,24 @@ ShowCommand parseShowCommandLine(std::span<const std::string_view> arguments) {
   try {
     app.parse(reversed);
   } catch (const CLI::ArgumentMismatch&) {
+    const bool delayLacks = arguments.back() == "--delay" ||
+                            std::find(arguments.begin(), arguments.end(), "--delay=") != arguments.end();
+    if (delayLacks) return failure(std::string("--delay needs a value: ") + kDelayRangeText);
     return failure(std::string("--gain needs a value: ") + kGainRangeText);
   } catch (const CLI::ParseError&) {
     return failure("cannot read the command line");
   }
 
-  if (helpWanted) return answer(ShowAction::ShowHelp);
-  if (versionWanted) return answer(ShowAction::ShowVersion);
-  if (sourcesWanted) return answer(ShowAction::ListSources);
+  if (helpWanted) return withAction(ShowAction::ShowHelp);
+  if (versionWanted) return withAction(ShowAction::ShowVersion);
+  if (sourcesWanted) return withAction(ShowAction::ListSources);
   for (const std::string& extra : app.remaining()) {
     // The "--" that ended the options is left over too; it has done its work.
     if (extra == "--") continue;
     if (extra.starts_with("-")) return failure("unknown option " + inQuotes(extra.substr(0, extra.find('='))));
     return failure("unexpected " + inQuotes(extra));
   }
-  ShowCommand command = answer(ShowAction::Show);
+  ShowCommand command = withAction(ShowAction::Show);
   if (listenOption->count() > 0) {
     // CLI11 reads an empty name as no name, which would quietly follow the default output.
     for (std::string_view argument : arguments) {
@@ -86,6 +106,11 @@ ShowCommand parseShowCommandLine(std::span<const std::string_view> arguments) {
     const auto gain = parseGain(gainText);
     if (!gain) return failure("--gain: " + inQuotes(gainText) + " is not " + kGainRangeText);
     command.request.gain = *gain;
+  }
+  if (delayOption->count() > 0) {
+    const auto delay = parseDelay(delayText);
+    if (!delay) return failure("--delay: " + inQuotes(delayText) + " is not " + kDelayRangeText);
+    command.delay = *delay;
   }
   if (!music.empty()) {
     for (const std::string& name : music) {
@@ -126,14 +151,18 @@ std::string showUsageText() {
          "  --gain auto   follow the music's level; use it for ordinary recordings,\n"
          "                which look nearly black at the default\n"
          "  --listen      show what the system plays (the monitor of the default\n"
-         "                output) instead of playing music; the \"sound\" box of\n"
-         "                the settings changes nothing then, and --gain auto suits\n"
-         "                a low system volume; the show lasts until Escape, with no\n"
-         "                cycle, and \"loop\" changes nothing\n"
+         "                output, followed when another output becomes the default)\n"
+         "                instead of playing music; the \"sound\" box of the settings\n"
+         "                changes nothing then, and --gain auto suits a low volume;\n"
+         "                the show lasts until Escape: no cycle, and \"loop\" changes\n"
+         "                nothing\n"
          "  --listen=SOURCE\n"
-         "                follow that source instead: a monitor or a microphone\n"
+         "                follow that source instead, and only it: a monitor or a\n"
+         "                microphone\n"
          "  --list-sources\n"
          "                list the sources, a name and a description a line\n"
+         "  --delay MS    show the sound MS milliseconds (0 to 500) later, for\n"
+         "                outputs that play late, such as Bluetooth headphones\n"
          "  -h, --help    show this help and exit\n"
          "  --version     show the version and exit\n"
          "\n"

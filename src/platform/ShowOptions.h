@@ -2,6 +2,7 @@
 /// @brief The command line of morvek: the music to show, the gain, and the help and version texts.
 #pragma once
 
+#include <chrono>
 #include <span>
 #include <string>
 #include <string_view>
@@ -19,6 +20,7 @@ struct ShowCommand {
   ShowRequest request;  //!< meaningful for Show
   std::string listenSource;  //!< for Show: empty to play music, else the source to follow (maybe kDefaultMonitor)
   std::vector<std::string> music;  //!< for Show: the MUSIC named, files, folders and playlists, in order
+  std::chrono::milliseconds delay{0};  //!< for Show: how much later than heard each frame shows the sound
   std::string error;    //!< one line, for Fail
 };
 

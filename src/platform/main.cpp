@@ -62,13 +62,14 @@ int main(int argc, char** argv) {
   // and the server has settled on small chunks by the time the show starts.
   std::optional<PulseListener> listener;
   if (!command.listenSource.empty()) {
-    listener.emplace(command.listenSource);
+    listener.emplace(command.listenSource, command.delay);
     const PulseListener::StartResult started = listener->start();
     if (!started.recording) {
       std::fprintf(stderr, "morvek: cannot listen to %s: %s%s\n", listener->sourceLabel().c_str(),
                    started.reason.c_str(), started.unknownSource ? "; morvek --list-sources names them" : "");
       return kExitNoSource;
     }
+    std::fprintf(stderr, "morvek: listening to %s\n", started.description.c_str());
   }
 
   ShowRequest request = command.request;
@@ -85,7 +86,7 @@ int main(int argc, char** argv) {
   SdlClock clock;
   SdlMessageBox messageBox;
   std::optional<SdlAudioPlayer> player;
-  if (!listener) player.emplace();
+  if (!listener) player.emplace(command.delay);
   AudioPlayer& audio = listener ? static_cast<AudioPlayer&>(*listener) : *player;
   SdlDisplayToolkit display;
   FltkSettingsDialog settingsDialog;

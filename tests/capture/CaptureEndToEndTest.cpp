@@ -369,6 +369,7 @@ TEST_P(FailedCapture, SaysWhyExitsNonZeroAndLeavesNoOutput) {
   EXPECT_EQ(result.exitCode, failure.exitCode);
   EXPECT_NE(result.errors.find(failure.message), std::string::npos) << result.errors;
   EXPECT_TRUE(result.errors.starts_with("morvek-capture: ")) << result.errors;
+  EXPECT_EQ(std::count(result.errors.begin(), result.errors.end(), '\n'), 1) << "one line: " << result.errors;
   EXPECT_FALSE(fs::exists(target));
   EXPECT_FALSE(anyPartialFileUnder(scratch_->path()));
 }
@@ -376,6 +377,10 @@ TEST_P(FailedCapture, SaysWhyExitsNonZeroAndLeavesNoOutput) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, FailedCapture,
     testing::Values(FailureCase{"MissingInput", "absent.mp3", "out.mkv", 1, "absent.mp3: No such file or directory"},
+                    FailureCase{"MissingInputWithANewlineInItsName", "no\nsuch.mp3", "out.mkv", 1,
+                                "/no'$'\\n''such.mp3': No such file or directory"},
+                    FailureCase{"OutputNameWithAByteThatIsNotUtf8", "soft.mp3", "absent/x\xffy.mkv", 1,
+                                "/absent/x'$'\\377''y.mkv': "},
                     FailureCase{"UndecodableInput", "noise.mp3", "out.mkv", 1, "cannot decode "},
                     FailureCase{"OutputInAMissingDirectory", "soft.mp3", "absent/out.mkv", 1,
                                 "cannot write " /* the path follows */},

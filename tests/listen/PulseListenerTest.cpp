@@ -1,11 +1,14 @@
-// The listening player against a private PulseAudio server: what it records, what it refuses,
-// and how it loses and finds its source again.
+// The listening player against a private sound server, PulseAudio and PipeWire each: what it
+// records, what it refuses, how it loses and finds its source again, and how it follows the
+// default output.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <optional>
+#include <tuple>
 #include <thread>
 
 #include "PulseServer.h"
@@ -32,7 +35,17 @@ bool isSilent(const SpectrumBuffer& spectrum) {
   return std::all_of(spectrum.begin(), spectrum.end(), [](float magnitude) { return magnitude == 0.0f; });
 }
 
-class PulseListenerTest : public ::testing::Test {
+/// Plays the 1 kHz tone into a sink, as any other program would.
+std::unique_ptr<e2e::ShowProcess> playTone(const test::TempDir& dir, const std::string& sink = PulseServer::kSink) {
+  const std::filesystem::path wav = dir.path() / "tone.wav";
+  if (!std::filesystem::exists(wav)) makeWav(dir.path(), "tone.wav", "synth 20 sine 1000 vol 0.5");
+  return std::make_unique<e2e::ShowProcess>(dir.path(), std::map<std::string, std::string>{}, "/usr/bin/paplay",
+                                            std::vector<std::string>{"--device=" + sink, wav.string()});
+}
+
+const auto kServers = ::testing::Values(ServerKind::kPulseAudio, ServerKind::kPipeWire);
+
+class PulseListenerTest : public ::testing::TestWithParam<ServerKind> {
  public:
   /// Captures about every 10 ms, as frames would, until `holds` is true of a capture or time is up.
   static bool captureUntil(PulseListener& listener, const std::function<bool(const SpectrumBuffer&)>& holds,
@@ -48,35 +61,41 @@ class PulseListenerTest : public ::testing::Test {
   }
 
  protected:
-  /// Plays the 1 kHz tone into a null sink, as any other program would.
   std::unique_ptr<e2e::ShowProcess> playTone(const std::string& sink = PulseServer::kSink) {
-    const std::filesystem::path wav = dir.path() / "tone.wav";
-    if (!std::filesystem::exists(wav)) makeWav(dir.path(), "tone.wav", "synth 20 sine 1000 vol 0.5");
-    return std::make_unique<e2e::ShowProcess>(dir.path(), std::map<std::string, std::string>{}, "/usr/bin/paplay",
-                                              std::vector<std::string>{"--device=" + sink,
-                                                                       wav.string()});
+    return listen::playTone(dir, sink);
   }
 
-  PulseServer server;
+  PulseServer server{GetParam()};
   test::TempDir dir;
 };
 
-class ListenedSourceTest : public PulseListenerTest, public ::testing::WithParamInterface<const char*> {};
+std::string serverTestName(const ::testing::TestParamInfo<ServerKind>& info) { return serverName(info.param); }
 
-TEST_P(ListenedSourceTest, HearsWhatAnotherProgramPlaysIntoTheSink) {
-  PulseListener listener(GetParam());
+INSTANTIATE_TEST_SUITE_P(Servers, PulseListenerTest, kServers, serverTestName);
+
+class ListenedSourceTest : public ::testing::TestWithParam<std::tuple<ServerKind, const char*>> {
+ protected:
+  PulseServer server{std::get<0>(GetParam())};
+  test::TempDir dir;
+};
+
+TEST_P(ListenedSourceTest, HearsWhatAnotherProgramPlaysIntoTheSinkAndSaysWhatItIs) {
+  PulseListener listener(std::get<1>(GetParam()));
   const PulseListener::StartResult started = listener.start();
   ASSERT_TRUE(started.recording) << started.reason;
-  const auto player = playTone();
-  EXPECT_TRUE(captureUntil(listener, showsTheTone, kSoundArrives));
+  EXPECT_EQ(started.description, server.monitorDescription());
+  const auto player = playTone(dir);
+  EXPECT_TRUE(PulseListenerTest::captureUntil(listener, showsTheTone, kSoundArrives));
 }
 
-INSTANTIATE_TEST_SUITE_P(Sources, ListenedSourceTest, ::testing::Values(PulseServer::kMonitor, kDefaultMonitor),
+INSTANTIATE_TEST_SUITE_P(Sources, ListenedSourceTest,
+                         ::testing::Combine(kServers, ::testing::Values(PulseServer::kMonitor, kDefaultMonitor)),
                          [](const auto& info) {
-                           return std::string(info.param == kDefaultMonitor ? "default_monitor" : "monitor_by_name");
+                           return serverName(std::get<0>(info.param)) + "_" +
+                                  (std::get<1>(info.param) == kDefaultMonitor ? "default_monitor" : "monitor_by_name");
                          });
 
-TEST_F(PulseListenerTest, OnceThePlayerStopsTheSpectrumIsAllZero) {
+TEST_P(PulseListenerTest, OnceThePlayerStopsTheSpectrumIsAllZero) {
   PulseListener listener(PulseServer::kMonitor);
   ASSERT_TRUE(listener.start().recording);
   {
@@ -92,7 +111,7 @@ TEST_F(PulseListenerTest, OnceThePlayerStopsTheSpectrumIsAllZero) {
   EXPECT_TRUE(isSilent(spectrum)) << "silence recorded later is not all zero";
 }
 
-TEST_F(PulseListenerTest, ASuspendedSinkIsSilenceNotItsLastSound) {
+TEST_P(PulseListenerTest, ASuspendedSinkIsSilenceNotItsLastSound) {
   PulseListener listener(PulseServer::kMonitor);
   ASSERT_TRUE(listener.start().recording);
   const auto player = playTone();
@@ -101,7 +120,7 @@ TEST_F(PulseListenerTest, ASuspendedSinkIsSilenceNotItsLastSound) {
   EXPECT_TRUE(captureUntil(listener, isSilent, 2s));
 }
 
-TEST_F(PulseListenerTest, AnUnknownSourceIsRefusedAsSuch) {
+TEST_P(PulseListenerTest, AnUnknownSourceIsRefusedAsSuch) {
   PulseListener listener("no-such-source");
   const PulseListener::StartResult started = listener.start();
   EXPECT_FALSE(started.recording);
@@ -109,16 +128,16 @@ TEST_F(PulseListenerTest, AnUnknownSourceIsRefusedAsSuch) {
   EXPECT_EQ(started.reason, "there is no such source");
 }
 
-TEST_F(PulseListenerTest, TheSinksMonitorIsListedByNameWithItsDescription) {
+TEST_P(PulseListenerTest, TheSinksMonitorIsListedByNameWithItsDescription) {
   const SoundSourceList list = listSoundSources();
   ASSERT_EQ(list.failure, "");
   const auto monitor = std::find_if(list.sources.begin(), list.sources.end(),
                                     [](const SoundSource& source) { return source.name == PulseServer::kMonitor; });
   ASSERT_NE(monitor, list.sources.end()) << server.sources();
-  EXPECT_EQ(monitor->description, "Monitor of Null Output");
+  EXPECT_EQ(monitor->description, server.monitorDescription());
 }
 
-TEST_F(PulseListenerTest, GoesSilentWhileTheSinkIsGoneAndHearsItAgainWhenItIsBack) {
+TEST_P(PulseListenerTest, GoesSilentWhileTheSinkIsGoneAndHearsItAgainWhenItIsBack) {
   // A second sink for the server to move a stream to, and sound in it: the listener must not follow.
   constexpr char kOtherSink[] = "elsewhere";
   ASSERT_TRUE(server.loadSink(kOtherSink));
@@ -141,15 +160,63 @@ TEST_F(PulseListenerTest, GoesSilentWhileTheSinkIsGoneAndHearsItAgainWhenItIsBac
   EXPECT_TRUE(captureUntil(listener, showsTheTone, kSoundArrives)) << "no sound after the sink came back";
 }
 
-TEST(PulseListenerServerRestart, GoesSilentWhenTheServerStopsAndHearsTheNextOne) {
+TEST_P(PulseListenerTest, FollowsTheDefaultOutputToAnotherSink) {
+  constexpr char kOtherSink[] = "headphones";
+  ASSERT_TRUE(server.loadSink(kOtherSink));
+  PulseListener listener(kDefaultMonitor);
+  ASSERT_TRUE(listener.start().recording);
+  const auto player = playTone(kOtherSink);
+  EXPECT_FALSE(captureUntil(listener, showsTheTone, 700ms)) << "heard a sink that is not the default";
+  ASSERT_TRUE(server.setDefaultSink(kOtherSink));
+  EXPECT_TRUE(captureUntil(listener, showsTheTone, kSoundArrives)) << "did not follow the default output";
+}
+
+TEST_P(PulseListenerTest, ANamedSourceStaysWhenTheDefaultOutputChanges) {
+  constexpr char kOtherSink[] = "headphones";
+  ASSERT_TRUE(server.loadSink(kOtherSink));
+  PulseListener listener(PulseServer::kMonitor);
+  ASSERT_TRUE(listener.start().recording);
+  {
+    const auto player = playTone(kOtherSink);
+    ASSERT_TRUE(server.setDefaultSink(kOtherSink));
+    EXPECT_FALSE(captureUntil(listener, showsTheTone, 1500ms)) << "moved to the new default output";
+  }
+  const auto player = playTone();
+  EXPECT_TRUE(captureUntil(listener, showsTheTone, kSoundArrives)) << "no longer hears its own source";
+}
+
+TEST_P(PulseListenerTest, ADelayShowsTheOnsetThatMuchLater) {
+  // Two listeners on one source get the same sound at the same moments: only the delay differs.
+  constexpr auto kDelay = 200ms;
+  constexpr auto kFrame = 16667us;  // one frame at 60 Hz
+  PulseListener now(PulseServer::kMonitor);
+  PulseListener later(PulseServer::kMonitor, kDelay);
+  ASSERT_TRUE(now.start().recording);
+  ASSERT_TRUE(later.start().recording);
+  std::optional<std::chrono::steady_clock::time_point> nowSaw;
+  std::optional<std::chrono::steady_clock::time_point> laterSaw;
+  const auto player = playTone();
+  const auto deadline = std::chrono::steady_clock::now() + kSoundArrives;
+  SpectrumBuffer spectrum{};
+  while (!laterSaw && std::chrono::steady_clock::now() < deadline) {
+    if (!nowSaw && now.captureSpectrum(spectrum) && showsTheTone(spectrum)) nowSaw = std::chrono::steady_clock::now();
+    if (later.captureSpectrum(spectrum) && showsTheTone(spectrum)) laterSaw = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(1ms);
+  }
+  ASSERT_TRUE(nowSaw && laterSaw) << "the tone never showed";
+  const auto shift = std::chrono::duration_cast<std::chrono::microseconds>(*laterSaw - *nowSaw);
+  EXPECT_GT(shift, kDelay - kFrame);
+  EXPECT_LT(shift, kDelay + kFrame);
+}
+
+class PulseListenerServerRestart : public ::testing::TestWithParam<ServerKind> {};
+
+INSTANTIATE_TEST_SUITE_P(Servers, PulseListenerServerRestart, kServers, serverTestName);
+
+TEST_P(PulseListenerServerRestart, GoesSilentWhenTheServerStopsAndHearsTheNextOne) {
   test::TempDir dir;
-  const std::filesystem::path wav = makeWav(dir.path(), "tone.wav", "synth 20 sine 1000 vol 0.5");
-  const auto play = [&] {
-    return std::make_unique<e2e::ShowProcess>(
-        dir.path(), std::map<std::string, std::string>{}, "/usr/bin/paplay",
-        std::vector<std::string>{std::string("--device=") + PulseServer::kSink, wav.string()});
-  };
-  auto server = std::make_unique<PulseServer>();
+  const auto play = [&] { return playTone(dir); };
+  auto server = std::make_unique<PulseServer>(GetParam());
   PulseListener listener(kDefaultMonitor);
   ASSERT_TRUE(listener.start().recording);
   {
@@ -159,7 +226,7 @@ TEST(PulseListenerServerRestart, GoesSilentWhenTheServerStopsAndHearsTheNextOne)
     EXPECT_TRUE(PulseListenerTest::captureUntil(listener, isSilent, 2s));
   }
   // The next server is found where the environment says, as a restarted one would be.
-  server = std::make_unique<PulseServer>();
+  server = std::make_unique<PulseServer>(GetParam());
   const auto player = play();
   EXPECT_TRUE(PulseListenerTest::captureUntil(listener, showsTheTone, 2 * kSoundArrives));
 }

@@ -35,6 +35,7 @@ struct RefusedCase {
   /// The reason the show gives, from the folder's absolute path.
   std::function<std::string(const fs::path& folder)> reason;
   RunAs runAs = RunAs::kOwner;
+  const char* shownName = nullptr;  //!< the name as the message quotes it, when it differs
 };
 
 void PrintTo(const RefusedCase& c, std::ostream* out) { *out << c.name; }
@@ -65,7 +66,7 @@ const RefusedCase kRefused[] = {
        fs::create_directory(folder / "album");
        return std::string("album");
      },
-     fixedReason("it is a folder")},
+     fixedReason("it is a folder without sound files")},
     {"Empty",
      [](const fs::path& folder) {
        writeRandomBytes(folder / "empty.mp3", 0);
@@ -97,6 +98,15 @@ const RefusedCase kRefused[] = {
        return std::string("locked.ogg");
      },
      fixedReason("no permission to read it"), RunAs::kUserWithoutReadRight},
+    {"MissingWithANewlineInItsName", [](const fs::path&) { return std::string("no\nsuch.mp3"); },
+     [](const fs::path& folder) { return "'no'$'\\n''such.mp3' is not in " + folder.string(); }, RunAs::kOwner,
+     "'no'$'\\n''such.mp3'"},
+    {"TextWithAByteThatIsNotUtf8InItsName",
+     [](const fs::path& folder) {
+       std::ofstream(folder / "caf\xe9.mp3") << "these are words, not music\n";
+       return std::string("caf\xe9.mp3");
+     },
+     fixedReason("not a sound file the show can play"), RunAs::kOwner, "'caf'$'\\351''.mp3'"},
 };
 
 class RefusedMusicTest : public ::testing::TestWithParam<RefusedCase> {
@@ -125,7 +135,8 @@ TEST_P(RefusedMusicTest, ExitsWith2BeforeAnyWindowNamingTheFileAndTheReasonInOne
   const std::optional<int> exitCode = show.waitForExit(kExitTimeout);
   ASSERT_TRUE(exitCode.has_value()) << "the show hangs";
   EXPECT_EQ(*exitCode, kExitFailed) << show.standardError();
-  const std::string expected = "morvek: cannot play " + name + ": " + refused.reason(folder) + "\n";
+  const std::string shown = refused.shownName != nullptr ? refused.shownName : name;
+  const std::string expected = "morvek: cannot play " + shown + ": " + refused.reason(folder) + "\n";
   EXPECT_EQ(show.standardError(), expected);
 }
 

@@ -1,6 +1,7 @@
 // The command line of morvek: what it accepts, what it refuses, and what each refusal says.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,6 +11,8 @@
 namespace morvek {
 namespace {
 
+using namespace std::chrono_literals;
+
 ShowCommand parse(const std::vector<std::string_view>& arguments) { return parseShowCommandLine(arguments); }
 
 struct AcceptedCase {
@@ -18,6 +21,7 @@ struct AcceptedCase {
   ShowAction action;
   ShowRequest expected;
   std::string listenSource = "";  //!< empty: music plays
+  std::chrono::milliseconds delay{0};
 };
 
 ShowRequest named(std::string file, GainSetting gain = {}) { return ShowRequest{std::move(file), true, gain}; }
@@ -34,6 +38,7 @@ TEST_P(AcceptedShowCommandLine, GivesThisActionAndRequest) {
   EXPECT_EQ(command.request.musicNamed, expected.musicNamed);
   EXPECT_EQ(command.request.gain, expected.gain);
   EXPECT_EQ(command.listenSource, GetParam().listenSource);
+  EXPECT_EQ(command.delay, GetParam().delay);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -59,6 +64,10 @@ INSTANTIATE_TEST_SUITE_P(
         AcceptedCase{"ListenWithAutomaticGain", {"--gain", "auto", "--listen=mic"}, ShowAction::Show,
                      withGain({true, 1.0f}), "mic"},
         AcceptedCase{"LastListenWins", {"--listen=one", "--listen=two"}, ShowAction::Show, ShowRequest{}, "two"},
+        AcceptedCase{"DelayForTheMusic", {"--delay", "200", "song.ogg"}, ShowAction::Show, named("song.ogg"), "", 200ms},
+        AcceptedCase{"DelayWhileListeningUpToItsLongest", {"--listen", "--delay=500"}, ShowAction::Show, ShowRequest{},
+                     kDefaultMonitor, 500ms},
+        AcceptedCase{"NoDelayIsAllowed", {"--delay", "0"}, ShowAction::Show, ShowRequest{}},
         AcceptedCase{"ListSources", {"--list-sources"}, ShowAction::ListSources, ShowRequest{}},
         AcceptedCase{"HelpOutranksListSources", {"--list-sources", "--help"}, ShowAction::ShowHelp, ShowRequest{}}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -92,6 +101,12 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"GainWord", {"--gain", "abc"}, "--gain: 'abc' is not a number from 0.25 to 64, or auto"},
         RefusedCase{"GainNotANumber", {"--gain", "nan"}, "--gain: 'nan' is not a number from 0.25 to 64, or auto"},
         RefusedCase{"GainEmpty", {"--gain="}, "--gain needs a value: a number from 0.25 to 64, or auto"},
+        RefusedCase{"DelayWithoutValue", {"--delay"}, "--delay needs a value: a whole number of milliseconds from 0 to 500"},
+        RefusedCase{"DelayAboveTheRange", {"--delay", "501"},
+                    "--delay: '501' is not a whole number of milliseconds from 0 to 500"},
+        RefusedCase{"DelayNegative", {"--delay=-5"}, "--delay: '-5' is not a whole number of milliseconds from 0 to 500"},
+        RefusedCase{"DelayInSeconds", {"--delay", "0.2"},
+                    "--delay: '0.2' is not a whole number of milliseconds from 0 to 500"},
         RefusedCase{"ListenToAnEmptyName", {"--listen="}, "--listen= needs a source's name; morvek --list-sources names them"},
         // A name comes only after "=": the word after --listen is a music file, which listening does not play.
         RefusedCase{"ListenWithAMusicFile", {"--listen", "song.ogg"}, "--listen plays no music file, but 'song.ogg' is named"}),
@@ -114,7 +129,8 @@ TEST(ShowCommandLine, TakesAnyNumberOfMusicInTheOrderGivenAndShuffle) {
 TEST(ShowUsage, NamesTheSynopsisEveryOptionAndTheExitStatus) {
   const std::string usage = showUsageText();
   EXPECT_EQ(usage.rfind("Usage: morvek [options] [MUSIC...]\n", 0), 0u);
-  for (const char* word : {"--shuffle", "--gain G", "--gain auto", "--listen", "--listen=SOURCE", "--list-sources", "-h, --help",
+  for (const char* word : {"--shuffle", "--gain G", "--gain auto", "--listen", "--listen=SOURCE", "--list-sources",
+                           "--delay MS", "-h, --help",
                            "--version", "Exit status", MUSIC_FILE}) {
     EXPECT_NE(usage.find(word), std::string::npos) << word;
   }

@@ -119,6 +119,16 @@ TEST(SampleHistory, NewestWindowEndsAtTheNewestFrameWhateverTheDeviceLatency) {
   }
 }
 
+TEST(SampleHistory, NewestWindowSetBackEndsThatManyFramesEarlier) {
+  for (const std::size_t back : {std::size_t{1}, std::size_t{300}, std::size_t{3000}}) {
+    SampleHistory history(kSampleRate, 1024, 8192);
+    appendBlocks(history, kBlocks);
+    std::array<float, 2 * kFftSize> window;
+    history.copyNewestWindow(window, back);
+    EXPECT_EQ(firstFrameOf(window), kMixedEnd - 2 * kHalf - static_cast<std::int64_t>(back)) << "back " << back;
+  }
+}
+
 TEST(SampleHistory, NewestWindowOfAShortHistoryStartsInSilence) {
   SampleHistory history(kSampleRate, 0, 8192);
   appendBlocks(history, 1);

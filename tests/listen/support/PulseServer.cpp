@@ -1,11 +1,15 @@
 #include "PulseServer.h"
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
+#include <sstream>
 #include <stdexcept>
 #include <thread>
 
@@ -16,61 +20,147 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr auto kServerStarts = 10s;  //!< a loaded machine may take this long
-constexpr auto kServerStops = 3s;    //!< then it is killed
+constexpr auto kProgramStops = 3s;   //!< then it is killed
+
+/// Asks `done` every 50 ms until it holds or `timeout` passes.
+bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(50ms);
+  }
+  return true;
+}
 
 bool serverAnswers() { return test::runCommand("timeout 5 pactl info >/dev/null 2>&1").exitCode == 0; }
 
+std::string defaultSink() {
+  const std::string info = test::runCommand("timeout 5 pactl info 2>/dev/null").output;
+  constexpr std::string_view kLabel = "Default Sink: ";
+  const std::size_t at = info.find(kLabel);
+  if (at == std::string::npos) return {};
+  const std::size_t start = at + kLabel.size();
+  return info.substr(start, info.find('\n', start) - start);
+}
+
 }  // namespace
 
-PulseServer::PulseServer() {
-  const std::filesystem::path runtime = dir_.path() / "pulse";
-  const std::filesystem::path home = dir_.path() / "home";
-  std::filesystem::create_directories(runtime);
-  std::filesystem::create_directories(home);
-  const std::filesystem::path clientConfig = dir_.path() / "client.conf";
-  std::ofstream(clientConfig) << "autospawn = no\n";
-  const std::string socket = (runtime / "native").string();
-  setenv("PULSE_SERVER", ("unix:" + socket).c_str(), 1);
-  setenv("PULSE_CLIENTCONFIG", clientConfig.c_str(), 1);
-  setenv("PULSE_RUNTIME_PATH", runtime.c_str(), 1);
+std::string serverName(ServerKind kind) { return kind == ServerKind::kPipeWire ? "pipewire" : "pulseaudio"; }
 
-  const std::string log = "--log-target=file:" + (dir_.path() / "pulse.log").string();
-  const std::string protocol = "--load=module-native-protocol-unix auth-anonymous=1 socket=" + socket;
+LabProcess::LabProcess(const std::vector<std::string>& command, const std::vector<std::string>& environment,
+                       const std::filesystem::path& log) {
+  std::vector<char*> argv;
+  for (const std::string& word : command) argv.push_back(const_cast<char*>(word.c_str()));
+  argv.push_back(nullptr);
+  std::vector<char*> envp;
+  for (const std::string& setting : environment) envp.push_back(const_cast<char*>(setting.c_str()));
+  envp.push_back(nullptr);
   pid_ = fork();
   if (pid_ < 0) throw std::runtime_error("fork failed");
   if (pid_ == 0) {
-    // Nothing of the user's: neither their configuration nor their runtime folder.
-    setenv("HOME", home.c_str(), 1);
-    setenv("XDG_CONFIG_HOME", home.c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-    execlp("pulseaudio", "pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
-           "--realtime=no", "--high-priority=no", log.c_str(), protocol.c_str(), static_cast<char*>(nullptr));
+    const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    if (out >= 0) {
+      dup2(out, STDOUT_FILENO);
+      dup2(out, STDERR_FILENO);
+    }
+    // Only what is given: nothing of the user's session reaches the lab.
+    execve(argv[0], argv.data(), envp.data());
     _exit(127);
   }
-  const auto deadline = std::chrono::steady_clock::now() + kServerStarts;
-  while (!serverAnswers()) {
-    if (std::chrono::steady_clock::now() >= deadline || waitpid(pid_, nullptr, WNOHANG) == pid_) {
-      throw std::runtime_error("PulseAudio did not start");
-    }
-    std::this_thread::sleep_for(100ms);
+}
+
+LabProcess::~LabProcess() {
+  if (pid_ <= 0 || exited()) return;
+  kill(pid_, SIGTERM);
+  if (waitFor([this] { return exited(); }, kProgramStops)) return;
+  kill(pid_, SIGKILL);
+  waitpid(pid_, nullptr, 0);
+}
+
+bool LabProcess::exited() {
+  if (pid_ <= 0) return true;
+  if (waitpid(pid_, nullptr, WNOHANG) != pid_) return false;
+  pid_ = -1;
+  return true;
+}
+
+PulseServer::PulseServer(ServerKind kind) : kind_(kind) {
+  const std::filesystem::path runtime = dir_.path() / "run";
+  std::filesystem::create_directories(runtime);
+  std::filesystem::permissions(runtime, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace);
+  std::filesystem::create_directories(dir_.path() / "home");
+  const std::filesystem::path clientConfig = dir_.path() / "client.conf";
+  std::ofstream(clientConfig) << "autospawn = no\n";
+  // pipewire-pulse puts its socket there, and PulseAudio is told to.
+  setenv("PULSE_SERVER", ("unix:" + (runtime / "pulse" / "native").string()).c_str(), 1);
+  setenv("PULSE_CLIENTCONFIG", clientConfig.c_str(), 1);
+  setenv("PULSE_RUNTIME_PATH", (dir_.path() / "client").c_str(), 1);
+
+  if (kind == ServerKind::kPipeWire) {
+    startPipeWire();
+  } else {
+    startPulseAudio();
   }
-  if (!loadSink()) throw std::runtime_error("PulseAudio did not load the null sink");
+  if (!waitFor(serverAnswers, kServerStarts)) throw std::runtime_error(serverName(kind) + " did not start\n" + logs());
+  if (!loadSink()) throw std::runtime_error(serverName(kind) + " did not load the null sink\n" + logs());
+  if (!setDefaultSink(kSink)) throw std::runtime_error(serverName(kind) + " did not take the default sink\n" + logs());
+}
+
+void PulseServer::startPulseAudio() {
+  const std::filesystem::path home = dir_.path() / "home";
+  const std::filesystem::path runtime = dir_.path() / "run";
+  std::filesystem::create_directories(runtime / "pulse");
+  const char* path = std::getenv("PATH");
+  programs_.push_back(std::make_unique<LabProcess>(
+      std::vector<std::string>{"/usr/bin/pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1",
+                               "--use-pid-file=no", "--realtime=no", "--high-priority=no",
+                               "--log-target=file:" + (dir_.path() / "pulse.log").string(),
+                               "--load=module-native-protocol-unix auth-anonymous=1 socket=" +
+                                   (runtime / "pulse" / "native").string()},
+      std::vector<std::string>{std::string("PATH=") + (path != nullptr ? path : "/usr/bin:/bin"), "HOME=" + home.string(),
+                               "XDG_CONFIG_HOME=" + home.string(), "XDG_RUNTIME_DIR=" + runtime.string()},
+      dir_.path() / "pulse.log"));
+}
+
+void PulseServer::startPipeWire() {
+  const std::filesystem::path runtime = dir_.path() / "run";
+  const std::filesystem::path bus = dir_.path() / "bus";
+  const char* path = std::getenv("PATH");
+  const std::vector<std::string> environment{
+      std::string("PATH=") + (path != nullptr ? path : "/usr/bin:/bin"), "HOME=" + (dir_.path() / "home").string(),
+      "XDG_RUNTIME_DIR=" + runtime.string(), "DBUS_SESSION_BUS_ADDRESS=unix:path=" + bus.string()};
+  const auto start = [&](std::vector<std::string> command, const std::string& log) {
+    programs_.push_back(std::make_unique<LabProcess>(command, environment, dir_.path() / log));
+  };
+  // A session bus of its own, which WirePlumber needs; then the graph, its session manager,
+  // and the PulseAudio protocol that the show and pactl speak.
+  start({"/usr/bin/dbus-daemon", "--session", "--address=unix:path=" + bus.string(), "--nofork", "--nopidfile"},
+        "dbus.log");
+  if (!waitFor([&] { return std::filesystem::exists(bus); }, kServerStarts)) {
+    throw std::runtime_error("the session bus did not start\n" + logs());
+  }
+  start({"/usr/bin/pipewire"}, "pipewire.log");
+  if (!waitFor([&] { return std::filesystem::exists(runtime / "pipewire-0"); }, kServerStarts)) {
+    throw std::runtime_error("pipewire did not start\n" + logs());
+  }
+  start({"/usr/bin/wireplumber"}, "wireplumber.log");
+  start({"/usr/bin/pipewire-pulse"}, "pipewire-pulse.log");
 }
 
 PulseServer::~PulseServer() {
-  kill(pid_, SIGTERM);
-  const auto deadline = std::chrono::steady_clock::now() + kServerStops;
-  while (waitpid(pid_, nullptr, WNOHANG) != pid_) {
-    if (std::chrono::steady_clock::now() >= deadline) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-      break;
-    }
-    std::this_thread::sleep_for(20ms);
-  }
+  while (!programs_.empty()) programs_.pop_back();
   unsetenv("PULSE_SERVER");
   unsetenv("PULSE_CLIENTCONFIG");
   unsetenv("PULSE_RUNTIME_PATH");
+}
+
+std::string PulseServer::logs() const {
+  std::ostringstream text;
+  for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) {
+    if (entry.path().extension() != ".log") continue;
+    text << "--- " << entry.path().filename().string() << "\n" << std::ifstream(entry.path()).rdbuf() << "\n";
+  }
+  return text.str();
 }
 
 bool PulseServer::loadSink(const std::string& name) {
@@ -88,6 +178,16 @@ bool PulseServer::unloadSink(const std::string& name) {
   if (test::runCommand("timeout 5 pactl unload-module " + test::shellQuote(loaded->second)).exitCode != 0) return false;
   sinkModules_.erase(loaded);
   return true;
+}
+
+bool PulseServer::setDefaultSink(const std::string& name) {
+  if (test::runCommand("timeout 5 pactl set-default-sink " + test::shellQuote(name)).exitCode != 0) return false;
+  // PipeWire's session manager takes the choice a moment later.
+  return waitFor([&] { return defaultSink() == name; }, kServerStarts);
+}
+
+std::string PulseServer::monitorDescription(const std::string& sink) const {
+  return kind_ == ServerKind::kPipeWire ? "Monitor of " + sink + " Audio/Sink sink" : "Monitor of Null Output";
 }
 
 std::string PulseServer::sources() const { return test::runCommand("timeout 5 pactl list short sources").output; }
