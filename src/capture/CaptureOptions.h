@@ -8,8 +8,8 @@
 #include <string_view>
 
 #include "analysis/SpectrumGain.h"
-#include "capture/FrameTiming.h"
-#include "picture/PictureBuffer.h"
+#include "frames/FramePlacement.h"
+#include "frames/FrameTiming.h"
 
 namespace morvek {
 
@@ -22,15 +22,6 @@ constexpr std::int64_t kMaxRateTerm = 1000000;  //!< largest numerator or denomi
 constexpr int kDefaultCrf = 23;
 constexpr int kMaxCrf = 51;
 
-/// Width and height of the video's frames, in pixels.
-struct FrameSize {
-  int width = kPictureWidth;
-  int height = kPictureHeight;
-
-  friend bool operator==(const FrameSize&, const FrameSize&) = default;
-};
-/// The show is drawn at this size whatever the video's size; at it nothing is scaled.
-constexpr FrameSize kShowFrameSize{kPictureWidth, kPictureHeight};
 /// Larger frames than x264's levels know (8K is 7680 x 4320) help nobody.
 constexpr int kMaxFrameSide = 8192;
 /// Below this the show's bars and grain are no longer there to see.

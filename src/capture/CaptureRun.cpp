@@ -1,22 +1,19 @@
 #include "capture/CaptureRun.h"
 
 #include <algorithm>
-#include <array>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <vector>
 
-#include "analysis/FrequencyAnalyzer.h"
-#include "analysis/SpectrumGain.h"
 #include "app/QuotedName.h"
 #include "capture/CaptureError.h"
 #include "capture/CaptureWriter.h"
 #include "capture/MusicDecoder.h"
 #include "capture/OutputTarget.h"
-#include "capture/StreamedMusic.h"
 #include "capture/TemporaryOutput.h"
-#include "effect/NoiseEffect.h"
+#include "frames/FrameMaker.h"
+#include "frames/StreamedMusic.h"
 #include "picture/PictureBuffer.h"
 #include "picture/PictureDecoder.h"
 
@@ -27,16 +24,6 @@ namespace {
 /// Sound handed to the writer at a time (128 KiB), so that a frame lasting an hour
 /// needs no more memory than one lasting a sixtieth of a second.
 constexpr std::int64_t kSoundPieceFrames = 1 << 14;
-
-/// The buffers the effect points at, with the analysis that fills the spectrum.
-struct ShowState {
-  SpectrumBuffer spectrum{};
-  PictureBuffer picture{};
-  std::array<float, 2 * kFftSize> stereoWindow{};
-  FrequencyAnalyzer analyzer;
-  SpectrumGain gain;
-  NoiseEffect effect;  //!< a fresh one: its generator starts from the show's seed
-};
 
 void refuseToOverwriteMusic(const CaptureOptions& options) {
   std::error_code unknown;
@@ -75,39 +62,27 @@ CaptureResult runCapture(const CaptureOptions& options, std::span<const std::uin
   // progress counts on what the file announces.
   const std::int64_t announcedFrames =
       options.wholeTrack ? std::max<std::int64_t>(1, frameCountFor(musicFile.announcedSeconds(), rate)) : frames;
-  // A frame carries the track when the sound heard with it starts inside the track.
-  const auto carriesMusic = [&](std::int64_t frame) {
-    const std::int64_t heard = frameStartSample(frame, rate);
-    return music.musicEndAtOrBefore(heard + 1) > heard;
-  };
-  const auto isCaptured = [&](std::int64_t frame) { return options.wholeTrack ? carriesMusic(frame) : frame < frames; };
 
-  auto show = std::make_unique<ShowState>();
-  show->gain = SpectrumGain(options.gain);
+  auto picture = std::make_unique<PictureBuffer>();
   if (options.painMode) {
-    if (!loadPicture(pictureFile, show->picture)) {
+    if (!loadPicture(pictureFile, *picture)) {
       throw CaptureError("this morvek-capture carries no picture for --pain");
     }
   }
-  show->effect.init(kShowFrameSize.width, kShowFrameSize.height, options.painMode, show->spectrum.data(),
-                    show->picture.data());
+  FrameMaker maker(music, FrameSettings{rate, options.painMode, options.gain}, *picture);
+  const auto isCaptured = [&](std::int64_t frame) {
+    return options.wholeTrack ? maker.carriesMusic(frame) : frame < frames;
+  };
 
   CaptureWriter writer(file ? file->writablePath() : target.path.string(), options.outputPath,
                        VideoFormat{options.size.width, options.size.height, rate, options.lossless, options.crf,
                                    target.intoDevice});
-  std::vector<std::uint32_t> pixels(static_cast<std::size_t>(kShowFrameSize.width) * kShowFrameSize.height);
   std::vector<float> sound;
   std::int64_t soundWritten = 0;
 
-  const double secondsPerFrame = static_cast<double>(rate.denominator) / static_cast<double>(rate.numerator);
   std::int64_t frame = 0;
   for (; isCaptured(frame); ++frame) {
-    music.copyWindow(frameWindowStart(frame, rate), show->stereoWindow);
-    show->analyzer.analyzeStereo(show->stereoWindow, show->spectrum);
-    // Frames are a fixed step apart in the capture's own time, whatever the machine does.
-    show->gain.apply(show->spectrum, frame == 0 ? 0.0 : secondsPerFrame);
-    show->effect.render(pixels.data());
-    writer.writeFrame(pixels);
+    writer.writeFrame(maker.makeNextFrame());
 
     // The sound that plays while this frame is on screen; the track heard once ends with itself.
     const std::int64_t nextWindow = frameWindowStart(frame + 1, rate);

@@ -7,7 +7,7 @@
 #include <span>
 #include <string>
 
-#include "capture/FrameTiming.h"
+#include "frames/FrameTiming.h"
 
 namespace morvek {
 

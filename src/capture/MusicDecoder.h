@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "capture/MusicSource.h"
+#include "frames/MusicSource.h"
 
 namespace morvek {
 

@@ -63,7 +63,7 @@ int main(int argc, char** argv) {
         });
     reporter.finish(formatSummary(command.options.outputPath, result.frames, result.showSeconds, secondsSince(start)));
     return kExitWritten;
-  } catch (const CaptureError& error) {
+  } catch (const FramesError& error) {  // a CaptureError too
     reporter.abandon();
     std::fprintf(stderr, "morvek-capture: %s\n", error.what());
   } catch (const std::exception& error) {

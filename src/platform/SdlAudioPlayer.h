@@ -56,9 +56,6 @@ class SdlAudioPlayer final : public AudioPlayer {
   /// Runs on SDL's audio thread after every mix: records the block, then mutes it.
   static void SDLCALL postMix(void* self, Uint8* stream, int bytes);
   static std::uint64_t nowMicros();
-  /// The music in the file, decided by its content where it shows it, else by its name; null
-  /// when no decoder takes it.
-  static Mix_Music* loadMusic(const std::string& fileName);
   /// Runs where the music ends, with the mixer's lock held: on the audio thread, or inside
   /// Mix_HaltMusic. Starts the queued track.
   static void SDLCALL musicFinished();
