@@ -78,6 +78,11 @@ if [ "$server" = pulse ]; then
 else
   # pipewire-pulse makes its socket in XDG_RUNTIME_DIR/pulse, which is where PULSE_SERVER points.
   runtime=$work  # mktemp made it 0700
+  # WirePlumber takes none of the machine's sound cards, cameras or Bluetooth devices.
+  mkdir -p "$HOME/.config/wireplumber/main.lua.d" "$HOME/.config/wireplumber/bluetooth.lua.d"
+  printf '%s\n' 'alsa_monitor.enabled = false' 'v4l2_monitor.enabled = false' 'libcamera_monitor.enabled = false' \
+    >"$HOME/.config/wireplumber/main.lua.d/51-lab.lua"
+  echo 'bluez_monitor.enabled = false' >"$HOME/.config/wireplumber/bluetooth.lua.d/51-lab.lua"
   lab_env=(env -i PATH="$PATH" HOME="$work/home" XDG_RUNTIME_DIR="$runtime"
     DBUS_SESSION_BUS_ADDRESS="unix:path=$work/bus")
   "${lab_env[@]}" dbus-daemon --session --address="unix:path=$work/bus" --nofork --nopidfile >"$work/dbus.log" 2>&1 &
