@@ -2,13 +2,14 @@
 /// @brief The failure a user of morvek-capture can meet (missing file, bad data, full disk), with its message.
 #pragma once
 
-#include <stdexcept>
+#include "frames/FramesError.h"
 
 namespace morvek {
 
-class CaptureError : public std::runtime_error {
+/// A FramesError too, so that one handler reports the music's faults and the capture's alike.
+class CaptureError : public FramesError {
  public:
-  using std::runtime_error::runtime_error;
+  using FramesError::FramesError;
 };
 
 }  // namespace morvek

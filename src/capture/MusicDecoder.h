@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "capture/MusicSource.h"
+#include "frames/MusicSource.h"
 
 namespace morvek {
 
@@ -31,6 +31,9 @@ class MusicFile final : public MusicSource {
   /// The length the file's headers announce, in seconds; 0 when they do not say. Only a
   /// guess: the decoded track is the truth.
   double announcedSeconds() const;
+
+  /// The title the file's tags give the track (the file's, else its sound stream's), or "".
+  std::string title() const;
 
  private:
   class Reader;

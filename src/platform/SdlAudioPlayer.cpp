@@ -8,13 +8,9 @@
 #include <cstring>
 
 #include "platform/MusicFileCheck.h"
-#include "platform/QuietStandardError.h"
+#include "platform/MusicTrial.h"
 
 namespace morvek {
-
-namespace {
-constexpr char kNotPlayable[] = "not a sound file the show can play";
-}  // namespace
 
 // The buffer asked for stands as the allowance until the device asks for its first block.
 SdlAudioPlayer::SdlAudioPlayer(std::chrono::milliseconds delay)
@@ -63,35 +59,23 @@ MusicStatus SdlAudioPlayer::openStream(const std::string& fileName) {
   if (MusicStatus file = checkMusicFile(fileName); !file.playable) return file;
   // Without a device no decoder can be tried; the show runs silent, and has said why.
   if (!deviceOpen_) return {true, {}};
-  music_ = loadMusic(fileName);
-  if (music_ == nullptr) return {false, kNotPlayable};
-  return {true, {}};
+  TriedMusic tried = loadTriedMusic(fileName);
+  music_ = tried.music;
+  return tried.status;
 }
 
 MusicStatus SdlAudioPlayer::replaceMusic(const std::string& fileName) {
   if (MusicStatus file = checkMusicFile(fileName); !file.playable) return file;
   if (!deviceOpen_) return {false, "there is no sound device"};
-  Mix_Music* next = loadMusic(fileName);
-  if (next == nullptr) return {false, kNotPlayable};
+  TriedMusic tried = loadTriedMusic(fileName);
+  if (tried.music == nullptr) return tried.status;
+  Mix_Music* next = tried.music;
   // The history keeps the old music's last blocks: they are still in the device and are
   // heard before the new music, so the frames go on showing what sounds.
   if (music_ != nullptr) Mix_FreeMusic(music_);  // halts it first
   music_ = next;
   Mix_PlayMusic(music_, -1);
   return {true, {}};
-}
-
-Mix_Music* SdlAudioPlayer::loadMusic(const std::string& fileName) {
-  // The decoders print their complaints about a file they reject themselves; the show says it once.
-  const QuietStandardError quiet;
-  // By content first: SDL_mixer's loader by name takes ".mp3" at its word and hands a WAV or
-  // an Ogg under that name to the MP3 decoder, which rejects it.
-  if (SDL_RWops* source = SDL_RWFromFile(fileName.c_str(), "rb")) {
-    if (Mix_Music* music = Mix_LoadMUS_RW(source, SDL_TRUE)) return music;
-  }
-  // The content can hide its format where the name still tells it, such as an MP3 whose first
-  // frames are damaged: its decoder finds the frames that follow.
-  return Mix_LoadMUS(fileName.c_str());
 }
 
 void SdlAudioPlayer::mute() { muted_ = true; }

@@ -44,9 +44,6 @@ class SdlAudioPlayer final : public AudioPlayer {
   /// Runs on SDL's audio thread after every mix: records the block, then mutes it.
   static void SDLCALL postMix(void* self, Uint8* stream, int bytes);
   static std::uint64_t nowMicros();
-  /// The music in the file, decided by its content where it shows it, else by its name; null
-  /// when no decoder takes it.
-  static Mix_Music* loadMusic(const std::string& fileName);
   /// Says once on standard error why the show is silent; later failures follow from it.
   void reportNoSound(const char* reason);
 

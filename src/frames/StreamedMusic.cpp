@@ -1,9 +1,9 @@
-#include "capture/StreamedMusic.h"
+#include "frames/StreamedMusic.h"
 
 #include <algorithm>
 #include <cassert>
 
-#include "capture/CaptureError.h"
+#include "frames/FramesError.h"
 
 namespace morvek {
 
@@ -19,7 +19,7 @@ void StreamedMusic::decodeUpTo(std::int64_t end) {
 
     // One pass through the track is over; the first one tells its length.
     if (!trackFrames_) trackFrames_ = decodedEnd();
-    if (*trackFrames_ == 0) throw CaptureError("the music holds no sound");
+    if (*trackFrames_ == 0) throw FramesError("the music holds no sound");
     if (after_ == AfterTheTrack::Silence) {
       ended_ = true;
     } else if (bufferStart_ == 0 && *trackFrames_ <= kHeldTrackFrames) {

@@ -1,5 +1,5 @@
 /// @file StreamedMusic.h
-/// @brief The music as the capture hears it, decoded as the capture goes: silence before the start, then the track
+/// @brief The music as the frames hear it, decoded as they are made: silence before the start, then the track
 /// looped, or once and silence after it.
 #pragma once
 
@@ -8,7 +8,7 @@
 #include <span>
 #include <vector>
 
-#include "capture/MusicSource.h"
+#include "frames/MusicSource.h"
 #include "effect/FrequencyBins.h"
 
 namespace morvek {

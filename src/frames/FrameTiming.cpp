@@ -1,4 +1,4 @@
-#include "capture/FrameTiming.h"
+#include "frames/FrameTiming.h"
 
 #include <cmath>
 

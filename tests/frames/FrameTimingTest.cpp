@@ -1,7 +1,7 @@
 // Which sound each captured frame is seen with and looks at, and how many frames a capture has.
 #include <gtest/gtest.h>
 
-#include "capture/FrameTiming.h"
+#include "frames/FrameTiming.h"
 
 namespace morvek {
 namespace {

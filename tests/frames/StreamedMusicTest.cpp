@@ -5,8 +5,8 @@
 #include <array>
 #include <vector>
 
-#include "capture/CaptureError.h"
-#include "capture/StreamedMusic.h"
+#include "frames/FramesError.h"
+#include "frames/StreamedMusic.h"
 
 namespace morvek {
 namespace {
@@ -156,7 +156,7 @@ TEST(StreamedMusic, TrackWithoutAnyFrameIsAnError) {
   CountingTrack track(0);
   StreamedMusic music(track, AfterTheTrack::Loop);
   std::array<float, 2 * kFftSize> window;
-  EXPECT_THROW(music.copyWindow(0, window), CaptureError);
+  EXPECT_THROW(music.copyWindow(0, window), FramesError);
 }
 
 }  // namespace

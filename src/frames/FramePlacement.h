@@ -2,9 +2,19 @@
 /// @brief Where the show's picture lies in a video frame of another size: as large as fits, its aspect kept, centred.
 #pragma once
 
-#include "capture/CaptureOptions.h"
+#include "picture/PictureBuffer.h"
 
 namespace morvek {
+
+/// Width and height of the video's frames, in pixels.
+struct FrameSize {
+  int width = kPictureWidth;
+  int height = kPictureHeight;
+
+  friend bool operator==(const FrameSize&, const FrameSize&) = default;
+};
+/// The show is drawn at this size whatever the video's size; at it nothing is scaled.
+constexpr FrameSize kShowFrameSize{kPictureWidth, kPictureHeight};
 
 /// A rectangle of pixels inside a frame.
 struct PictureArea {

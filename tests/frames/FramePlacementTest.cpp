@@ -1,7 +1,7 @@
 // Where the show's picture lies in frames of other sizes.
 #include <gtest/gtest.h>
 
-#include "capture/FramePlacement.h"
+#include "frames/FramePlacement.h"
 
 namespace morvek {
 namespace {

@@ -1,4 +1,4 @@
-#include "capture/FramePlacement.h"
+#include "frames/FramePlacement.h"
 
 #include <cstdint>
 

@@ -1,0 +1,48 @@
+#include "frames/FrameMaker.h"
+
+#include <array>
+
+#include "analysis/FrequencyAnalyzer.h"
+#include "effect/NoiseEffect.h"
+
+namespace morvek {
+
+/// The buffers the effect points at, with the analysis that fills the spectrum.
+struct FrameMaker::ShowState {
+  SpectrumBuffer spectrum{};
+  PictureBuffer picture{};
+  std::array<float, 2 * kFftSize> stereoWindow{};
+  FrequencyAnalyzer analyzer;
+  SpectrumGain gain;
+  NoiseEffect effect;  //!< a fresh one: its generator starts from the show's seed
+};
+
+FrameMaker::FrameMaker(StreamedMusic& music, const FrameSettings& settings, const PictureBuffer& picture)
+    : music_(music),
+      rate_(settings.rate),
+      show_(std::make_unique<ShowState>()),
+      pixels_(static_cast<std::size_t>(kShowFrameSize.width) * kShowFrameSize.height) {
+  show_->gain = SpectrumGain(settings.gain);
+  if (settings.painMode) show_->picture = picture;
+  show_->effect.init(kShowFrameSize.width, kShowFrameSize.height, settings.painMode, show_->spectrum.data(),
+                     show_->picture.data());
+}
+
+FrameMaker::~FrameMaker() = default;
+
+bool FrameMaker::carriesMusic(std::int64_t frame) {
+  const std::int64_t heard = frameStartSample(frame, rate_);
+  return music_.musicEndAtOrBefore(heard + 1) > heard;
+}
+
+std::span<const std::uint32_t> FrameMaker::makeNextFrame() {
+  const double secondsPerFrame = static_cast<double>(rate_.denominator) / static_cast<double>(rate_.numerator);
+  music_.copyWindow(frameWindowStart(nextFrame_, rate_), show_->stereoWindow);
+  show_->analyzer.analyzeStereo(show_->stereoWindow, show_->spectrum);
+  show_->gain.apply(show_->spectrum, nextFrame_ == 0 ? 0.0 : secondsPerFrame);
+  show_->effect.render(pixels_.data());
+  ++nextFrame_;
+  return pixels_;
+}
+
+}  // namespace morvek
