@@ -1,6 +1,7 @@
 #include "capture/CaptureWriter.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <optional>
@@ -56,6 +57,7 @@ struct CaptureWriter::Streams {
   Resampler soundConverter;  //!< interleaved float to the sound encoder's sample format
   AudioFifo pendingSound;    //!< sound not yet a whole encoder frame
   std::vector<float> soundChunk;  //!< scratch: one encoder frame taken from pendingSound
+  std::vector<float> clippedSound;  //!< scratch: writeSound's samples within full scale
   std::int64_t framesWritten = 0;
   std::int64_t soundFramesWritten = 0;
   std::optional<ShowScaler> scaler;         //!< only when the video is not the show's size
@@ -254,10 +256,35 @@ void CaptureWriter::writeFrame(std::span<const std::uint32_t> pixels) {
 
 void CaptureWriter::writeSound(std::span<const float> interleavedStereo) {
   Streams& s = *streams_;
-  void* data = const_cast<float*>(interleavedStereo.data());
+  // Beyond full scale the encoders part: FLAC's 16 bits clip, AAC carries a float WAV's 8.0
+  // through to a decoder. Clipped before either, every output has the same sound; a float
+  // file's NaN is silence.
+  s.clippedSound.resize(interleavedStereo.size());
+  std::transform(interleavedStereo.begin(), interleavedStereo.end(), s.clippedSound.begin(),
+                 [](float sample) { return std::isnan(sample) ? 0.0f : std::clamp(sample, -1.0f, 1.0f); });
+  void* data = s.clippedSound.data();
   const int frames = static_cast<int>(interleavedStereo.size() / kStereo);
   if (av_audio_fifo_write(s.pendingSound.get(), &data, frames) < frames) throw std::bad_alloc();
   s.encodePendingSound(false);
+}
+
+void CaptureWriter::addChapters(std::span<const Chapter> chapters) {
+  AVFormatContext& output = *streams_->output;
+  for (const Chapter& chapter : chapters) {
+    // Made as FFmpeg's own ffmpeg tool makes them, so that the context frees them with itself.
+    auto** grown =
+        static_cast<AVChapter**>(av_realloc_array(output.chapters, output.nb_chapters + 1, sizeof(AVChapter*)));
+    if (grown == nullptr) throw std::bad_alloc();
+    output.chapters = grown;
+    auto* added = static_cast<AVChapter*>(av_mallocz(sizeof(AVChapter)));
+    if (added == nullptr) throw std::bad_alloc();
+    output.chapters[output.nb_chapters++] = added;
+    added->id = output.nb_chapters;
+    added->time_base = AVRational{1, kSampleRate};
+    added->start = chapter.start;
+    added->end = chapter.end;
+    checked(av_dict_set(&added->metadata, "title", chapter.title.c_str(), 0), streams_->failure("cannot write"));
+  }
 }
 
 void CaptureWriter::finish() {

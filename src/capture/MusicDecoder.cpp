@@ -3,6 +3,11 @@
 #include <algorithm>
 #include <span>
 
+extern "C" {
+#include <libavutil/opt.h>
+}
+
+#include "app/PlayableMusic.h"
 #include "app/QuotedName.h"
 #include "capture/FfmpegHandles.h"
 #include "effect/FrequencyBins.h"
@@ -35,10 +40,16 @@ class MusicFile::Reader {
     const AVCodec* codec = nullptr;
     streamIndex_ = av_find_best_stream(input_.get(), AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
     if (streamIndex_ < 0 || codec == nullptr) throw CaptureError(path_ + " holds no sound that can be decoded");
+    const AVCodecParameters& stream = *input_->streams[streamIndex_]->codecpar;
+    // Before the decoder opens: a header's 65535 channels or 1 Hz would make it fail vaguely, or
+    // make the resampler's output outgrow the music's real length.
+    refuseShape(stream.sample_rate, stream.ch_layout.nb_channels);
     decoder_.reset(allocated(avcodec_alloc_context3(codec)));
     checked(avcodec_parameters_to_context(decoder_.get(), input_->streams[streamIndex_]->codecpar),
             "cannot decode " + path_);
     checked(avcodec_open2(decoder_.get(), codec, nullptr), "cannot decode " + path_);
+    // A little is decoded now, so that a file with no sound in it fails here and not midway.
+    while (samples_.empty() && !ended_) decodeNextPacket();
   }
 
   ~Reader() { av_channel_layout_uninit(&inputLayout_); }
@@ -60,6 +71,14 @@ class MusicFile::Reader {
     return input_->duration > 0 ? static_cast<double>(input_->duration) / AV_TIME_BASE : 0.0;
   }
 
+  std::string title() const {
+    // Ogg and Opus keep their tags on the stream, MP3 and FLAC on the file.
+    for (const AVDictionary* tags : {input_->metadata, input_->streams[streamIndex_]->metadata}) {
+      if (const AVDictionaryEntry* title = av_dict_get(tags, "title", nullptr, 0)) return title->value;
+    }
+    return {};
+  }
+
  private:
   void decodeNextPacket() {
     if (av_read_frame(input_.get(), packet_.get()) >= 0) {
@@ -75,6 +94,13 @@ class MusicFile::Reader {
     convert(nullptr, 0);  // what the resampler still holds
     ended_ = true;
     if (producedSamples_ == 0) throw CaptureError(path_ + " holds no sound that can be decoded");
+  }
+
+  void refuseShape(std::int64_t sampleRate, std::int64_t channels) const {
+    if (sampleRate <= 0 || channels <= 0) return;  // a stream that does not say is judged by its frames
+    if (const MusicStatus shape = judgeStreamShape(sampleRate, channels); !shape.playable) {
+      throw CaptureError("cannot play " + path_ + ": " + shape.reason);
+    }
   }
 
   void receiveFrames() {
@@ -98,6 +124,8 @@ class MusicFile::Reader {
         av_channel_layout_compare(&frame.ch_layout, &inputLayout_) == 0) {
       return;
     }
+    // A chained part may carry the rate a damaged header gave it.
+    refuseShape(frame.sample_rate, frame.ch_layout.nb_channels);
     if (resampler_) convert(nullptr, 0);  // the old resampler's tail belongs to the sound before the change
 
     SwrContext* resampler = nullptr;
@@ -106,6 +134,9 @@ class MusicFile::Reader {
                                 static_cast<AVSampleFormat>(frame.format), frame.sample_rate, 0, nullptr),
             "cannot resample " + path_);
     resampler_.reset(resampler);
+    // The downmix of 5.1 adds the centre and the surrounds into each side: scaled so that
+    // channels at full scale stay within it. Mono and stereo are untouched by this.
+    checked(av_opt_set_double(resampler_.get(), "rematrix_maxval", 1.0, 0), "cannot resample " + path_);
     checked(swr_init(resampler_.get()), "cannot resample " + path_);
     inputRate_ = frame.sample_rate;
     inputFormat_ = frame.format;
@@ -153,6 +184,8 @@ void MusicFile::rewind() {
 }
 
 double MusicFile::announcedSeconds() const { return reader_->announcedSeconds(); }
+
+std::string MusicFile::title() const { return reader_->title(); }
 
 std::vector<float> decodeMusic(const std::string& path, std::int64_t maxFrames) {
   MusicFile file(path);

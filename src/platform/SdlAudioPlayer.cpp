@@ -6,15 +6,13 @@
 
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
+#include "app/PlayableMusic.h"
 #include "platform/MusicFileCheck.h"
-#include "platform/QuietStandardError.h"
+#include "platform/MusicTrial.h"
 
 namespace morvek {
-
-namespace {
-constexpr char kNotPlayable[] = "not a sound file the show can play";
-}  // namespace
 
 // The buffer asked for stands as the allowance until the device asks for its first block.
 SdlAudioPlayer::SdlAudioPlayer(std::chrono::milliseconds delay)
@@ -49,6 +47,8 @@ void SdlAudioPlayer::initialise() {
                                     SDL_AUDIO_ALLOW_SAMPLES_CHANGE) == 0;
   if (!deviceOpen_) return reportNoSound(Mix_GetError());
   Mix_SetPostMix(&SdlAudioPlayer::postMix, this);
+  hookOwner_ = this;
+  Mix_HookMusicFinished(&SdlAudioPlayer::musicFinished);
 }
 
 void SdlAudioPlayer::reportNoSound(const char* reason) {
@@ -63,16 +63,17 @@ MusicStatus SdlAudioPlayer::openStream(const std::string& fileName) {
   if (MusicStatus file = checkMusicFile(fileName); !file.playable) return file;
   // Without a device no decoder can be tried; the show runs silent, and has said why.
   if (!deviceOpen_) return {true, {}};
-  music_ = loadMusic(fileName);
-  if (music_ == nullptr) return {false, kNotPlayable};
-  return {true, {}};
+  TriedMusic tried = loadTriedMusic(fileName);
+  music_ = tried.music;
+  return tried.status;
 }
 
 MusicStatus SdlAudioPlayer::replaceMusic(const std::string& fileName) {
   if (MusicStatus file = checkMusicFile(fileName); !file.playable) return file;
   if (!deviceOpen_) return {false, "there is no sound device"};
-  Mix_Music* next = loadMusic(fileName);
-  if (next == nullptr) return {false, kNotPlayable};
+  TriedMusic tried = loadTriedMusic(fileName);
+  if (tried.music == nullptr) return tried.status;
+  Mix_Music* next = tried.music;
   // The history keeps the old music's last blocks: they are still in the device and are
   // heard before the new music, so the frames go on showing what sounds.
   if (music_ != nullptr) Mix_FreeMusic(music_);  // halts it first
@@ -81,17 +82,108 @@ MusicStatus SdlAudioPlayer::replaceMusic(const std::string& fileName) {
   return {true, {}};
 }
 
-Mix_Music* SdlAudioPlayer::loadMusic(const std::string& fileName) {
-  // The decoders print their complaints about a file they reject themselves; the show says it once.
-  const QuietStandardError quiet;
-  // By content first: SDL_mixer's loader by name takes ".mp3" at its word and hands a WAV or
-  // an Ogg under that name to the MP3 decoder, which rejects it.
-  if (SDL_RWops* source = SDL_RWFromFile(fileName.c_str(), "rb")) {
-    if (Mix_Music* music = Mix_LoadMUS_RW(source, SDL_TRUE)) return music;
+MusicStatus SdlAudioPlayer::playTrack(const std::string& fileName) {
+  if (MusicStatus file = checkMusicFile(fileName); !file.playable) return file;
+  // Without a device the show runs silent through the list, as it does for one file.
+  if (!deviceOpen_) return {true, {}};
+  TriedMusic tried = loadTriedMusic(fileName);
+  if (tried.music == nullptr) return tried.status;
+  Mix_Music* next = tried.music;
+  Mix_Music* forgotten = nullptr;
+  {
+    const std::lock_guard lock(trackMutex_);
+    forgotten = std::exchange(queued_, nullptr);
+    if (startedByHook_ != nullptr) retired_.push_back(std::exchange(startedByHook_, nullptr));
   }
-  // The content can hide its format where the name still tells it, such as an MP3 whose first
-  // frames are damaged: its decoder finds the frames that follow.
-  return Mix_LoadMUS(fileName.c_str());
+  // Halts what plays without calling the hook, and the hook has nothing queued now.
+  const bool playing = Mix_PlayMusic(next, 1) == 0;
+  // The old music's last blocks are still in the device, but the listener asked for this one:
+  // the frames follow it from the next capture on.
+  history_.forgetSamples();
+  if (forgotten != nullptr) Mix_FreeMusic(forgotten);
+  if (music_ != nullptr) Mix_FreeMusic(music_);
+  freeRetired();
+  silentSince_.reset();
+  if (!playing) {
+    Mix_FreeMusic(next);
+    music_ = nullptr;
+    return {false, kNotPlayable};
+  }
+  music_ = next;
+  return {true, {}};
+}
+
+MusicStatus SdlAudioPlayer::queueTrack(const std::string& fileName) {
+  if (MusicStatus file = checkMusicFile(fileName); !file.playable) return file;
+  if (!deviceOpen_) return {true, {}};
+  TriedMusic tried = loadTriedMusic(fileName);
+  if (tried.music == nullptr) return tried.status;
+  Mix_Music* next = tried.music;
+  Mix_Music* forgotten = nullptr;
+  {
+    const std::lock_guard lock(trackMutex_);
+    forgotten = std::exchange(queued_, next);
+  }
+  if (forgotten != nullptr) Mix_FreeMusic(forgotten);
+  return {true, {}};
+}
+
+TrackProgress SdlAudioPlayer::trackProgress() {
+  if (!deviceOpen_ || music_ == nullptr) return TrackProgress::Playing;
+  Mix_Music* started = nullptr;
+  {
+    const std::lock_guard lock(trackMutex_);
+    started = std::exchange(startedByHook_, nullptr);
+  }
+  freeRetired();
+  if (started != nullptr) {
+    Mix_FreeMusic(music_);
+    music_ = started;
+    return TrackProgress::NextStarted;
+  }
+  // The hook starts the queued music inside the same lock that this takes, so no music
+  // playing means the hook has run and found nothing queued.
+  if (Mix_PlayingMusic() != 0) return TrackProgress::Playing;
+  Mix_Music* queued = nullptr;
+  {
+    const std::lock_guard lock(trackMutex_);
+    queued = std::exchange(queued_, nullptr);
+  }
+  if (queued != nullptr) {
+    // Queued after the music had already ended, a track shorter than a frame: late, not lost.
+    Mix_FreeMusic(music_);
+    music_ = queued;
+    if (Mix_PlayMusic(music_, 1) == 0) return TrackProgress::NextStarted;
+  }
+  // The last block mixed waits behind the one the device holds, and then takes its own time.
+  const std::uint64_t now = nowMicros();
+  if (!silentSince_) silentSince_ = now;
+  const std::uint64_t heardMicros = 2u * blockFrames_.load() * 1000000u / kSampleRate;
+  return now - *silentSince_ >= heardMicros ? TrackProgress::Ended : TrackProgress::Playing;
+}
+
+void SDLCALL SdlAudioPlayer::musicFinished() {
+  SdlAudioPlayer* player = hookOwner_.load();
+  if (player == nullptr) return;
+  const std::lock_guard lock(player->trackMutex_);
+  Mix_Music* next = std::exchange(player->queued_, nullptr);
+  if (next == nullptr) return;
+  // SDL_mixer asks hooks not to call it, for its lock; but its lock is SDL's recursive mutex,
+  // already held by this thread, and starting here is what leaves no block of silence between.
+  if (Mix_PlayMusic(next, 1) == 0) {
+    player->startedByHook_ = next;
+  } else {
+    player->retired_.push_back(next);
+  }
+}
+
+void SdlAudioPlayer::freeRetired() {
+  std::vector<Mix_Music*> retired;
+  {
+    const std::lock_guard lock(trackMutex_);
+    retired.swap(retired_);
+  }
+  for (Mix_Music* music : retired) Mix_FreeMusic(music);
 }
 
 void SdlAudioPlayer::mute() { muted_ = true; }
@@ -103,6 +195,10 @@ void SdlAudioPlayer::startOutput() {
 
 void SdlAudioPlayer::playLooped() {
   if (music_ != nullptr) Mix_PlayMusic(music_, -1);
+}
+
+void SdlAudioPlayer::playOnce() {
+  if (music_ != nullptr) Mix_PlayMusic(music_, 1);
 }
 
 bool SdlAudioPlayer::captureSpectrum(SpectrumBuffer& spectrum) {
@@ -117,10 +213,29 @@ bool SdlAudioPlayer::captureSpectrum(SpectrumBuffer& spectrum) {
 void SdlAudioPlayer::frameShown() { visibleDelay_.shown(nowMicros()); }
 
 void SdlAudioPlayer::stop() {
-  if (deviceOpen_) Mix_HaltMusic();
+  if (!deviceOpen_) return;
+  // Halting calls the hook, which would start a queued track.
+  Mix_Music* queued = nullptr;
+  {
+    const std::lock_guard lock(trackMutex_);
+    queued = std::exchange(queued_, nullptr);
+  }
+  Mix_HaltMusic();
+  if (queued != nullptr) Mix_FreeMusic(queued);
 }
 
 void SdlAudioPlayer::free() {
+  stop();
+  if (deviceOpen_) {
+    Mix_HookMusicFinished(nullptr);
+    SdlAudioPlayer* self = this;
+    hookOwner_.compare_exchange_strong(self, nullptr);
+  }
+  {
+    const std::lock_guard lock(trackMutex_);
+    if (startedByHook_ != nullptr) retired_.push_back(std::exchange(startedByHook_, nullptr));
+  }
+  freeRetired();
   if (music_ != nullptr) {
     Mix_FreeMusic(music_);  // halts it first
     music_ = nullptr;
@@ -147,8 +262,8 @@ void SDLCALL SdlAudioPlayer::postMix(void* self, Uint8* stream, int bytes) {
   // SDL hands over one device buffer at a time, and the device still holds the one
   // before it: that is how long this block waits before it sounds.
   const std::size_t frames = block.size() / 2;
-  if (frames != player.blockFrames_) {
-    player.blockFrames_ = frames;
+  if (frames != player.blockFrames_.load(std::memory_order_relaxed)) {
+    player.blockFrames_.store(frames, std::memory_order_relaxed);
     player.history_.setDeviceLatency(frames);
   }
   player.history_.append(block, nowMicros());
