@@ -139,25 +139,30 @@ test('a 4-second WAV at 1024 x 768, 30 fps gives an MP4 of H.264 High and Opus a
   assert.ok(Math.abs(Number(format.duration) - kSeconds) < 0.05, `lasts ${format.duration} s`);
 }));
 
-test('the page\'s frames before encoding are bit-identical to morvek-capture --lossless for the same WAV',
-     () => withPage(async (page) => {
-  const capture = process.env.MORVEK_CAPTURE;
-  assert.ok(capture && existsSync(capture), `morvek-capture is built at ${capture}`);
-  const reference = join(work, 'reference.mkv');
-  execFileSync(capture, ['--lossless', '--seconds', 'track', '--fps', String(kFps), fixture('video.wav'), reference],
-               { stdio: 'ignore' });
-  const raw = execFileSync('ffmpeg', ['-v', 'error', '-i', reference, '-f', 'rawvideo', '-pix_fmt', 'bgr0', '-'],
-                           { maxBuffer: 1 << 30 });
-  const expected = frameHashes(raw, kWidth, kHeight);
-  assert.equal(expected.length, kSeconds * kFps);
+for (const { mode, captureOptions } of [{ mode: 'noise', captureOptions: [] },
+                                         { mode: 'picture', captureOptions: ['--pain'] }]) {
+  test(`the page's frames before encoding are bit-identical to morvek-capture --lossless in ${mode} mode`,
+       () => withPage(async (page) => {
+    const capture = process.env.MORVEK_CAPTURE;
+    assert.ok(capture && existsSync(capture), `morvek-capture is built at ${capture}`);
+    const reference = join(work, 'reference.mkv');
+    execFileSync(capture, ['--lossless', ...captureOptions, '--seconds', 'track', '--fps', String(kFps),
+                           fixture('video.wav'), reference], { stdio: 'ignore' });
+    const raw = execFileSync('ffmpeg', ['-v', 'error', '-i', reference, '-f', 'rawvideo', '-pix_fmt', 'bgr0', '-'],
+                             { maxBuffer: 1 << 30 });
+    const expected = frameHashes(raw, kWidth, kHeight);
+    assert.equal(expected.length, kSeconds * kFps);
 
-  await makeVideo(page, 'video.wav');
-  assert.equal(await waitForVideo(page), 'done');
-  const made = await page.evaluate(() => window.morvekTestFrames);
-  assert.equal(made.length, expected.length);
-  const first = made.findIndex((hash, frame) => hash !== expected[frame]);
-  assert.equal(first, -1, `frame ${first} differs from the capture's`);
-}, recordFrames));
+    // The settings window's picture-mode box, as the visitor ticks it.
+    if (captureOptions.includes('--pain')) await page.click('#settings [data-id="1006"]');
+    await makeVideo(page, 'video.wav');
+    assert.equal(await waitForVideo(page), 'done');
+    const made = await page.evaluate(() => window.morvekTestFrames);
+    assert.equal(made.length, expected.length);
+    const first = made.findIndex((hash, frame) => hash !== expected[frame]);
+    assert.equal(first, -1, `frame ${first} differs from the capture's`);
+  }, recordFrames));
+}
 
 test('cancel mid-render stops at once, offers nothing and leaves nothing in the private folder',
      () => withPage(async (page) => {

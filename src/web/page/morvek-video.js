@@ -6,6 +6,7 @@
 // the render goes, pushed into it a piece at a time and encoded beside the frames. Only the encoder is the
 // browser's. mediabunny and the frames' module are loaded at the first video, so the show never waits for them.
 import { morvekChoices } from './morvek-choices.js';
+import { morvekSettings } from './morvek-settings.js';
 
 // The choices of the controls, as morvek-capture's --size would take them.
 const kSizes = { '1024x768': [1024, 768], '720p': [1280, 720], '1080p': [1920, 1080] };
@@ -21,24 +22,28 @@ const kContainers = [
   { codec: 'vp9', fullCodecString: undefined, format: 'webm', extension: 'webm' },
 ];
 const kAudioBitRate = 192000;
+// The settings window's picture-mode check box, numbered as kPainBoxId in SettingsDialogTemplate.h.
+const kPainBoxId = 1006;
 
 class Cancelled extends Error {}
 
 /// A fault the visitor can meet, with the line that says so.
 class VideoFault extends Error {}
 
-// Linear interpolation from the music's rate to the frames' rate, across the pieces as they come.
-class RateConverter {
+// Linear interpolation from the music's rate to the frames' rate, across the pieces as they come. Output frame k
+// lies at input frame k * fromRate / kSampleRate, found in whole numbers so that no error builds up over hours.
+export class RateConverter {
   constructor(fromRate) {
-    this.step = fromRate / kSampleRate;
-    this.position = 0;           // of the next output frame, in input frames from the piece's start
-    this.last = [0, 0];          // the previous piece's last frame, at position -1
+    this.fromRate = fromRate;
+    this.made = 0;       // output frames so far
+    this.consumed = 0;   // input frames before the next piece
+    this.last = [0, 0];  // input frame consumed - 1
   }
 
   // Interleaved stereo at kSampleRate from the planes `left` and `right`.
   convert(left, right) {
     const count = left.length;
-    if (this.step === 1) {
+    if (this.fromRate === kSampleRate) {
       const out = new Float32Array(2 * count);
       for (let i = 0; i < count; i += 1) {
         out[2 * i] = left[i];
@@ -47,16 +52,27 @@ class RateConverter {
       return out;
     }
     const out = [];
-    let position = this.position;
-    for (; position < count - 1; position += this.step) {
-      const index = Math.floor(position);
-      const fraction = position - index;
-      const [a, b] = index < 0 ? [this.last[0], left[0]] : [left[index], left[index + 1]];
-      const [c, d] = index < 0 ? [this.last[1], right[0]] : [right[index], right[index + 1]];
-      out.push(a + (b - a) * fraction, c + (d - c) * fraction);
+    const end = this.consumed + count - 1;  // an output frame needs the input frame after its own
+    for (;;) {
+      const scaled = this.made * this.fromRate;
+      const index = Math.floor(scaled / kSampleRate);
+      if (index >= end) break;
+      const fraction = (scaled - index * kSampleRate) / kSampleRate;
+      const at = index - this.consumed;
+      const [a, c] = at < 0 ? this.last : [left[at], right[at]];
+      out.push(a + (left[at + 1] - a) * fraction, c + (right[at + 1] - c) * fraction);
+      this.made += 1;
     }
-    this.position = position - count;
-    this.last = [left[count - 1], right[count - 1]];
+    this.consumed += count;
+    if (count > 0) this.last = [left[count - 1], right[count - 1]];
+    return Float32Array.from(out);
+  }
+
+  // After the last piece: the output frames that fall after the music's last frame, which they hold.
+  finish() {
+    const out = [];
+    if (this.fromRate === kSampleRate) return Float32Array.from(out);
+    for (; Math.floor(this.made * this.fromRate / kSampleRate) < this.consumed; this.made += 1) out.push(...this.last);
     return Float32Array.from(out);
   }
 }
@@ -235,8 +251,10 @@ export const morvekVideo = {
     await output.start();
 
     const gain = morvekChoices.gainControl() || '1';
+    // Picture mode as the settings window has it ticked now.
+    const painMode = morvekSettings.controls.get(kPainBoxId)?.classList.contains('checked') ? 1 : 0;
     const gainText = this.cString(frames, gain);
-    const maker = frames._morvekFramesOpen(width, height, fps, 1, 0, gainText);
+    const maker = frames._morvekFramesOpen(width, height, fps, 1, painMode, gainText);
     frames._free(gainText);
     if (!maker) throw new VideoFault(`The gain ${gain} cannot be used for a video.`);
     try {
@@ -278,6 +296,7 @@ export const morvekVideo = {
       if (result === kSoundNeeded) {
         const next = await sounds.next();
         if (next.done) {
+          if (converter) this.pushStereo(frames, maker, converter.finish());
           frames._morvekFramesSoundEnded(maker);
           continue;
         }
@@ -312,7 +331,8 @@ export const morvekVideo = {
     if (frame === 0) throw new VideoFault('The music holds no sound to make a video of.');
   },
 
-  // The sample's first two channels, a mono one on both sides, at the frames' rate into the wasm side.
+  // The sample's first two channels at the frames' rate into the wasm side. A mono track goes to both sides at
+  // 1/sqrt(2), as FFmpeg's default mix gives it to morvek-capture, so that its frames are the capture's too.
   pushSound(frames, maker, sample, converter) {
     const count = sample.numberOfFrames;
     const planes = [];
@@ -321,7 +341,11 @@ export const morvekVideo = {
       sample.copyTo(plane, { planeIndex: channel, format: 'f32-planar' });
       planes.push(plane);
     }
-    const stereo = converter.convert(planes[0], planes[1] ?? planes[0]);
+    if (planes.length === 1) planes[0] = planes[0].map((value) => value * Math.SQRT1_2);
+    this.pushStereo(frames, maker, converter.convert(planes[0], planes[1] ?? planes[0]));
+  },
+
+  pushStereo(frames, maker, stereo) {
     const frameCount = stereo.length / 2;
     const space = frames._morvekFramesSoundSpace(maker, frameCount);
     frames.HEAPF32.set(stereo, space >> 2);
