@@ -171,6 +171,17 @@ TEST_P(PulseListenerTest, FollowsTheDefaultOutputToAnotherSink) {
   EXPECT_TRUE(captureUntil(listener, showsTheTone, kSoundArrives)) << "did not follow the default output";
 }
 
+TEST_P(PulseListenerTest, WhenTheDefaultOutputGoesItFollowsTheServersNextDefault) {
+  // Headphones unplugged: the server falls back to the speakers, and so does the show.
+  constexpr char kSpeakers[] = "speakers";
+  ASSERT_TRUE(server.loadSink(kSpeakers));
+  PulseListener listener(kDefaultMonitor);
+  ASSERT_TRUE(listener.start().recording);
+  ASSERT_TRUE(server.unloadSink());
+  const auto player = playTone(kSpeakers);
+  EXPECT_TRUE(captureUntil(listener, showsTheTone, kSoundArrives)) << server.sources();
+}
+
 TEST_P(PulseListenerTest, ANamedSourceStaysWhenTheDefaultOutputChanges) {
   constexpr char kOtherSink[] = "headphones";
   ASSERT_TRUE(server.loadSink(kOtherSink));
