@@ -68,10 +68,15 @@ class PulseListener final : public AudioPlayer {
   /// No file is opened: the show's sound is the source's.
   MusicStatus openStream(const std::string&) override { return {true, {}}; }
   MusicStatus replaceMusic(const std::string&) override;
+  MusicStatus playTrack(const std::string& fileName) override { return replaceMusic(fileName); }
+  MusicStatus queueTrack(const std::string& fileName) override { return replaceMusic(fileName); }
+  /// A source has no end.
+  TrackProgress trackProgress() override { return TrackProgress::Playing; }
   /// Nothing is played, so there is nothing to silence.
   void mute() override {}
   void startOutput() override {}
   void playLooped() override {}
+  void playOnce() override {}
   /// The window ending at the newest recorded frame; all zero (black) while the source is away.
   bool captureSpectrum(SpectrumBuffer& spectrum) override;
   void frameShown() override {}
