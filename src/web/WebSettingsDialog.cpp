@@ -58,6 +58,16 @@ EM_JS(int, webGainParameter, (), {
   return 1;
 });
 EM_JS(void, webSetGainControl, (const char* text), { morvekChoices.setGainControl(UTF8ToString(text)); });
+/// 1 when the URL asks for the flash limit (flashes=limit), 0 when it does not, -1 for another value,
+/// left for takePageText().
+EM_JS(int, webFlashParameter, (), {
+  const text = morvekChoices.flashParameter();
+  if (text === null) return 0;
+  morvekPage.outgoing = text;
+  return text === 'limit' ? 1 : -1;
+});
+EM_JS(void, webSetFlashControl, (int on), { morvekChoices.setFlashControl(on !== 0); });
+EM_JS(int, webFlashControl, (), { return morvekChoices.flashControl() ? 1 : 0; });
 
 void showState(const SettingsDialogModel& model) {
   for (const DialogControl& control : kSettingsControls) {
@@ -138,6 +148,7 @@ void WebSettingsDialog::takeGain() {
   const std::optional<GainSetting> gain = parseGain(takePageText());
   assert(gain);
   if (gain) request_.gain = *gain;
+  request_.flashLimit = webFlashControl() != 0;
 }
 
 void applyGainParameter(ShowRequest& request, MessageBox& messageBox) {
@@ -152,6 +163,13 @@ void applyGainParameter(ShowRequest& request, MessageBox& messageBox) {
     }
   }
   webSetGainControl(shown.c_str());
+}
+
+void applyFlashParameter(ShowRequest& request, MessageBox& messageBox) {
+  const int asked = webFlashParameter();
+  if (asked < 0) messageBox.note("flashes \"" + takePageText() + "\" is not limit: the show does not limit its flashes");
+  request.flashLimit = asked > 0;
+  webSetFlashControl(request.flashLimit ? 1 : 0);
 }
 
 }  // namespace morvek

@@ -37,4 +37,8 @@ class WebSettingsDialog final : public SettingsDialog {
 /// cannot take leaves the default gain and a line in the page.
 void applyGainParameter(ShowRequest& request, MessageBox& messageBox);
 
+/// The URL's flashes=limit ticks the flash limit's control and asks the show for the limit; another
+/// value gets a line and no limit.
+void applyFlashParameter(ShowRequest& request, MessageBox& messageBox);
+
 }  // namespace morvek

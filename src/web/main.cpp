@@ -15,9 +15,10 @@ int main() {
     WebMessageBox messageBox;
     WebAudioPlayer audio;
     WebDisplayToolkit display;
-    // The settings window sets the gain from its control on OK; the show reads it as the frames begin.
+    // The settings window sets the gain and the flash limit from their controls on OK; the show reads it as the frames begin.
     ShowRequest request;
     applyGainParameter(request, messageBox);
+    applyFlashParameter(request, messageBox);
     WebSettingsDialog settingsDialog(audio, messageBox, request);
     ShowPlatform platform{audio, display, clock, settingsDialog, messageBox};
     exitCode = runShow(platform, embeddedPicture(), request);

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Writes the page tests' music files into OUTDIR: loud.mp3 (noise over a chord on the
 # ten loudness bins), soft.mp3 (a quiet 5383 Hz tone on the soft bin, bin 250) and
-# alternating.mp3 (one second of each, in turn). The page loops them. Beside them: long.mp3,
+# alternating.mp3 (one second of each, in turn), beat.mp3 (a tenth of a second of the loud
+# sound and a tenth of silence, in turn: ten swings a second). The page loops them. Beside them: long.mp3,
 # two hours of the loud sound at 8 kbit/s (one minute encoded once and repeated, since MP3
 # frames stand alone), empty.mp3, text.mp3 (words, not sound), quiet.mp3 (the loud sound
 # 30 dB down), microphone.wav (alternating, as 16-bit PCM for the fake capture device) and
@@ -21,7 +22,9 @@ sox -n -r 44100 -c 2 "$work/soft.wav" synth 4 sine 5383 vol 0.02
 sox "$work/loud.wav" "$work/loud-second.wav" trim 0 1
 sox "$work/soft.wav" "$work/soft-second.wav" trim 0 1
 sox "$work/loud-second.wav" "$work/soft-second.wav" "$work/alternating.wav"
-for name in loud soft alternating; do
+sox "$work/loud.wav" "$work/loud-tenth.wav" trim 0 0.1 pad 0 0.1
+sox "$work/loud-tenth.wav" "$work/beat.wav" repeat 19
+for name in loud soft alternating beat; do
   lame --quiet -b 128 "$work/$name.wav" "$out/$name.mp3"
 done
 

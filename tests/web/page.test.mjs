@@ -411,6 +411,76 @@ test('the gain from the URL or the control brightens a quiet track; a bad value 
   assert.ok(Math.abs(mean['control 8'] - mean['URL 8']) < 0.5, `control ${mean['control 8']}, URL ${mean['URL 8']}`);
 });
 
+/// The mean grey of the band's middle row in every frame the page draws over `ms` milliseconds, with its time.
+function bandGreys(page, ms) {
+  return page.evaluate((ms) => new Promise((resolve) => {
+    const canvas = document.querySelector('#show canvas');
+    const context = canvas.getContext('2d');
+    const greys = [];
+    const end = performance.now() + ms;
+    const sample = () => {
+      // One row in the band's middle is enough: the band lights and darkens as a whole.
+      const data = context.getImageData(0, 384, canvas.width, 1).data;
+      let sum = 0;
+      for (let i = 0; i < data.length; i += 4) sum += data[i];
+      greys.push({ at: performance.now(), grey: sum / (data.length / 4) });
+      if (performance.now() < end) requestAnimationFrame(sample); else resolve(greys);
+    };
+    requestAnimationFrame(sample);
+  }), ms);
+}
+
+/// The most swings of the band between dark (grey below 20) and lit (above 80) within any second:
+/// a coarse count that the limit's own measure can only exceed.
+function mostSwingsInASecond(greys) {
+  const swings = [];
+  let lit = null;
+  for (const { at, grey } of greys) {
+    const now = grey > 80 ? true : grey < 20 ? false : lit;
+    if (lit !== null && now !== lit) swings.push(at);
+    lit = now;
+  }
+  let most = 0;
+  for (let first = 0, last = 0; last < swings.length; ++last) {
+    while (swings[last] - swings[first] >= 1000) ++first;
+    most = Math.max(most, last - first + 1);
+  }
+  return most;
+}
+
+test('flashes=limit in the URL ticks the control and holds a beat of ten swings a second to six', async () => {
+  const cases = [
+    { name: 'none', query: '', ticked: false, lines: [] },
+    { name: 'limit', query: '&flashes=limit', ticked: true, lines: [] },
+    { name: 'abc', query: '&flashes=abc', ticked: false,
+      lines: ['flashes "abc" is not limit: the show does not limit its flashes'] },
+  ];
+  const most = {};
+  const seen = {};
+  for (const c of cases) {
+    await withPage(async (page) => {
+      // At gain 4 the beat's band reaches the top of its brightness: swings of 0.3 in luminance.
+      await startShow(page, `${server.url('beat')}?gain=4${c.query}`);
+      assert.ok(hasNoise(await waitForFrame(page, hasNoise)), `${c.name}: the beat has begun`);
+      assert.equal(await page.locator('#flashes').isChecked(), c.ticked, c.name);
+      assert.deepEqual(await notes(page), c.lines, c.name);
+      if (c.name !== 'abc') {
+        const greys = await bandGreys(page, 3000);
+        most[c.name] = mostSwingsInASecond(greys);
+        seen[c.name] = `${greys.length} frames, greys ${greys.map(({ grey }) => Math.round(grey)).join(' ')}`;
+      }
+    });
+  }
+  assert.ok(most.none > 6, `without the limit: ${most.none} swings in a second; ${seen.none}`);
+  assert.ok(most.limit <= 6, `with the limit: ${most.limit} swings in a second; ${seen.limit}`);
+});
+
+test('the flash limit control ticked before OK limits the show', () => withPage(async (page) => {
+  await startShow(page, `${server.url('beat')}?gain=4`, {}, (p) => p.locator('#flashes').check());
+  assert.ok(hasNoise(await waitForFrame(page, hasNoise)), 'the beat has begun');
+  assert.ok(mostSwingsInASecond(await bandGreys(page, 3000)) <= 6);
+}));
+
 test('in full screen the line for an unplayable dropped file is shown over the show', () => withPage(async (page) => {
   await startShow(page, server.url('loud'), { fullscreen: true });
   await page.waitForFunction(() => document.fullscreenElement?.id === 'show', null, { timeout: 5000 });

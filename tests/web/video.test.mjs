@@ -139,7 +139,8 @@ test('a 4-second WAV at 1024 x 768, 30 fps gives an MP4 of H.264 High and Opus a
 }));
 
 for (const { mode, captureOptions } of [{ mode: 'noise', captureOptions: [] },
-                                         { mode: 'picture', captureOptions: ['--pain'] }]) {
+                                         { mode: 'picture', captureOptions: ['--pain'] },
+                                         { mode: 'flash-limited', captureOptions: ['--flash-limit'] }]) {
   test(`the page's frames before encoding are bit-identical to morvek-capture --lossless in ${mode} mode`,
        () => withPage(async (page) => {
     const capture = process.env.MORVEK_CAPTURE;
@@ -154,6 +155,7 @@ for (const { mode, captureOptions } of [{ mode: 'noise', captureOptions: [] },
 
     // The settings window's picture-mode box, as the visitor ticks it.
     if (captureOptions.includes('--pain')) await page.click('#settings [data-id="1006"]');
+    if (captureOptions.includes('--flash-limit')) await page.check('#flashes');
     await makeVideo(page, 'video.wav');
     assert.equal(await waitForVideo(page), 'done');
     const made = await page.evaluate(() => window.morvekTestFrames);

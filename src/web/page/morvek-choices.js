@@ -1,5 +1,5 @@
 // @file morvek-choices.js
-// @brief What the visitor chose beside the settings window: music files (chosen or dropped), the microphone, the gain.
+// @brief What the visitor chose beside the settings window: music files (chosen or dropped), the microphone, the gain, the flash limit.
 
 import { morvekPage } from './morvek-state.js';
 import { morvekSettings } from './morvek-settings.js';
@@ -24,6 +24,11 @@ export const morvekChoices = {
   },
 
   gainControl() { return document.getElementById('gain').value; },
+
+  // The URL's flashes parameter as the visitor wrote it, or null; the show decides what it means.
+  flashParameter() { return new URLSearchParams(location.search).get('flashes'); },
+  setFlashControl(on) { document.getElementById('flashes').checked = on; },
+  flashControl() { return document.getElementById('flashes').checked; },
 
   add(file, folder) {
     const old = this.files.get(file.name);
@@ -54,6 +59,8 @@ export const morvekChoices = {
     });
     const gain = document.getElementById('gain');
     gain.addEventListener('change', () => gain.blur());
+    const flashes = document.getElementById('flashes');
+    flashes.addEventListener('change', () => flashes.blur());
     document.addEventListener('dragover', (event) => {
       event.preventDefault();
       document.body.classList.add('dragging');

@@ -261,7 +261,8 @@ export const morvekVideo = {
     // Picture mode as the settings window has it ticked now.
     const painMode = morvekSettings.controls.get(kPainBoxId)?.classList.contains('checked') ? 1 : 0;
     const gainText = this.cString(frames, gain);
-    const maker = frames._morvekFramesOpen(width, height, fps, 1, painMode, gainText);
+    const flashLimit = morvekChoices.flashControl() ? 1 : 0;
+    const maker = frames._morvekFramesOpen(width, height, fps, 1, painMode, gainText, flashLimit);
     frames._free(gainText);
     if (!maker) throw new VideoFault(`The gain ${gain} cannot be used for a video.`);
     try {

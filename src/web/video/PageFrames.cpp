@@ -112,16 +112,18 @@ enum NextResult { kFrameMade = 1, kNoMoreFrames = 0, kSoundNeeded = 2, kFailed =
 extern "C" {
 
 /// A video of `width` x `height` (even sides) at `fpsNumerator` / `fpsDenominator` frames a second, with the
-/// gain as the page's control says it ("2", "auto"); null for a gain that is not one.
+/// gain as the page's control says it ("2", "auto") and the flash limit when `flashLimit` is not 0; null for a
+/// gain that is not one.
 EMSCRIPTEN_KEEPALIVE PageFrames* morvekFramesOpen(int width, int height, int fpsNumerator, int fpsDenominator,
-                                                  int painMode, const char* gain) {
+                                                  int painMode, const char* gain, int flashLimit) {
   using namespace morvek;
   const std::optional<GainSetting> gainSetting = parseGain(gain);
   if (!gainSetting || width < 2 || height < 2 || fpsNumerator <= 0 || fpsDenominator <= 0) return nullptr;
   auto picture = std::make_unique<PictureBuffer>();
   if (painMode != 0 && !loadPicture(embeddedPicture(), *picture)) return nullptr;
   return new PageFrames(FrameSize{width, height},
-                        FrameSettings{FrameRate{fpsNumerator, fpsDenominator}, painMode != 0, *gainSetting}, *picture);
+                        FrameSettings{FrameRate{fpsNumerator, fpsDenominator}, painMode != 0, *gainSetting, flashLimit != 0},
+                        *picture);
 }
 
 EMSCRIPTEN_KEEPALIVE void morvekFramesClose(PageFrames* frames) { delete frames; }
