@@ -7,7 +7,8 @@ import { morvekSettings } from './morvek-settings.js';
 // What the page hands the show besides keys: files the visitor chose or dropped, the
 // gain and the microphone, all waiting here until the show asks.
 export const morvekChoices = {
-  files: new Map(),   // name -> { url, size }: the visitor's files, by the name the show is told
+  files: new Map(),   // name -> { url, size, file }: the visitor's files, by the name the show is told
+  music: null,        // what a video is made of: the file chosen or dropped last, else the music the show took
   groups: [],         // names chosen or dropped together, one array a choice, not yet taken by the show
   gainSteps: ['0.25', '0.5', '1', '2', '4', '8', '16', '32', '64', 'auto'],
 
@@ -31,7 +32,7 @@ export const morvekChoices = {
   register(file, name) {
     const old = this.files.get(name);
     if (old) URL.revokeObjectURL(old.url);
-    this.files.set(name, { url: URL.createObjectURL(file), size: file.size });
+    this.files.set(name, { url: URL.createObjectURL(file), size: file.size, file });
   },
 
   // Names that came together: one file, several, or a folder ("Album/", its files under that
@@ -39,6 +40,7 @@ export const morvekChoices = {
   addGroup(names) {
     if (names.length === 0) return;
     this.groups.push(names);
+    this.music = names.find((name) => !name.endsWith('/')) ?? this.music;
     // The settings window takes it at once; the show takes it with its next frame.
     if (morvekPage.state() === 'loading' || morvekPage.state() === 'settings') {
       morvekSettings.post({ kind: morvekSettings.events.music, id: 0 });
@@ -144,6 +146,7 @@ export const morvekChoices = {
   },
 
   showInput(kind, name) {
+    if (kind === 'file' && !this.files.has(this.music)) this.music = name;
     document.body.dataset.input = kind;
     document.getElementById('input-in-use').textContent =
       kind === 'microphone' ? 'listening to a microphone' : `music: ${name}`;
