@@ -83,11 +83,14 @@ void ProgressReporter::update(const ProgressSnapshot& progress) {
   std::fflush(stream_);
 }
 
-void ProgressReporter::finish(const std::string& summary) {
+void ProgressReporter::note(const std::string& line) {
   abandon();
-  std::fprintf(stream_, "%s\n", summary.c_str());
+  std::fprintf(stream_, "%s\n", line.c_str());
   std::fflush(stream_);
+  lastDrawSeconds_ = -1.0;  // the bar comes back with the next update
 }
+
+void ProgressReporter::finish(const std::string& summary) { note(summary); }
 
 void ProgressReporter::abandon() {
   if (barShown_) std::fputc('\n', stream_);

@@ -34,6 +34,8 @@ class ProgressReporter {
   ProgressReporter(std::FILE* stream, bool terminal) : stream_(stream), terminal_(terminal) {}
 
   void update(const ProgressSnapshot& progress);
+  /// A line of its own between the updates; the bar is drawn again below it.
+  void note(const std::string& line);
   /// Ends the bar's line, then prints the summary.
   void finish(const std::string& summary);
   /// Ends the bar's line, so that an error message starts on a line of its own.

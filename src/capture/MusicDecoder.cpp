@@ -71,6 +71,14 @@ class MusicFile::Reader {
     return input_->duration > 0 ? static_cast<double>(input_->duration) / AV_TIME_BASE : 0.0;
   }
 
+  std::string title() const {
+    // Ogg and Opus keep their tags on the stream, MP3 and FLAC on the file.
+    for (const AVDictionary* tags : {input_->metadata, input_->streams[streamIndex_]->metadata}) {
+      if (const AVDictionaryEntry* title = av_dict_get(tags, "title", nullptr, 0)) return title->value;
+    }
+    return {};
+  }
+
  private:
   void decodeNextPacket() {
     if (av_read_frame(input_.get(), packet_.get()) >= 0) {
@@ -176,6 +184,8 @@ void MusicFile::rewind() {
 }
 
 double MusicFile::announcedSeconds() const { return reader_->announcedSeconds(); }
+
+std::string MusicFile::title() const { return reader_->title(); }
 
 std::vector<float> decodeMusic(const std::string& path, std::int64_t maxFrames) {
   MusicFile file(path);

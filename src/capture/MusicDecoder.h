@@ -32,6 +32,9 @@ class MusicFile final : public MusicSource {
   /// guess: the decoded track is the truth.
   double announcedSeconds() const;
 
+  /// The title the file's tags give the track (the file's, else its sound stream's), or "".
+  std::string title() const;
+
  private:
   class Reader;
   std::string path_;

@@ -58,9 +58,12 @@ int main(int argc, char** argv) {
   const auto start = std::chrono::steady_clock::now();
   try {
     const CaptureResult result =
-        runCapture(command.options, embeddedPicture(), [&](std::int64_t done, std::int64_t total) {
-          reporter.update(ProgressSnapshot{done, total, secondsSince(start)});
-        });
+        runCapture(
+            command.options, embeddedPicture(),
+            [&](std::int64_t done, std::int64_t total) {
+              reporter.update(ProgressSnapshot{done, total, secondsSince(start)});
+            },
+            [&](const std::string& line) { reporter.note("morvek-capture: " + line); });
     reporter.finish(formatSummary(command.options.outputPath, result.frames, result.showSeconds, secondsSince(start)));
     return kExitWritten;
   } catch (const FramesError& error) {  // a CaptureError too

@@ -28,7 +28,11 @@ namespace morvek {
 /// not move), and when the user picks another default output it moves there itself.
 class PulseListener final : public AudioPlayer {
  public:
-  static constexpr std::uint32_t kFragmentFrames = 256;  //!< per chunk asked of the server: 5.8 ms at 44,100 Hz
+  /// Per chunk asked of the server: 5.8 ms at 44,100 Hz. On PipeWire this is what decides the
+  /// chunks too: pipewire-pulse makes the stream's node.latency from it (256/48000 at least),
+  /// overwrites a node.latency among the stream's properties, and PULSE_LATENCY_MSEC, when a
+  /// user sets it, replaces it in libpulse.
+  static constexpr std::uint32_t kFragmentFrames = 256;
   static constexpr std::chrono::milliseconds kRetryPeriod{1000};
   static constexpr std::chrono::milliseconds kServerAnswers{5000};  //!< longer and the server counts as silent
   /// Sound that stops arriving for longer than this (a suspended source) counts as silence,

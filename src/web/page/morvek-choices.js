@@ -7,7 +7,8 @@ import { morvekSettings } from './morvek-settings.js';
 // What the page hands the show besides keys: files the visitor chose or dropped, the
 // gain and the microphone, all waiting here until the show asks.
 export const morvekChoices = {
-  files: new Map(),   // name -> { url, folder, size }: the visitor's files, by the name the show is told
+  files: new Map(),   // name -> { url, folder, size, file }: the visitor's files, by the name the show is told
+  music: null,        // what a video is made of: the file chosen or dropped last, else the music the show took
   pending: [],        // names chosen or dropped and not yet taken by the show
   gainSteps: ['0.25', '0.5', '1', '2', '4', '8', '16', '32', '64', 'auto'],
 
@@ -27,8 +28,9 @@ export const morvekChoices = {
   add(file, folder) {
     const old = this.files.get(file.name);
     if (old) URL.revokeObjectURL(old.url);
-    this.files.set(file.name, { url: URL.createObjectURL(file), folder, size: file.size });
+    this.files.set(file.name, { url: URL.createObjectURL(file), folder, size: file.size, file });
     this.pending.push(file.name);
+    if (!folder) this.music = file.name;
     // The settings window takes it at once; the show takes it with its next frame.
     if (morvekPage.state() === 'loading' || morvekPage.state() === 'settings') {
       morvekSettings.post({ kind: morvekSettings.events.music, id: 0 });
@@ -68,6 +70,7 @@ export const morvekChoices = {
   },
 
   showInput(kind, name) {
+    if (kind === 'file' && !this.files.has(this.music)) this.music = name;
     document.body.dataset.input = kind;
     document.getElementById('input-in-use').textContent =
       kind === 'microphone' ? 'listening to a microphone' : `music: ${name}`;

@@ -9,8 +9,9 @@ import { morvekChoices } from './morvek-choices.js';
 import { morvekSettings } from './morvek-settings.js';
 import { morvekShow } from './morvek-show.js';
 import { morvekPage } from './morvek-state.js';
+import { morvekVideo } from './morvek-video.js';
 
-Object.assign(globalThis, { morvekPage, morvekChoices, morvekAudio, morvekShow, morvekSettings });
+Object.assign(globalThis, { morvekPage, morvekChoices, morvekAudio, morvekShow, morvekSettings, morvekVideo });
 
 // Emscripten's runtime reads this object when morvek.js starts.
 globalThis.Module = {
@@ -18,4 +19,5 @@ globalThis.Module = {
 };
 
 morvekChoices.watch();
+morvekVideo.watch();
 morvekPage.loadShow();
