@@ -88,16 +88,17 @@ function privateFiles(page) {
   });
 }
 
-// FNV-1a over each pixel's grey (the low 24 bits, B G R), one figure a frame: the same sum in the page and here.
+// FNV-1a over each pixel's B, G and R (its low 24 bits, little-endian), one figure a frame: the same sum in the
+// page and here.
 function frameHashes(bytes, width, height) {
   const pixels = width * height;
+  const aligned = bytes.byteOffset % 4 === 0 ? bytes : Uint8Array.from(bytes);
+  const words = new Uint32Array(aligned.buffer, aligned.byteOffset, aligned.byteLength / 4);
   const hashes = [];
-  for (let start = 0; start + 4 * pixels <= bytes.length; start += 4 * pixels) {
+  for (let start = 0; start + pixels <= words.length; start += pixels) {
     let hash = 0x811c9dc5;
-    for (let i = start; i < start + 4 * pixels; i += 4) {
-      hash = Math.imul(hash ^ (bytes[i] | (bytes[i + 1] << 8) | (bytes[i + 2] << 16)), 0x01000193) >>> 0;
-    }
-    hashes.push(hash);
+    for (let i = start; i < start + pixels; i += 1) hash = Math.imul(hash ^ (words[i] & 0xffffff), 0x01000193);
+    hashes.push(hash >>> 0);
   }
   return hashes;
 }
@@ -108,12 +109,10 @@ function recordFrames() {
   const Original = window.VideoFrame;
   window.VideoFrame = function VideoFrame(data, init) {
     if (ArrayBuffer.isView(data) && init?.format === 'BGRX') {
-      const bytes = new Uint8Array(data.buffer, data.byteOffset, data.byteLength);
+      const words = new Uint32Array(data.buffer, data.byteOffset, data.byteLength / 4);
       let hash = 0x811c9dc5;
-      for (let i = 0; i < bytes.length; i += 4) {
-        hash = Math.imul(hash ^ (bytes[i] | (bytes[i + 1] << 8) | (bytes[i + 2] << 16)), 0x01000193) >>> 0;
-      }
-      window.morvekTestFrames.push(hash);
+      for (let i = 0; i < words.length; i += 1) hash = Math.imul(hash ^ (words[i] & 0xffffff), 0x01000193);
+      window.morvekTestFrames.push(hash >>> 0);
     }
     return new Original(data, init);
   };
@@ -163,6 +162,21 @@ for (const { mode, captureOptions } of [{ mode: 'noise', captureOptions: [] },
     assert.equal(first, -1, `frame ${first} differs from the capture's`);
   }, recordFrames));
 }
+
+test('with no music chosen the page\'s own MP3 is rendered, named after it, trimmed to the capture\'s frames',
+     () => withPage(async (page) => {
+  const reference = join(work, 'own.mkv');
+  execFileSync(process.env.MORVEK_CAPTURE, ['--lossless', '--seconds', 'track', '--fps', String(kFps),
+                                            fixture('loud.mp3'), reference], { stdio: 'ignore' });
+  const captured = Number(probe(reference).streams.find((stream) => stream.codec_type === 'video').nb_read_frames);
+  await page.click('#make-video');
+  assert.equal(await waitForVideo(page), 'done');
+  const video = await download(page);
+  assert.equal(video.name, 'noise004_040930_.mp4');
+  const { streams } = probe(video.path);
+  assert.deepEqual(streams.map((stream) => stream.codec_name).sort(), ['h264', 'opus']);
+  assert.equal(Number(streams.find((stream) => stream.codec_type === 'video').nb_read_frames), captured);
+}));
 
 test('cancel mid-render stops at once, offers nothing and leaves nothing in the private folder',
      () => withPage(async (page) => {

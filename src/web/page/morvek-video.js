@@ -6,6 +6,7 @@
 // the render goes, pushed into it a piece at a time and encoded beside the frames. Only the encoder is the
 // browser's. mediabunny and the frames' module are loaded at the first video, so the show never waits for them.
 import { morvekChoices } from './morvek-choices.js';
+import { musicHead, mp3Trim } from './morvek-music-trim.js';
 import { morvekSettings } from './morvek-settings.js';
 
 // The choices of the controls, as morvek-capture's --size would take them.
@@ -141,12 +142,18 @@ export const morvekVideo = {
     throw new VideoFault('This browser has no encoder for the video: neither H.264 nor VP9 with Opus.');
   },
 
-  // The music the show has now, as mediabunny reads it: a chosen or dropped file, or one from the page's folder.
-  musicSource(mediabunny) {
+  // The music to make a video of, as mediabunny reads it: a chosen or dropped file, or one from the page's folder;
+  // with the encoder's silence to trim from an MP3.
+  async musicSource(mediabunny) {
     const name = morvekChoices.music;
     if (!name) throw new VideoFault('There is no music to make a video of.');
-    const chosen = morvekChoices.files.get(name);
-    return { name, source: chosen ? new mediabunny.BlobSource(chosen.file) : new mediabunny.UrlSource(name) };
+    const file = morvekChoices.files.get(name)?.file;
+    const head = await musicHead(file, name).catch(() => null);
+    return {
+      name,
+      source: file ? new mediabunny.BlobSource(file) : new mediabunny.UrlSource(name),
+      trim: (head && mp3Trim(head)) ?? { skip: 0, length: null },
+    };
   },
 
   // "song.mp3" -> "song.mp4": the download is named after the music.
@@ -214,7 +221,7 @@ export const morvekVideo = {
     const { mediabunny, frames } = await this.loadLibraries();
     this.checkCancelled(render);
     const container = await this.chooseContainer(mediabunny, width, height, fps);
-    const music = this.musicSource(mediabunny);
+    const music = await this.musicSource(mediabunny);
 
     const input = new mediabunny.Input({ formats: mediabunny.ALL_FORMATS, source: music.source });
     let track;
@@ -259,7 +266,7 @@ export const morvekVideo = {
     if (!maker) throw new VideoFault(`The gain ${gain} cannot be used for a video.`);
     try {
       await this.renderFrames(render, { frames, maker, mediabunny, track, videoSource, soundSource, width, height,
-                                        fps, expectedFrames });
+                                        fps, expectedFrames, trim: music.trim });
     } finally {
       frames._morvekFramesClose(maker);
     }
@@ -284,9 +291,9 @@ export const morvekVideo = {
   },
 
   async renderFrames(render, job) {
-    const { frames, maker, mediabunny, track, videoSource, soundSource, width, height, fps, expectedFrames } = job;
-    const sounds = new mediabunny.AudioSampleSink(track).samples();
-    let converter = null;
+    const { frames, maker, mediabunny, track, videoSource, width, height, fps, expectedFrames, trim } = job;
+    const sound = { samples: new mediabunny.AudioSampleSink(track).samples(), trim, decoded: 0, kept: 0,
+                    converter: null };
     let frame = 0;
     const started = performance.now();
     for (;;) {
@@ -294,17 +301,10 @@ export const morvekVideo = {
       const result = frames._morvekFramesNext(maker);
       if (result === kNoMoreFrames) break;
       if (result === kSoundNeeded) {
-        const next = await sounds.next();
-        if (next.done) {
-          if (converter) this.pushStereo(frames, maker, converter.finish());
+        if (!(await this.feedSound(job, sound, true))) {
+          if (sound.converter) this.pushStereo(frames, maker, sound.converter.finish());
           frames._morvekFramesSoundEnded(maker);
-          continue;
         }
-        const sample = next.value;
-        converter ??= new RateConverter(sample.sampleRate);
-        this.pushSound(frames, maker, sample, converter);
-        await soundSource.add(sample);
-        sample.close();
         continue;
       }
       if (result !== kFrameMade) {
@@ -323,26 +323,48 @@ export const morvekVideo = {
       this.showProgress(frame, Math.max(expectedFrames, frame + 1), started);
     }
     // Sound after the last frame's start is in the video too, as the capture of a whole track has it.
-    for (let next = await sounds.next(); !next.done; next = await sounds.next()) {
-      this.checkCancelled(render);
-      await soundSource.add(next.value);
-      next.value.close();
-    }
+    while (await this.feedSound(job, sound, false)) this.checkCancelled(render);
     if (frame === 0) throw new VideoFault('The music holds no sound to make a video of.');
   },
 
-  // The sample's first two channels at the frames' rate into the wasm side. A mono track goes to both sides at
-  // 1/sqrt(2), as FFmpeg's default mix gives it to morvek-capture, so that its frames are the capture's too.
-  pushSound(frames, maker, sample, converter) {
-    const count = sample.numberOfFrames;
-    const planes = [];
-    for (let channel = 0; channel < Math.min(2, sample.numberOfChannels); channel += 1) {
-      const plane = new Float32Array(count);
-      sample.copyTo(plane, { planeIndex: channel, format: 'f32-planar' });
-      planes.push(plane);
+  // The next decoded piece of the music, trimmed as FFmpeg trims it (`sound.trim`), to the encoder and, when
+  // `toFrames`, into the frames. False once there is no more.
+  async feedSound(job, sound, toFrames) {
+    const { frames, maker, mediabunny, soundSource } = job;
+    const next = await sound.samples.next();
+    if (next.done) return false;
+    const sample = next.value;
+    try {
+      const count = sample.numberOfFrames;
+      const from = Math.max(0, sound.trim.skip - sound.decoded);
+      const to = sound.trim.length === null ? count
+        : Math.min(count, sound.trim.skip + sound.trim.length - sound.decoded);
+      sound.decoded += count;
+      if (to <= from) return true;
+      const kept = to - from;
+      const channels = Math.min(2, sample.numberOfChannels);
+      const data = new Float32Array(channels * kept);
+      const planes = [];
+      for (let channel = 0; channel < channels; channel += 1) {
+        const plane = data.subarray(channel * kept, (channel + 1) * kept);
+        sample.copyTo(plane, { planeIndex: channel, format: 'f32-planar', frameOffset: from, frameCount: kept });
+        planes.push(plane);
+      }
+      if (toFrames) {
+        sound.converter ??= new RateConverter(sample.sampleRate);
+        // A mono track goes to both sides at 1/sqrt(2), as FFmpeg's default mix gives it to morvek-capture.
+        const [left, right] = channels === 1 ? Array(2).fill(planes[0].map((value) => value * Math.SQRT1_2)) : planes;
+        this.pushStereo(frames, maker, sound.converter.convert(left, right));
+      }
+      const piece = new mediabunny.AudioSample({ data, format: 'f32-planar', numberOfChannels: channels,
+                                                 sampleRate: sample.sampleRate, timestamp: sound.kept / sample.sampleRate });
+      sound.kept += kept;
+      await soundSource.add(piece);
+      piece.close();
+      return true;
+    } finally {
+      sample.close();
     }
-    if (planes.length === 1) planes[0] = planes[0].map((value) => value * Math.SQRT1_2);
-    this.pushStereo(frames, maker, converter.convert(planes[0], planes[1] ?? planes[0]));
   },
 
   pushStereo(frames, maker, stereo) {

@@ -1,9 +1,25 @@
-// @file rate-converter.test.mjs
-// @brief The page video's conversion of the music's rate to the frames' 44100 Hz, under node: a ramp stays a ramp,
-// and pieces of any size give what the whole gives.
+// @file video-sound.test.mjs
+// @brief The page video's sound before the frames hear it, under node: an MP3's encoder silence as its LAME tag
+// gives it, and the conversion of the music's rate to the frames' 44100 Hz (a ramp stays a ramp, and pieces of any
+// size give what the whole gives).
+// Environment: MORVEK_WEB_FIXTURES (make-fixtures.sh's files).
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
+import { join } from 'node:path';
 import { RateConverter } from '../../src/web/page/morvek-video.js';
+import { mp3Trim } from '../../src/web/page/morvek-music-trim.js';
+
+const fixture = (name) => join(process.env.MORVEK_WEB_FIXTURES, name);
+
+test('an MP3 from lame is trimmed of its encoder delay and decoder delay, and of its padding', () => {
+  // loud.mp3: four seconds at 44100 Hz; lame's delay is 576 frames, the decoder's 529.
+  assert.deepEqual(mp3Trim(readFileSync(fixture('loud.mp3'))), { skip: 576 + 529, length: 4 * 44100 });
+});
+
+test('files that are no MP3 with a LAME tag are not trimmed', () => {
+  for (const name of ['video.wav', 'text.mp3', 'empty.mp3']) assert.equal(mp3Trim(readFileSync(fixture(name))), null, name);
+});
 
 const ramp = (count, scale) => Float32Array.from({ length: count }, (_, i) => i * scale);
 
