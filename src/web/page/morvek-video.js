@@ -13,7 +13,7 @@ import { morvekSettings } from './morvek-settings.js';
 const kSizes = { '1024x768': [1024, 768], '720p': [1280, 720], '1080p': [1920, 1080] };
 const kSampleRate = 44100;     // the analysis rate of the frames (kSampleRate in FrequencyBins.h)
 const kFolder = 'morvek-videos';  // in the origin's private file system
-// morvekFramesNext's answers (NextResult in PageFrames.cpp).
+// morvekFramesNext's answers (MorvekFramesNextResult in PageFrames.h).
 const kFrameMade = 1;
 const kNoMoreFrames = 0;
 const kSoundNeeded = 2;
