@@ -36,6 +36,7 @@ class FrameDrawer {
               PixelSurface& surface, ShowBuffers& buffers)
       : audio_(audio), console_(console), surface_(surface), buffers_(buffers), gain_(request.gain) {
     effect_.init(kShowWidth, kShowHeight, settings.painMode, buffers.spectrum.data(), buffers.picture.data());
+    if (request.flashLimit) effect_.limitFlashes(1000);  // the frames are dated in milliseconds
   }
 
   /// One frame, drawn from the sound heard at `now` (the clock's milliseconds).
@@ -46,7 +47,9 @@ class FrameDrawer {
       gain_.apply(buffers_.spectrum, std::max(sinceLast, 0) / 1000.0);
       lastCapture_ = now;
     }
-    effect_.render(surface_.lock());
+    if (lastFrame_) showTime_ += static_cast<std::uint32_t>(now - *lastFrame_);
+    lastFrame_ = now;
+    effect_.renderAt(surface_.lock(), showTime_);
     surface_.unlock();
     surface_.copyTo(console_);
     console_.update();
@@ -61,6 +64,8 @@ class FrameDrawer {
   NoiseEffect effect_;
   SpectrumGain gain_;
   std::optional<std::uint32_t> lastCapture_;  //!< when the last fresh capture was taken
+  std::optional<std::uint32_t> lastFrame_;    //!< when the last frame was drawn
+  std::int64_t showTime_ = 0;  //!< milliseconds since the first frame, past the clock's wrap-around
 };
 
 bool isNextKey(int code) { return code == kRightArrowKey || code == 'n' || code == 'N'; }

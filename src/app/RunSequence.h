@@ -48,6 +48,7 @@ struct ShowRequest {
   std::string musicFile = MUSIC_FILE;
   bool musicNamed = false;  //!< named by the user, who wants that file: one that cannot play is refused
   GainSetting gain;         //!< applied to every fresh capture
+  bool flashLimit = false;  //!< keep every frame within the flash limit (FlashLimiter)
   /// The named music as tracks, for a show that lasts the music: each track once, in order;
   /// empty with `musicNamed` stands for `musicFile` alone. Unused without `musicNamed`.
   std::vector<Track> tracks{};

@@ -50,7 +50,7 @@ constexpr std::string_view kWholeTrack = "track";
 /// The options with a value, each applied as soon as it is read, so that the first
 /// problem in the order given is the one reported.
 constexpr std::string_view kValueOptions[] = {"--seconds", "--fps", "--crf", "--size", "--gain", "--chapters"};
-constexpr std::string_view kFlags[] = {"--pain", "--lossless"};
+constexpr std::string_view kFlags[] = {"--pain", "--lossless", "--flash-limit", "--flash-report"};
 
 }  // namespace
 
@@ -116,6 +116,8 @@ ParsedCommand parseCommandLine(std::span<const std::string_view> arguments) {
   app.add_flag_callback("--version", [] { throw Answer{CommandAction::ShowVersion}; })->trigger_on_parse();
   app.add_flag("--pain", options.painMode)->disable_flag_override();
   app.add_flag("--lossless", options.lossless)->disable_flag_override();
+  app.add_flag("--flash-limit", options.flashLimit)->disable_flag_override();
+  app.add_flag("--flash-report", options.flashReport)->disable_flag_override();
   const auto valueOption = [&](const char* name, std::function<void(const std::string&)> apply) {
     return app.add_option_function<std::string>(name, std::move(apply))
         ->trigger_on_parse()
@@ -231,6 +233,12 @@ std::string usageText() {
          "  --pain        picture mode: soft passages show the picture\n"
          "  --lossless    FFV1 video and FLAC sound in Matroska (default: H.264 and\n"
          "                AAC in MP4)\n"
+         "  --flash-limit keep large-area flashes within 3 a second (6 transitions of\n"
+         "                light in any sixth of the frame), the limit for viewers who\n"
+         "                are sensitive to light; the band still follows the music\n"
+         "  --flash-report\n"
+         "                after the video, print its worst second's transitions and\n"
+         "                the seconds over that limit, measured on the frames written\n"
          "  -h, --help    show this help and exit\n"
          "  --version     show the version and exit\n"
          "\n"

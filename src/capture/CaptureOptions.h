@@ -48,6 +48,8 @@ struct CaptureOptions {
   FrameSize size = kShowFrameSize;
   bool wholeTrack = false;  //!< the music once through, however long; `seconds` is unused then
   GainSetting gain;         //!< on every frame's spectrum; the default changes nothing
+  bool flashLimit = false;  //!< keep the frames within the flash limit (FlashLimiter)
+  bool flashReport = false;  //!< measure the frames written for flashes and say what was found
   /// Where the chapters' start times go as text, for a video's description; empty: nowhere.
   /// Given, it also puts chapters in the video when the music is a single track.
   std::string chaptersPath;

@@ -65,6 +65,12 @@ std::string formatSummary(const std::string& output, std::int64_t frames, double
                  static_cast<long long>(frames), showSeconds, workSeconds, speed);
 }
 
+std::string formatFlashReport(const FlashReport& report) {
+  return printed("morvek-capture: flashes: at most %d transitions of one region in a second (the limit is %d); "
+                 "%d of %lld seconds over the limit",
+                 report.worstWindow, kFlashLimit, report.secondsOver, static_cast<long long>(report.seconds));
+}
+
 void ProgressReporter::update(const ProgressSnapshot& progress) {
   const bool last = progress.framesDone >= progress.framesTotal;
   if (terminal_) {

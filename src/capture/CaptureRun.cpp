@@ -17,6 +17,7 @@
 #include "capture/MusicDecoder.h"
 #include "capture/OutputTarget.h"
 #include "capture/TemporaryOutput.h"
+#include "effect/FlashMeasure.h"
 #include "files/MusicArguments.h"
 #include "frames/FrameMaker.h"
 #include "frames/StreamedMusic.h"
@@ -153,7 +154,12 @@ CaptureResult runCapture(const CaptureOptions& options, std::span<const std::uin
       throw CaptureError("this morvek-capture carries no picture for --pain");
     }
   }
-  FrameMaker maker(music, FrameSettings{rate, options.painMode, options.gain}, *picture);
+  FrameMaker maker(music, FrameSettings{rate, options.painMode, options.gain, options.flashLimit}, *picture);
+  std::optional<FlashMeasure> flashes;
+  if (options.flashReport) {
+    flashes.emplace(FlashRegions{kShowFrameSize.width, kShowFrameSize.height},
+                    (rate.numerator + rate.denominator - 1) / rate.denominator);
+  }
   const auto isCaptured = [&](std::int64_t frame) {
     return options.wholeTrack ? maker.carriesMusic(frame) : frame < frames;
   };
@@ -166,7 +172,9 @@ CaptureResult runCapture(const CaptureOptions& options, std::span<const std::uin
 
   std::int64_t frame = 0;
   for (; isCaptured(frame); ++frame) {
-    writer.writeFrame(maker.makeNextFrame());
+    const std::span<const std::uint32_t> pixels = maker.makeNextFrame();
+    if (flashes) flashes->addFrame(pixels);
+    writer.writeFrame(pixels);
 
     // The sound that plays while this frame is on screen; the track heard once ends with itself.
     const std::int64_t nextWindow = frameWindowStart(frame + 1, rate);
@@ -203,8 +211,11 @@ CaptureResult runCapture(const CaptureOptions& options, std::span<const std::uin
   writer.finish();
   if (file) onTheOutput(options.outputPath, [&] { file->commit(); });
   if (chaptersTarget) writeChaptersFile(options.chaptersPath, *chaptersTarget, chaptersText);
-  return CaptureResult{frame, static_cast<double>(frame) * static_cast<double>(rate.denominator) /
-                                  static_cast<double>(rate.numerator)};
+  CaptureResult result;
+  result.frames = frame;
+  result.showSeconds = static_cast<double>(frame) * static_cast<double>(rate.denominator) / static_cast<double>(rate.numerator);
+  if (flashes) result.flashes = flashes->report();
+  return result;
 }
 
 }  // namespace morvek

@@ -4,16 +4,19 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 
 #include "capture/CaptureOptions.h"
+#include "effect/FlashMeasure.h"
 
 namespace morvek {
 
 struct CaptureResult {
   std::int64_t frames = 0;
   double showSeconds = 0.0;  //!< length of the video
+  std::optional<FlashReport> flashes;  //!< with --flash-report: the measure over the frames written
 };
 
 /// Called after each frame with the frames done and the frames in all.

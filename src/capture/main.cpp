@@ -65,6 +65,7 @@ int main(int argc, char** argv) {
             },
             [&](const std::string& line) { reporter.note("morvek-capture: " + line); });
     reporter.finish(formatSummary(command.options.outputPath, result.frames, result.showSeconds, secondsSince(start)));
+    if (result.flashes) std::printf("%s\n", formatFlashReport(*result.flashes).c_str());
     return kExitWritten;
   } catch (const FramesError& error) {  // a CaptureError too
     reporter.abandon();

@@ -63,6 +63,8 @@ ShowCommand parseShowCommandLine(std::span<const std::string_view> arguments) {
   app.add_flag("-h,--help", helpWanted);
   app.add_flag("--version", versionWanted);
   app.add_flag("--list-sources", sourcesWanted);
+  bool flashLimit = false;
+  app.add_flag("--flash-limit", flashLimit);
   app.add_flag("--shuffle", shuffleWanted);
   // A flag, not an option: a name comes only after "=", so a word after --listen stays a word.
   CLI::Option* listenOption = app.add_flag(std::string("--listen{") + kDefaultMonitor + "}", listenSource)
@@ -107,6 +109,7 @@ ShowCommand parseShowCommandLine(std::span<const std::string_view> arguments) {
     if (!gain) return failure("--gain: " + inQuotes(gainText) + " is not " + kGainRangeText);
     command.request.gain = *gain;
   }
+  command.request.flashLimit = flashLimit;
   if (delayOption->count() > 0) {
     const auto delay = parseDelay(delayText);
     if (!delay) return failure("--delay: " + inQuotes(delayText) + " is not " + kDelayRangeText);
@@ -159,6 +162,9 @@ std::string showUsageText() {
          "  --listen=SOURCE\n"
          "                follow that source instead, and only it: a monitor or a\n"
          "                microphone\n"
+         "  --flash-limit keep large-area flashes within 3 a second (6 transitions of\n"
+         "                light in any sixth of the screen), the limit for viewers\n"
+         "                who are sensitive to light; the band still follows the music\n"
          "  --list-sources\n"
          "                list the sources, a name and a description a line\n"
          "  --delay MS    show the sound MS milliseconds (0 to 500) later, for\n"

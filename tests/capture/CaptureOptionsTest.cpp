@@ -44,6 +44,8 @@ TEST_P(AcceptedCommandLine, GivesTheseOptions) {
   EXPECT_EQ(command.options.size, expected.size);
   EXPECT_EQ(command.options.wholeTrack, expected.wholeTrack);
   EXPECT_EQ(command.options.gain, expected.gain);
+  EXPECT_EQ(command.options.flashLimit, expected.flashLimit);
+  EXPECT_EQ(command.options.flashReport, expected.flashReport);
   EXPECT_EQ(command.options.chaptersPath, expected.chaptersPath);
 }
 
@@ -74,6 +76,8 @@ INSTANTIATE_TEST_SUITE_P(
                      files([](CaptureOptions& o) { o.seconds = 2.5; o.frameRate = {25, 1}; o.painMode = o.lossless = true; })},
         AcceptedCase{"ValuesAfterEqualsSigns", {"--seconds=3", "--fps=30000/1001", "in.mp3", "out.mp4"},
                      files([](CaptureOptions& o) { o.seconds = 3.0; o.frameRate = {30000, 1001}; })},
+        AcceptedCase{"FlashLimitAndReport", {"--flash-limit", "in.mp3", "out.mp4", "--flash-report"},
+                     files([](CaptureOptions& o) { o.flashLimit = o.flashReport = true; })},
         AcceptedCase{"OptionsBetweenAndAfterFiles", {"in.mp3", "--pain", "out.mp4", "--lossless"},
                      files([](CaptureOptions& o) { o.painMode = o.lossless = true; })},
         AcceptedCase{"QualityIsX264sDefaultUnlessGiven", {"in.mp3", "out.mp4"},
@@ -127,6 +131,8 @@ INSTANTIATE_TEST_SUITE_P(
                     RefusedCase{"QualityAboveTheScale", {"--crf", "52", "in.mp3", "out.mp4"}, "--crf: '52'"},
                     RefusedCase{"NegativeQuality", {"--crf=-1", "in.mp3", "out.mp4"}, "--crf: '-1'"},
                     RefusedCase{"FractionalQuality", {"--crf", "22.5", "in.mp3", "out.mp4"}, "--crf: '22.5'"},
+                    RefusedCase{"FlashLimitWithAValue", {"--flash-limit=3", "in.mp3", "out.mp4"},
+                                "--flash-limit takes no value"},
                     RefusedCase{"QualityWithLossless", {"--lossless", "--crf", "18", "in.mp3", "out.mkv"},
                                 "no meaning with --lossless"},
                     RefusedCase{"ZeroSeconds", {"--seconds", "0", "in.mp3", "out.mp4"}, "--seconds: '0'"},
@@ -174,7 +180,7 @@ TEST(CommandLine, VersionNeedsNoFiles) { EXPECT_EQ(parse({"--version"}).action, 
 TEST(CommandLine, HelpTextNamesEveryOption) {
   const std::string help = usageText();
   for (const char* option : {"--seconds", "track", "--size", "1080p", "--gain", "auto", "--fps", "--crf", "--pain", "--lossless",
-                             "--chapters", "--help", "--version"}) {
+                             "--chapters", "--flash-limit", "--flash-report", "--help", "--version"}) {
     EXPECT_NE(help.find(option), std::string::npos) << option;
   }
 }

@@ -26,6 +26,10 @@ struct AcceptedCase {
 
 ShowRequest named(std::string file, GainSetting gain = {}) { return ShowRequest{std::move(file), true, gain}; }
 ShowRequest withGain(GainSetting gain) { return ShowRequest{MUSIC_FILE, false, gain}; }
+ShowRequest flashLimited(ShowRequest request) {
+  request.flashLimit = true;
+  return request;
+}
 
 class AcceptedShowCommandLine : public testing::TestWithParam<AcceptedCase> {};
 
@@ -37,6 +41,7 @@ TEST_P(AcceptedShowCommandLine, GivesThisActionAndRequest) {
   EXPECT_EQ(command.request.musicFile, expected.musicFile);
   EXPECT_EQ(command.request.musicNamed, expected.musicNamed);
   EXPECT_EQ(command.request.gain, expected.gain);
+  EXPECT_EQ(command.request.flashLimit, expected.flashLimit);
   EXPECT_EQ(command.listenSource, GetParam().listenSource);
   EXPECT_EQ(command.delay, GetParam().delay);
 }
@@ -51,6 +56,9 @@ INSTANTIATE_TEST_SUITE_P(
         AcceptedCase{"GainAfterTheFileWithEqualsSign", {"song.ogg", "--gain=0.25"}, ShowAction::Show,
                      named("song.ogg", {false, 0.25f})},
         AcceptedCase{"AutomaticGainWithoutAFile", {"--gain", "auto"}, ShowAction::Show, withGain({true, 1.0f})},
+        AcceptedCase{"FlashLimitAsTheDesktopEntryStartsIt", {"--gain", "auto", "--flash-limit", "song.ogg"},
+                     ShowAction::Show, flashLimited(named("song.ogg", {true, 1.0f}))},
+        AcceptedCase{"FlashLimitAlone", {"--flash-limit"}, ShowAction::Show, flashLimited(ShowRequest{})},
         AcceptedCase{"LastGainWins", {"--gain", "2", "--gain", "64"}, ShowAction::Show, withGain({false, 64.0f})},
         AcceptedCase{"DoubleDashLetsAFileStartWithADash", {"--", "-song.wav"}, ShowAction::Show,
                      named("-song.wav")},
@@ -130,7 +138,7 @@ TEST(ShowUsage, NamesTheSynopsisEveryOptionAndTheExitStatus) {
   const std::string usage = showUsageText();
   EXPECT_EQ(usage.rfind("Usage: morvek [options] [MUSIC...]\n", 0), 0u);
   for (const char* word : {"--shuffle", "--gain G", "--gain auto", "--listen", "--listen=SOURCE", "--list-sources",
-                           "--delay MS", "-h, --help",
+                           "--delay MS", "-h, --help", "--flash-limit",
                            "--version", "Exit status", MUSIC_FILE}) {
     EXPECT_NE(usage.find(word), std::string::npos) << word;
   }

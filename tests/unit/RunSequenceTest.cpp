@@ -4,13 +4,16 @@
 
 #include <algorithm>
 #include <deque>
+#include <functional>
 #include <iterator>
 #include <map>
+#include <numeric>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "app/RunSequence.h"
+#include "effect/FlashMeasure.h"
 
 namespace morvek {
 namespace {
@@ -452,6 +455,24 @@ TEST_F(RunSequenceTest, GainScalesEachFreshCaptureOnce) {
   script.keysAtFrame[2] = {kEscapeKey};
   run();
   EXPECT_EQ(FakeSurface::loudFrames, (std::vector<bool>{true, false}));
+}
+
+TEST_F(RunSequenceTest, FlashLimitHoldsBackTheSwingsBeyondSixInASecond) {
+  // Loud and silent in turn, every frame within the same millisecond: all in one second.
+  const auto changes = [&](bool limit) {
+    FakeSurface::loudFrames.clear();
+    request.flashLimit = limit;
+    audio.loudness = {};
+    for (int frame = 0; frame < 20; ++frame) audio.loudness.push_back(frame % 2 == 0 ? 5.0f : 0.0f);
+    script.keysAtFrame[20] = {kEscapeKey};
+    run();
+    const std::vector<bool>& lit = FakeSurface::loudFrames;
+    return std::inner_product(lit.begin() + 1, lit.end(), lit.begin(), 0, std::plus<>(), std::not_equal_to<>());
+  };
+  EXPECT_EQ(changes(false), 19);
+  const int limited = changes(true);
+  EXPECT_GT(limited, 0);
+  EXPECT_LE(limited, kFlashLimit);
 }
 
 /// The show of a list of named tracks.

@@ -189,9 +189,14 @@ bool PulseServer::unloadSink(const std::string& name) {
 }
 
 bool PulseServer::setDefaultSink(const std::string& name) {
-  if (test::runCommand("timeout 5 pactl set-default-sink " + test::shellQuote(name)).exitCode != 0) return false;
-  // PipeWire's session manager takes the choice a moment later.
-  return waitFor([&] { return defaultSink() == name; }, kServerStarts);
+  // PipeWire's session manager takes the choice a moment later, and refuses it while it is
+  // still starting or has not seen the new sink yet: asked again until it holds.
+  return waitFor(
+      [&] {
+        test::runCommand("timeout 5 pactl set-default-sink " + test::shellQuote(name) + " 2>/dev/null");
+        return defaultSink() == name;
+      },
+      kServerStarts);
 }
 
 std::string PulseServer::monitorDescription(const std::string& sink) const {
