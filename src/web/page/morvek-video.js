@@ -260,8 +260,10 @@ export const morvekVideo = {
     const gain = morvekChoices.gainControl() || '1';
     // Picture mode as the settings window has it ticked now.
     const painMode = morvekSettings.controls.get(kPainBoxId)?.classList.contains('checked') ? 1 : 0;
+    // The flash limit as the page's control has it, where the page has one.
+    const flashLimit = morvekChoices.flashControl?.() ? 1 : 0;
     const gainText = this.cString(frames, gain);
-    const maker = frames._morvekFramesOpen(width, height, fps, 1, painMode, gainText);
+    const maker = frames._morvekFramesOpen(width, height, fps, 1, painMode, flashLimit, gainText);
     frames._free(gainText);
     if (!maker) throw new VideoFault(`The gain ${gain} cannot be used for a video.`);
     try {

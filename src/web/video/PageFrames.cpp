@@ -108,14 +108,16 @@ using morvek::PageFrames;
 extern "C" {
 
 EMSCRIPTEN_KEEPALIVE PageFrames* morvekFramesOpen(int width, int height, int fpsNumerator, int fpsDenominator,
-                                                  int painMode, const char* gain) {
+                                                  int painMode, int flashLimit, const char* gain) {
   using namespace morvek;
   const std::optional<GainSetting> gainSetting = parseGain(gain);
   if (!gainSetting || width < 2 || height < 2 || fpsNumerator <= 0 || fpsDenominator <= 0) return nullptr;
   auto picture = std::make_unique<PictureBuffer>();
   if (painMode != 0 && !loadPicture(embeddedPicture(), *picture)) return nullptr;
   return new PageFrames(FrameSize{width, height},
-                        FrameSettings{FrameRate{fpsNumerator, fpsDenominator}, painMode != 0, *gainSetting}, *picture);
+                        FrameSettings{FrameRate{fpsNumerator, fpsDenominator}, painMode != 0, *gainSetting,
+                                      flashLimit != 0},
+                        *picture);
 }
 
 EMSCRIPTEN_KEEPALIVE void morvekFramesClose(PageFrames* frames) { delete frames; }
