@@ -43,15 +43,14 @@ run() {
 # figures NAME: worst-second transitions, seconds over, median band grey of the frames LOUD
 # without the limit, correlation of band grey with the capture without the limit.
 figures() {
-  local worst over
+  local worst over median
   worst=$(sed -n 's/.*at most \([0-9]*\) transitions.*/\1/p' "$work/$1.report")
   over=$(sed -n 's/.*; \([0-9]* of [0-9]*\) seconds.*/\1/p' "$work/$1.report")
-  paste "$work/plain.stats" "$work/$1.grey" "$work/plain.grey" | awk -v worst="$worst" -v over="$over" '
-    $2 == "LOUD" { loud[++n] = $5 }
-    { x = $5; y = $6; sx += x; sy += y; sxx += x * x; syy += y * y; sxy += x * y; m++ }
+  median=$(paste "$work/plain.stats" "$work/$1.grey" | awk '$2 == "LOUD" { print $5 }' | sort -n |
+    awk '{ v[NR] = $1 } END { if (NR == 0) print 0; else print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) }')
+  paste "$work/$1.grey" "$work/plain.grey" | awk -v worst="$worst" -v over="$over" -v median="$median" '
+    { x = $1; y = $2; sx += x; sy += y; sxx += x * x; syy += y * y; sxy += x * y; m++ }
     END {
-      asort(loud)
-      median = n == 0 ? 0 : (n % 2 ? loud[(n + 1) / 2] : (loud[n / 2] + loud[n / 2 + 1]) / 2)
       r = (m * sxy - sx * sy) / sqrt((m * sxx - sx * sx) * (m * syy - sy * sy))
       printf "%6s %9s %12.1f %12.3f", worst, over, median, r
     }'
@@ -63,7 +62,7 @@ echo "--gain auto, 60 fps, $seconds s; the limiter's cost per frame (CPU, median
 printf '%-18s %-8s %6s %9s %12s %12s\n' recording limit worst over-secs median-grey correlation
 for song in "${songs[@]}"; do
   name=$(basename "$song")
-  ffmpeg -v error -i "$song" -t "$seconds" -ac 2 -ar 44100 "$work/song.wav"
+  ffmpeg -v error -y -i "$song" -t "$seconds" -ac 2 -ar 44100 "$work/song.wav"
   run plain "$work/song.wav"
   run limited "$work/song.wav" --flash-limit
   printf '%-18s %-8s %s\n' "$name" none "$(figures plain)"
