@@ -59,9 +59,8 @@ CaptureResult runCapture(const CaptureOptions& options, std::span<const std::uin
   MusicFile musicFile(options.musicPath);
   StreamedMusic music(musicFile, options.wholeTrack ? AfterTheTrack::Silence : AfterTheTrack::Loop);
   // The whole track's frame count is known only once its end is decoded; until then the
-  // progress counts on what the file announces.
-  const std::int64_t announcedFrames =
-      options.wholeTrack ? std::max<std::int64_t>(1, frameCountFor(musicFile.announcedSeconds(), rate)) : frames;
+  // progress counts on the decoder's best guess, which it corrects as it goes.
+  const auto expectedFrames = [&] { return std::max<std::int64_t>(1, frameCountFor(musicFile.expectedSeconds(), rate)); };
 
   auto picture = std::make_unique<PictureBuffer>();
   if (options.painMode) {
@@ -96,7 +95,7 @@ CaptureResult runCapture(const CaptureOptions& options, std::span<const std::uin
       music.forgetBefore(std::min(soundWritten, nextWindow));
     }
     music.forgetBefore(nextWindow);
-    const std::int64_t total = options.wholeTrack ? (isCaptured(frame + 1) ? std::max(announcedFrames, frame + 2)
+    const std::int64_t total = options.wholeTrack ? (isCaptured(frame + 1) ? std::max(expectedFrames(), frame + 2)
                                                                            : frame + 1)
                                                   : frames;
     progress(frame + 1, total);

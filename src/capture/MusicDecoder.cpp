@@ -67,14 +67,25 @@ class MusicFile::Reader {
     return taken / kStereo;
   }
 
-  double announcedSeconds() const {
-    return input_->duration > 0 ? static_cast<double>(input_->duration) / AV_TIME_BASE : 0.0;
+  double expectedSeconds() const {
+    const double decoded = static_cast<double>(producedSamples_) / kSampleRate;
+    if (ended_) return decoded;
+    const double announced = input_->duration > 0 ? static_cast<double>(input_->duration) / AV_TIME_BASE : 0.0;
+    AVIOContext* file = input_->pb;
+    const std::int64_t size = file != nullptr ? avio_size(file) : -1;
+    const std::int64_t at = file != nullptr ? avio_tell(file) : -1;
+    if (decoded < MusicFile::kLearningSeconds || firstSoundByte_ < 0 || size <= at || at <= firstSoundByte_) {
+      return std::max(decoded, announced);
+    }
+    const double share = static_cast<double>(at - firstSoundByte_) / static_cast<double>(size - firstSoundByte_);
+    return std::max(decoded, decoded / share);
   }
 
  private:
   void decodeNextPacket() {
     if (av_read_frame(input_.get(), packet_.get()) >= 0) {
       if (packet_->stream_index == streamIndex_) {
+        if (firstSoundByte_ < 0) firstSoundByte_ = packet_->pos;
         // A damaged packet is skipped; what decodes around it still plays.
         if (avcodec_send_packet(decoder_.get(), packet_.get()) >= 0) receiveFrames();
       }
@@ -161,7 +172,8 @@ class MusicFile::Reader {
   std::vector<float> samples_;  //!< interleaved stereo at kSampleRate, decoded and not all read
   std::size_t readUpTo_ = 0;    //!< samples_ before this have been read
   bool ended_ = false;          //!< the file has been read and the decoder and resampler emptied
-  std::int64_t producedSamples_ = 0;
+  std::int64_t producedSamples_ = 0;  //!< stereo frames, in truth
+  std::int64_t firstSoundByte_ = -1;  //!< where the first packet of sound sits: what is before it is tags or junk
 };
 
 MusicFile::MusicFile(std::string path) : path_(std::move(path)), reader_(std::make_unique<Reader>(path_)) {}
@@ -175,7 +187,7 @@ void MusicFile::rewind() {
   reader_ = std::make_unique<Reader>(path_);
 }
 
-double MusicFile::announcedSeconds() const { return reader_->announcedSeconds(); }
+double MusicFile::expectedSeconds() const { return reader_->expectedSeconds(); }
 
 std::vector<float> decodeMusic(const std::string& path, std::int64_t maxFrames) {
   MusicFile file(path);
