@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages that building, running and testing morvek need,
 # and only those that are missing; adds a deb-src entry of its own for the web build's
-# kissfft, and installs the page tests' playwright-core from npm. Uses sudo when not root.
+# kissfft, and installs from npm the page tests' playwright-core and the page video's
+# mediabunny. Uses sudo when not root.
 set -euo pipefail
 
 packages=(
@@ -71,4 +72,11 @@ web_tests=$(dirname "$0")/../tests/web
 if [ ! -d "$web_tests/node_modules/playwright-core" ]; then
   echo "Installing playwright-core into tests/web/node_modules"
   (cd "$web_tests" && npm ci --no-audit --no-fund --silent)
+fi
+
+# mediabunny, the page video's muxer, at the version the lock file pins; make web copies its bundle.
+page_video=$(dirname "$0")/../src/web/video
+if [ ! -d "$page_video/node_modules/mediabunny" ]; then
+  echo "Installing mediabunny into src/web/video/node_modules"
+  (cd "$page_video" && npm ci --no-audit --no-fund --silent)
 fi

@@ -1,27 +1,35 @@
 #!/usr/bin/env bash
 # Measures what a listener sees: how long after a loud onset is heard the first frame
 # showing the noise band appears (negative: the picture comes first). Each run plays
-# 3 s of silence then loud noise through a private PulseAudio server with a null sink,
-# on a private Xvfb display; morvek-av-probe dates the sink's monitor by when the sink
-# plays it and watches a row across the band about every millisecond.
+# 3 s of silence then loud noise through a private sound server whose default output is
+# a null sink, on a private Xvfb display; morvek-av-probe dates the sink's monitor by when
+# the sink plays it and watches a row across the band about every millisecond.
 # MODE file (the default): the show plays the track itself. MODE listen: paplay plays it
 # into the sink while `morvek --listen` follows the sink's monitor. MODE both: each in turn.
+# SERVER pulse (the default): PulseAudio. SERVER pipewire: PipeWire with WirePlumber and
+# pipewire-pulse, on a session bus of their own, each under env -i.
+# Extra arguments for morvek come from MORVEK_ARGS (for instance "--delay 200").
 # Prints one line per run, then the median, minimum and maximum of each mode.
-# Usage: tools/measure-av-delay.sh [BUILD_DIR] [RUNS] [file|listen|both]
+# Usage: tools/measure-av-delay.sh [BUILD_DIR] [RUNS] [file|listen|both] [pulse|pipewire]
 set -euo pipefail
 
+usage() { echo "usage: $0 [BUILD_DIR] [RUNS] [file|listen|both] [pulse|pipewire]" >&2; exit 2; }
 build=$(realpath "${1:-build}")
 runs=${2:-10}
 case ${3:-file} in
   file | listen) modes=${3:-file} ;;
   both) modes="file listen" ;;
-  *) echo "usage: $0 [BUILD_DIR] [RUNS] [file|listen|both]" >&2; exit 2 ;;
+  *) usage ;;
 esac
+server=${4:-pulse}
+case $server in pulse | pipewire) ;; *) usage ;; esac
+read -r -a morvek_args <<<"${MORVEK_ARGS:-}"
+
 probe_row=250          # inside the loud band (rows 202..535), outside the soft bar (339..398)
 settings_caption='who cares'
 
 work=$(mktemp -d)
-pulse_pid= xvfb_pid= show_pid= player_pid=
+pulse_pid= xvfb_pid= show_pid= player_pid= bus_pid= pipewire_pid= session_pid=
 running() {  # PID: alive and not just waiting to be reaped
   local state
   state=$(ps -o stat= -p "$1" 2>/dev/null) && [[ $state != Z* ]]
@@ -37,6 +45,9 @@ cleanup() {
   stop_pid "$player_pid"
   stop_pid "$show_pid"
   stop_pid "$pulse_pid"
+  stop_pid "$session_pid"
+  stop_pid "$pipewire_pid"
+  stop_pid "$bus_pid"
   stop_pid "$xvfb_pid"
   rm -rf "$work"
 }
@@ -60,11 +71,35 @@ mkdir -p pulse home
 export HOME=$work/home XDG_CONFIG_HOME=$work/home PULSE_RUNTIME_PATH=$work/pulse
 export PULSE_SERVER=unix:$work/pulse/native PULSE_CLIENTCONFIG=$work/client.conf
 echo 'autospawn = no' > "$PULSE_CLIENTCONFIG"
-pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no --log-target=file:"$work/pulse.log" \
-  --load="module-null-sink sink_name=listener rate=44100 channels=2" \
-  --load="module-native-protocol-unix socket=$work/pulse/native auth-anonymous=1" &
-pulse_pid=$!
-wait_until 100 timeout 5 pactl info || { echo "PulseAudio did not start; see its log:" >&2; cat "$work/pulse.log" >&2; exit 1; }
+if [ "$server" = pulse ]; then
+  pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no --log-target=file:"$work/pulse.log" \
+    --load="module-native-protocol-unix socket=$work/pulse/native auth-anonymous=1" &
+  pulse_pid=$!
+else
+  # pipewire-pulse makes its socket in XDG_RUNTIME_DIR/pulse, which is where PULSE_SERVER points.
+  runtime=$work  # mktemp made it 0700
+  # WirePlumber takes none of the machine's sound cards, cameras or Bluetooth devices.
+  mkdir -p "$HOME/.config/wireplumber/main.lua.d" "$HOME/.config/wireplumber/bluetooth.lua.d"
+  printf '%s\n' 'alsa_monitor.enabled = false' 'v4l2_monitor.enabled = false' 'libcamera_monitor.enabled = false' \
+    >"$HOME/.config/wireplumber/main.lua.d/51-lab.lua"
+  echo 'bluez_monitor.enabled = false' >"$HOME/.config/wireplumber/bluetooth.lua.d/51-lab.lua"
+  lab_env=(env -i PATH="$PATH" HOME="$work/home" XDG_RUNTIME_DIR="$runtime"
+    DBUS_SESSION_BUS_ADDRESS="unix:path=$work/bus")
+  "${lab_env[@]}" dbus-daemon --session --address="unix:path=$work/bus" --nofork --nopidfile >"$work/dbus.log" 2>&1 &
+  bus_pid=$!
+  wait_until 100 test -S "$work/bus" || { echo "the session bus did not start" >&2; exit 1; }
+  "${lab_env[@]}" pipewire >"$work/pipewire.log" 2>&1 &
+  pipewire_pid=$!
+  wait_until 100 test -S "$runtime/pipewire-0" || { echo "pipewire did not start" >&2; cat "$work/pipewire.log" >&2; exit 1; }
+  "${lab_env[@]}" wireplumber >"$work/wireplumber.log" 2>&1 &
+  session_pid=$!
+  "${lab_env[@]}" pipewire-pulse >"$work/pulse.log" 2>&1 &
+  pulse_pid=$!
+fi
+wait_until 100 timeout 5 pactl info || { echo "the sound server did not start; see its log:" >&2; cat "$work/pulse.log" >&2; exit 1; }
+timeout 5 pactl load-module module-null-sink sink_name=listener rate=44100 channels=2 >/dev/null
+timeout 5 pactl set-default-sink listener
+wait_until 100 eval 'timeout 5 pactl info | grep -qx "Default Sink: listener"' || { echo "the null sink is not the default" >&2; exit 1; }
 
 exec 3>"$work/display"
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 2>/dev/null &
@@ -75,11 +110,11 @@ export DISPLAY=:$(cat "$work/display")
 unset WAYLAND_DISPLAY
 
 summary() {  # MODE: the median, minimum and maximum of the delays read from standard input
-  sort -g | awk -v mode="$1" '
+  sort -g | awk -v mode="$1" -v server="$server" '
     { value[NR] = $1 }
     END {
       median = NR % 2 ? value[(NR + 1) / 2] : (value[NR / 2] + value[NR / 2 + 1]) / 2
-      printf "%s: %d runs: median %+.1f ms, min %+.1f ms, max %+.1f ms\n", mode, NR, median, value[1], value[NR]
+      printf "%s on " server ": %d runs: median %+.1f ms, min %+.1f ms, max %+.1f ms\n", mode, NR, median, value[1], value[NR]
     }'
 }
 
@@ -88,9 +123,9 @@ for mode in $modes; do
   delays=()
   for run in $(seq "$runs"); do
     if [ "$mode" = listen ]; then
-      "$build/morvek" --listen 2>/dev/null &
+      "$build/morvek" --listen "${morvek_args[@]}" 2>/dev/null &
     else
-      SDL_AUDIODRIVER=pulseaudio "$build/morvek" 2>/dev/null &
+      SDL_AUDIODRIVER=pulseaudio "$build/morvek" "${morvek_args[@]}" 2>/dev/null &
     fi
     show_pid=$!
     # Accept the settings window as it is (full screen, sound on).

@@ -36,6 +36,11 @@ void SampleHistory::append(std::span<const float> interleaved, std::uint64_t now
   framesWritten_ += static_cast<std::int64_t>(frames);
 }
 
+void SampleHistory::forgetSamples() {
+  std::lock_guard lock(mutex_);
+  std::fill(ring_.begin(), ring_.end(), 0.0f);
+}
+
 std::int64_t SampleHistory::heardFrameLocked(std::uint64_t micros) const {
   // Signed: a moment before the newest block was mixed lies in sound already heard.
   const auto sinceBlock = static_cast<std::int64_t>(micros - lastBlockMicros_);

@@ -27,6 +27,10 @@ class SampleHistory {
   /// Audio thread. `interleaved` is stereo, so frames = interleaved.size() / 2.
   void append(std::span<const float> interleaved, std::uint64_t nowMicros);
 
+  /// Any thread. Silences every frame kept so far, timing untouched: for music replaced at the
+  /// listener's wish, whose last blocks still in the device should not be shown any more.
+  void forgetSamples();
+
   /// Main thread. Copies the kFftSize stereo frames of the window for a picture seen
   /// at `seenMicros` (analysisWindowStart: centred on the frame heard then, never past
   /// the newest frame mixed so far); frames older than the history are zero.

@@ -1,5 +1,5 @@
 /// @file AudioPlayer.h
-/// @brief What the show needs of the audio engine: one looped music file, muting and the live spectrum.
+/// @brief What the show needs of the audio engine: one looped music file or a list's tracks back to back, muting and the live spectrum.
 #pragma once
 
 #include <string>
@@ -12,6 +12,13 @@ namespace morvek {
 struct MusicStatus {
   bool playable = false;
   std::string reason;  //!< when not playable: short and lower-case, for people ("it is a folder")
+};
+
+/// What became of a list's music since the last look.
+enum class TrackProgress {
+  Playing,      //!< the current track goes on
+  NextStarted,  //!< it ended and the queued track took its place, without a gap
+  Ended,        //!< it ended with nothing queued, and its last sound has been heard
 };
 
 /// Called from the main thread only. Apart from the engine check, results are
@@ -27,11 +34,23 @@ class AudioPlayer {
   /// During the show: plays `fileName` from its start in place of the current music, looped
   /// and muted as the show is. When it cannot be played the current music goes on untouched.
   virtual MusicStatus replaceMusic(const std::string& fileName) = 0;
+  /// During a list: plays `fileName` from its start at once in place of whatever plays, once,
+  /// muted as the show is; a queued track is forgotten. The frames follow the new track from
+  /// the next capture on. When it cannot be played the current music goes on untouched.
+  virtual MusicStatus playTrack(const std::string& fileName) = 0;
+  /// During a list: opens `fileName` now, so that it follows the current track the moment that
+  /// one ends; it replaces a track queued before. When it cannot be played nothing is queued.
+  virtual MusicStatus queueTrack(const std::string& fileName) = 0;
+  /// During a list, once a frame: whether the current track goes on, has given way to the queued
+  /// one, or the music has ended. Without a sound device nothing ends.
+  virtual TrackProgress trackProgress() = 0;
   /// Silences the output; the music still plays and is still analysed.
   virtual void mute() = 0;
   virtual void startOutput() = 0;
   /// Plays from the start; the music repeats by itself at its end.
   virtual void playLooped() = 0;
+  /// Plays the stream `openStream` opened from its start, once: the first track of a list.
+  virtual void playOnce() = 0;
   /// Fills `spectrum` from the sound heard while the frame drawn from it will be on
   /// screen, without blocking. Returns false, leaving `spectrum` as it was, when there
   /// is nothing to analyse.

@@ -7,6 +7,8 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace morvek {
 
@@ -33,6 +35,10 @@ struct Key {
 };
 
 constexpr int kEscapeKey = 27;
+// The arrow keys as every console reports them (the numbers SDL gives them); letters are
+// reported as their character, either case.
+constexpr int kRightArrowKey = 0x4000004F;
+constexpr int kLeftArrowKey = 0x40000050;
 
 class DisplayConsole {
  public:
@@ -54,6 +60,12 @@ class DisplayConsole {
   virtual Key read() = 0;
   /// A file dropped on the display since the last call, if any; never blocks.
   virtual std::optional<std::string> droppedFile() { return std::nullopt; }
+  /// The files dropped together since the last call, in the order they came; empty when none.
+  /// Never blocks. A console that takes one file at a time need only give `droppedFile`.
+  virtual std::vector<std::string> droppedFiles() {
+    if (std::optional<std::string> file = droppedFile()) return {std::move(*file)};
+    return {};
+  }
   virtual void close() = 0;
 };
 

@@ -4,6 +4,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/QuotedName.h"
 #include "app/RunSettings.h"
@@ -27,63 +29,256 @@ void endShow(DisplayConsole& console, AudioPlayer& audio) {
   audio.free();
 }
 
-/// Frames until Escape, the end of a cycle without loop, or a key that arrives
-/// after the drain (which ends without closing anything here).
-void runFrames(ShowPlatform& platform, const RunSettings& settings, const ShowRequest& request,
-               DisplayConsole& console, PixelSurface& surface, ShowBuffers& buffers) {
+/// What draws each frame, in one place for every kind of show: capture, gain, effect, present.
+class FrameDrawer {
+ public:
+  FrameDrawer(AudioPlayer& audio, const RunSettings& settings, const ShowRequest& request, DisplayConsole& console,
+              PixelSurface& surface, ShowBuffers& buffers)
+      : audio_(audio), console_(console), surface_(surface), buffers_(buffers), gain_(request.gain) {
+    effect_.init(kShowWidth, kShowHeight, settings.painMode, buffers.spectrum.data(), buffers.picture.data());
+    if (request.flashLimit) effect_.limitFlashes(1000);  // the frames are dated in milliseconds
+  }
+
+  /// One frame, drawn from the sound heard at `now` (the clock's milliseconds).
+  void draw(std::uint32_t now) {
+    if (audio_.captureSpectrum(buffers_.spectrum)) {
+      // A failed capture leaves the buffer as it was, already scaled: only fresh ones are.
+      const auto sinceLast = lastCapture_ ? static_cast<std::int32_t>(now - *lastCapture_) : 0;
+      gain_.apply(buffers_.spectrum, std::max(sinceLast, 0) / 1000.0);
+      lastCapture_ = now;
+    }
+    if (lastFrame_) showTime_ += static_cast<std::uint32_t>(now - *lastFrame_);
+    lastFrame_ = now;
+    effect_.renderAt(surface_.lock(), showTime_);
+    surface_.unlock();
+    surface_.copyTo(console_);
+    console_.update();
+    audio_.frameShown();
+  }
+
+ private:
+  AudioPlayer& audio_;
+  DisplayConsole& console_;
+  PixelSurface& surface_;
+  ShowBuffers& buffers_;
+  NoiseEffect effect_;
+  SpectrumGain gain_;
+  std::optional<std::uint32_t> lastCapture_;  //!< when the last fresh capture was taken
+  std::optional<std::uint32_t> lastFrame_;    //!< when the last frame was drawn
+  std::int64_t showTime_ = 0;  //!< milliseconds since the first frame, past the clock's wrap-around
+};
+
+bool isNextKey(int code) { return code == kRightArrowKey || code == 'n' || code == 'N'; }
+bool isPreviousKey(int code) { return code == kLeftArrowKey || code == 'p' || code == 'P'; }
+
+/// The text of the box that refuses the named music: the one reason, or each of them.
+std::string refusalText(const std::vector<std::string>& reasons) {
+  if (reasons.size() == 1) return reasons.front();
+  constexpr std::size_t kLinesShown = 8;  // a box taller than this would leave the screen
+  std::string text = "none of the named music can be played";
+  for (std::size_t i = 0; i < reasons.size() && i < kLinesShown; ++i) text += "\n" + reasons[i];
+  if (reasons.size() > kLinesShown) text += "\nand " + std::to_string(reasons.size() - kLinesShown) + " more";
+  return text;
+}
+
+/// A list of tracks on the audio player: which one plays, since when, and the next one queued.
+class ListPlayer {
+ public:
+  ListPlayer(ShowPlatform& platform, TrackList list) : platform_(platform), list_(std::move(list)) {}
+
+  /// The current track is playing now (opened and started by the caller): says so and queues the next.
+  void started() {
+    trackStart_ = platform_.clock.milliseconds();
+    // Queued first, so that the count said already leaves out a next track that cannot play.
+    queueUpcoming();
+    const Track& track = *list_.current();
+    platform_.messageBox.nowPlaying(trackLine(list_.currentNumber(), list_.count(), track.name));
+  }
+
+  /// Plays the current track, or the first after it that can play, each that cannot said in
+  /// one line. False when none is left: the current music then goes on untouched.
+  bool playCurrent() {
+    while (!list_.ended()) {
+      const Track& track = *list_.current();
+      const MusicStatus status = platform_.audio.playTrack(track.path);
+      if (status.playable) {
+        started();
+        return true;
+      }
+      platform_.messageBox.note(cannotPlay(track.path, status));
+      list_.dropCurrent();
+    }
+    return false;
+  }
+
+  /// Follows the audio player once a frame. False when the show is over.
+  bool followMusic() {
+    switch (platform_.audio.trackProgress()) {
+      case TrackProgress::Playing:
+        return true;
+      case TrackProgress::NextStarted:
+        // The queued track was the upcoming one; the list moves on to it as the player did.
+        if (!list_.next()) return false;
+        started();
+        return true;
+      case TrackProgress::Ended:
+        return list_.next() && playCurrent();
+    }
+    return true;
+  }
+
+  /// Right or N. False when that was the last track and the show is over.
+  bool skipForward() { return list_.next() && playCurrent(); }
+
+  /// Left or P: the track before, or this one again, by how long this one has played.
+  bool skipBack() {
+    const auto heard = static_cast<std::int32_t>(platform_.clock.milliseconds() - trackStart_);
+    list_.previous(static_cast<std::uint32_t>(std::max(heard, 0)));
+    return playCurrent();
+  }
+
+ private:
+  void queueUpcoming() {
+    while (const Track* upcoming = list_.upcoming()) {
+      const MusicStatus status = platform_.audio.queueTrack(upcoming->path);
+      if (status.playable) return;
+      platform_.messageBox.note(cannotPlay(upcoming->path, status));
+      list_.dropUpcoming();
+    }
+  }
+
+  ShowPlatform& platform_;
+  TrackList list_;
+  std::uint32_t trackStart_ = 0;  //!< clock milliseconds when the current track started
+};
+
+/// Names dropped on the show as a new list that already plays; null when none of it can play,
+/// which leaves the music as it was. Every name that cannot become a track is said in one line.
+std::unique_ptr<ListPlayer> listFromDrop(ShowPlatform& platform, const RunSettings& settings,
+                                         const ShowRequest& request, const ExpandedMusic& music,
+                                         std::uint64_t dropNumber) {
+  for (const std::string& problem : music.problems) platform.messageBox.note(problem);
+  if (music.tracks.empty()) return nullptr;
+  TrackList list(music.tracks, {request.shuffle, settings.loop, request.shuffleSeed + dropNumber});
+  auto player = std::make_unique<ListPlayer>(platform, std::move(list));
+  if (!player->playCurrent()) return nullptr;
+  return player;
+}
+
+ExpandedMusic expandDropped(ShowPlatform& platform, const std::vector<std::string>& names) {
+  if (platform.musicFinder != nullptr) return platform.musicFinder->expand(names);
+  ExpandedMusic music;
+  for (const std::string& name : names) music.tracks.push_back({name, name.substr(name.find_last_of('/') + 1)});
+  return music;
+}
+
+/// Frames of a list until Escape, the end of the music, or a key that arrives after the drain.
+void runListFrames(ShowPlatform& platform, const RunSettings& settings, const ShowRequest& request,
+                   DisplayConsole& console, FrameDrawer& drawer, std::unique_ptr<ListPlayer> player) {
+  AudioPlayer& audio = platform.audio;
+  std::uint64_t drops = 1;  // the drop that may have made this list was the first
+  while (!console.key()) {
+    drawer.draw(platform.clock.milliseconds());
+    if (!player->followMusic()) return endShow(console, audio);
+
+    while (console.key()) {
+      const int code = console.read().code;
+      if (code == kEscapeKey) return endShow(console, audio);
+      if (isNextKey(code) && !player->skipForward()) return endShow(console, audio);
+      if (isPreviousKey(code) && !player->skipBack()) return endShow(console, audio);
+    }
+
+    if (const std::vector<std::string> dropped = console.droppedFiles(); !dropped.empty()) {
+      if (auto dropList = listFromDrop(platform, settings, request, expandDropped(platform, dropped), ++drops)) {
+        player = std::move(dropList);
+      }
+    }
+  }
+}
+
+/// Frames until Escape, the end of a cycle without loop, or a key that arrives after the drain
+/// (which ends without closing anything here). Returns the list that a drop of a folder, a
+/// playlist or several files made, which now plays and goes on in `runListFrames`.
+std::unique_ptr<ListPlayer> runFrames(ShowPlatform& platform, const RunSettings& settings, const ShowRequest& request,
+                                      DisplayConsole& console, FrameDrawer& drawer) {
   AudioPlayer& audio = platform.audio;
   Clock& clock = platform.clock;
 
   std::uint32_t cycleStart = clock.milliseconds();
-  NoiseEffect effect;
-  effect.init(kShowWidth, kShowHeight, settings.painMode, buffers.spectrum.data(), buffers.picture.data());
-  SpectrumGain gain(request.gain);
-  std::optional<std::uint32_t> lastCapture;  //!< when the last fresh capture was taken
 
   while (!console.key()) {
     // Unsigned difference read as signed, so the clock's wrap-around is harmless.
     const std::uint32_t now = clock.milliseconds();
     const auto elapsed = static_cast<std::int32_t>(now - cycleStart);
 
-    if (audio.captureSpectrum(buffers.spectrum)) {
-      // A failed capture leaves the buffer as it was, already scaled: only fresh ones are.
-      const auto sinceLast = lastCapture ? static_cast<std::int32_t>(now - *lastCapture) : 0;
-      gain.apply(buffers.spectrum, std::max(sinceLast, 0) / 1000.0);
-      lastCapture = now;
-    }
-    effect.render(surface.lock());
-    surface.unlock();
-    surface.copyTo(console);
-    console.update();
-    audio.frameShown();
+    drawer.draw(now);
 
     while (console.key()) {
       if (console.read().code == kEscapeKey) {
         endShow(console, audio);
-        return;
+        return nullptr;
       }
     }
 
-    if (const std::optional<std::string> dropped = console.droppedFile()) {
-      const MusicStatus status = audio.replaceMusic(*dropped);
-      if (status.playable) {
-        cycleStart = clock.milliseconds();  // the new music starts a new cycle
-        continue;
+    if (const std::vector<std::string> dropped = console.droppedFiles(); !dropped.empty()) {
+      ExpandedMusic music = expandDropped(platform, dropped);
+      // One sound file takes the place of the music in the cycle, as it always has; a folder,
+      // a playlist or several files are a list that lasts the music.
+      const bool oneFile = dropped.size() == 1 && music.problems.empty() && music.tracks.size() == 1 &&
+                           music.tracks.front().path == dropped.front();
+      if (!oneFile) {
+        if (auto list = listFromDrop(platform, settings, request, music, 0)) return list;
+      } else {
+        const MusicStatus status = audio.replaceMusic(dropped.front());
+        if (status.playable) {
+          cycleStart = clock.milliseconds();  // the new music starts a new cycle
+          continue;
+        }
+        platform.messageBox.note(cannotPlay(dropped.front(), status));
       }
-      platform.messageBox.note(cannotPlay(*dropped, status));
     }
 
-    if (elapsed > static_cast<std::int32_t>(kCycleMs)) {
+    if (!request.endless && elapsed > static_cast<std::int32_t>(kCycleMs)) {
       if (!settings.loop) {
         endShow(console, audio);
-        return;
+        return nullptr;
       }
       cycleStart = clock.milliseconds();  // the music keeps playing and repeating by itself
     }
   }
+  return nullptr;
+}
+
+/// The named music as a list whose current track is open and ready to play; nullopt after the
+/// refusal box when none of it can be played.
+std::optional<TrackList> openNamedMusic(ShowPlatform& platform, const ShowRequest& request) {
+  std::vector<Track> tracks = request.tracks;
+  if (tracks.empty() && request.problems.empty()) {
+    tracks.push_back({request.musicFile, request.musicFile.substr(request.musicFile.find_last_of('/') + 1)});
+  }
+  TrackList list(std::move(tracks), {request.shuffle, false, request.shuffleSeed});
+  std::vector<std::string> refusals = request.problems;
+  while (!list.ended()) {
+    const Track& track = *list.current();
+    const MusicStatus status = platform.audio.openStream(track.path);
+    if (status.playable) break;
+    refusals.push_back(cannotPlay(track.path, status));
+    list.dropCurrent();
+  }
+  // A file the user named is what they came for; silence would look like a broken show.
+  if (list.ended()) {
+    platform.messageBox.show(refusalText(refusals), kErrorCaption);
+    return std::nullopt;
+  }
+  for (const std::string& refusal : refusals) platform.messageBox.note(refusal);
+  return list;
 }
 
 }  // namespace
+
+std::string trackLine(std::size_t number, std::size_t count, const std::string& name) {
+  return "track " + std::to_string(number) + " of " + std::to_string(count) + ": " + quotedName(name);
+}
 
 std::string cannotPlay(const std::string& file, const MusicStatus& status) {
   return "cannot play " + quotedName(file) + ": " + status.reason;
@@ -102,12 +297,11 @@ int runShow(ShowPlatform& platform, std::span<const std::uint8_t> pictureFile, c
     return kExitFailed;
   }
   audio.initialise();
-  if (const MusicStatus music = audio.openStream(request.musicFile); !music.playable) {
-    // A file the user named is what they came for; silence would look like a broken show.
-    if (request.musicNamed) {
-      platform.messageBox.show(cannotPlay(request.musicFile, music), kErrorCaption);
-      return kExitFailed;
-    }
+  std::optional<TrackList> namedMusic;
+  if (request.musicNamed) {
+    namedMusic = openNamedMusic(platform, request);
+    if (!namedMusic) return kExitFailed;
+  } else if (const MusicStatus music = audio.openStream(request.musicFile); !music.playable) {
     platform.messageBox.note("no music: " + music.reason);
   }
 
@@ -124,8 +318,20 @@ int runShow(ShowPlatform& platform, std::span<const std::uint8_t> pictureFile, c
     std::unique_ptr<PixelSurface> surface = platform.display.createSurface(console->width(), console->height(), format);
 
     audio.startOutput();
-    audio.playLooped();
-    runFrames(platform, settings, request, *console, *surface, *buffers);
+    FrameDrawer drawer(audio, settings, request, *console, *surface, *buffers);
+    std::unique_ptr<ListPlayer> list;
+    if (namedMusic) {
+      // Loop is chosen in the settings window, after the list was opened.
+      TrackList named = std::move(*namedMusic);
+      named.setLoop(settings.loop);
+      audio.playOnce();
+      list = std::make_unique<ListPlayer>(platform, std::move(named));
+      list->started();
+    } else {
+      audio.playLooped();
+      list = runFrames(platform, settings, request, *console, drawer);
+    }
+    if (list) runListFrames(platform, settings, request, *console, drawer, std::move(list));
   } catch (const DynamicError& error) {
     // The audio engine is left as it is on this path; its owner releases it.
     platform.messageBox.show(error.what(), kErrorCaption);

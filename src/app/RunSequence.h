@@ -5,12 +5,15 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "app/AudioPlayer.h"
 #include "app/Clock.h"
 #include "app/DisplayConsole.h"
 #include "app/MessageBox.h"
+#include "app/MusicFinder.h"
 #include "app/SettingsDialog.h"
+#include "app/TrackList.h"
 #include "analysis/SpectrumGain.h"
 
 namespace morvek {
@@ -37,6 +40,7 @@ struct ShowPlatform {
   Clock& clock;
   SettingsDialog& settingsDialog;
   MessageBox& messageBox;
+  MusicFinder* musicFinder = nullptr;  //!< reads dropped folders and playlists; without one a dropped name is a track
 };
 
 /// What the user asked the show for, before the settings window.
@@ -44,10 +48,21 @@ struct ShowRequest {
   std::string musicFile = MUSIC_FILE;
   bool musicNamed = false;  //!< named by the user, who wants that file: one that cannot play is refused
   GainSetting gain;         //!< applied to every fresh capture
+  bool flashLimit = false;  //!< keep every frame within the flash limit (FlashLimiter)
+  /// The named music as tracks, for a show that lasts the music: each track once, in order;
+  /// empty with `musicNamed` stands for `musicFile` alone. Unused without `musicNamed`.
+  std::vector<Track> tracks{};
+  std::vector<std::string> problems{};  //!< what of the named music could not become a track, one line each
+  bool shuffle = false;               //!< lists play in a random order, a new one each pass
+  std::uint64_t shuffleSeed = 0;
+  bool endless = false;  //!< no cycle: the show follows live sound until Escape
 };
 
 /// The line that says why a file the user gave cannot be the music.
 std::string cannotPlay(const std::string& file, const MusicStatus& status);
+
+/// The line said as a list's track starts: "track 2 of 10: name.ogg".
+std::string trackLine(std::size_t number, std::size_t count, const std::string& name);
 
 /// Runs the show once, on the calling thread, and returns the exit code.
 /// `pictureFile` is the PCX picture that picture mode shows.

@@ -41,9 +41,26 @@ PreviousStep TrackList::previous(std::uint32_t heardMs) {
   return PreviousStep::PlayPrevious;
 }
 
+const Track* TrackList::upcoming() {
+  if (ended()) return nullptr;
+  if (position_ + 1 == played_.size() && order_.loop) appendPass();
+  return position_ + 1 < played_.size() ? &tracks_[played_[position_ + 1].track] : nullptr;
+}
+
+void TrackList::dropUpcoming() {
+  if (upcoming() == nullptr) return;
+  dropTrack(played_[position_ + 1].track, position_);
+  if (position_ + 1 == played_.size() && order_.loop) appendPass();
+}
+
 bool TrackList::dropCurrent() {
   if (ended()) return false;
-  const std::size_t track = played_[position_].track;
+  dropTrack(played_[position_].track, played_.size());
+  if (position_ == played_.size() && order_.loop) appendPass();
+  return !ended();
+}
+
+void TrackList::dropTrack(std::size_t track, std::size_t keep) {
   dropped_[track] = true;
   --liveCount_;
   // The steps before the current one that survive say where the current place is now.
@@ -51,12 +68,10 @@ bool TrackList::dropCurrent() {
   std::size_t newPosition = 0;
   for (std::size_t step = 0; step < played_.size(); ++step) {
     if (step == position_) newPosition = kept;
-    if (played_[step].track != track) played_[kept++] = played_[step];
+    if (played_[step].track != track || step == keep) played_[kept++] = played_[step];
   }
   played_.resize(kept);
   position_ = newPosition;
-  if (position_ == played_.size() && order_.loop) appendPass();
-  return !ended();
 }
 
 void TrackList::appendPass() {

@@ -9,6 +9,8 @@
 /// - When the current track has been heard to its end, or the listener asks for the next one,
 ///   call `next()`. False means the show is over: the last track of a pass without loop.
 ///   With loop a new pass starts, in a new order when shuffled.
+/// - To open the next track before the current one ends, ask `upcoming()` for it; when it
+///   cannot be played, `dropUpcoming()` takes it out and `upcoming()` gives the one after.
 /// - When the listener asks for the previous one, call `previous(heardMs)` with how long the
 ///   current track has played: it says whether to restart the current track or play the one
 ///   before it, which is now current.
@@ -59,12 +61,21 @@ class TrackList {
   /// How many tracks a pass holds: the tracks not dropped.
   std::size_t count() const { return liveCount_; }
 
+  /// Whether a new pass follows the last track; for a setting chosen after the list was made.
+  void setLoop(bool loop) { order_.loop = loop; }
+
   /// Moves on to the next track. False when the show is over.
   bool next();
   /// Moves back to the track played before, or stays, by the rule of `kPreviousTrackWindowMs`.
   /// `heardMs` is how long the current track has played. The first track ever played has
   /// nothing before it and restarts.
   PreviousStep previous(std::uint32_t heardMs);
+  /// The track `next()` would move to; nullptr when the show would end. With loop at the end of
+  /// a pass this lays out the next pass, in its shuffled order, already.
+  const Track* upcoming();
+  /// The upcoming track cannot be played: it leaves the list as `dropCurrent` says, except
+  /// that when it is also the current track (one track looped), the current one plays on.
+  void dropUpcoming();
   /// The current track cannot be played: it leaves the list, in this pass, in the history and
   /// in every later pass, and the next track becomes current. False when the show is over.
   bool dropCurrent();
@@ -76,6 +87,9 @@ class TrackList {
     std::size_t pass;
   };
   void appendPass();
+  /// Takes `track` out of the list and of every step but the one at `keep` (none: past the end);
+  /// the current position follows its step.
+  void dropTrack(std::size_t track, std::size_t keep);
   std::uint64_t nextRandom();
 
   std::vector<Track> tracks_;

@@ -49,8 +49,8 @@ constexpr std::string_view kWholeTrack = "track";
 
 /// The options with a value, each applied as soon as it is read, so that the first
 /// problem in the order given is the one reported.
-constexpr std::string_view kValueOptions[] = {"--seconds", "--fps", "--crf", "--size", "--gain"};
-constexpr std::string_view kFlags[] = {"--pain", "--lossless"};
+constexpr std::string_view kValueOptions[] = {"--seconds", "--fps", "--crf", "--size", "--gain", "--chapters"};
+constexpr std::string_view kFlags[] = {"--pain", "--lossless", "--flash-limit", "--flash-report"};
 
 }  // namespace
 
@@ -116,6 +116,8 @@ ParsedCommand parseCommandLine(std::span<const std::string_view> arguments) {
   app.add_flag_callback("--version", [] { throw Answer{CommandAction::ShowVersion}; })->trigger_on_parse();
   app.add_flag("--pain", options.painMode)->disable_flag_override();
   app.add_flag("--lossless", options.lossless)->disable_flag_override();
+  app.add_flag("--flash-limit", options.flashLimit)->disable_flag_override();
+  app.add_flag("--flash-report", options.flashReport)->disable_flag_override();
   const auto valueOption = [&](const char* name, std::function<void(const std::string&)> apply) {
     return app.add_option_function<std::string>(name, std::move(apply))
         ->trigger_on_parse()
@@ -140,6 +142,10 @@ ParsedCommand parseCommandLine(std::span<const std::string_view> arguments) {
   });
   valueOption("--gain", [&](const std::string& text) {
     options.gain = valueOr(parseGain(text), "--gain: " + inQuotes(text) + " is not " + kGainRangeText);
+  });
+  valueOption("--chapters", [&](const std::string& text) {
+    if (text.empty()) throw BadValue("--chapters: a file name cannot be empty");
+    options.chaptersPath = text;
   });
   app.add_option("files", files);
 
@@ -172,12 +178,16 @@ ParsedCommand parseCommandLine(std::span<const std::string_view> arguments) {
     if (extra != "--") return failure("unknown option " + inQuotes(extra.substr(0, extra.find('='))));
   }
 
-  if (files.size() != 2) return failure("expected two files, MUSIC.mp3 and OUTPUT.mp4");
-  if (files[0].empty() || files[1].empty()) return failure("a file name cannot be empty");
+  if (files.size() < 2) return failure("expected two files or more, MUSIC.mp3... and OUTPUT.mp4");
+  for (const std::string& file : files) {
+    if (file.empty()) return failure("a file name cannot be empty");
+  }
+  if (options.chaptersPath == files.back()) return failure("--chapters and OUTPUT cannot be the same file");
   // Lossless keeps every bit already; a quality asked for beside it would be silently lost.
   if (crf->count() > 0 && options.lossless) return failure("--crf sets the H.264 quality and has no meaning with --lossless");
-  options.musicPath = files[0];
-  options.outputPath = files[1];
+  options.outputPath = files.back();
+  files.pop_back();
+  options.musicPaths = std::move(files);
   if (!options.wholeTrack && frameCountFor(options.seconds, options.frameRate) < 1) {
     return failure("--seconds and --fps give a capture shorter than one frame");
   }
@@ -186,16 +196,25 @@ ParsedCommand parseCommandLine(std::span<const std::string_view> arguments) {
 
 std::string usageText() {
   return "Usage: morvek-capture [options] MUSIC.mp3 OUTPUT.mp4\n"
-         "Renders the show for MUSIC.mp3 frame by frame, faster than real time, and\n"
-         "writes it with the music into one video file. The music loops when it is\n"
-         "shorter than the capture.\n"
+         "       morvek-capture [options] MUSIC... OUTPUT.mp4\n"
+         "Renders the show for the music frame by frame, faster than real time, and\n"
+         "writes it with the music into one video file. MUSIC is a sound file, a\n"
+         "folder (its sound files in natural order, then its subfolders') or an M3U\n"
+         "playlist; several play one after another in the order given, back to\n"
+         "back. A file that cannot be played is skipped with a line saying why.\n"
+         "The music loops when it is shorter than the capture.\n"
          "\n"
          "Options:\n"
          "  --seconds N   length of the capture in seconds (default 120, one cycle of\n"
          "                the show, the music looped or cut to fit)\n"
          "  --seconds track\n"
          "                the music exactly once, to the last frame that carries it:\n"
-         "                for a video of a whole song or mix, however long\n"
+         "                for a video of a whole song, album or mix, however long\n"
+         "  --chapters FILE\n"
+         "                writes each track's start time and name to FILE, one a\n"
+         "                line, as video sites read them in a description\n"
+         "                (0:00 First track). With several tracks the video always\n"
+         "                carries one chapter per track; with one, only with this\n"
          "  --size WxH    frame size, such as 1920x1080, or 720p, 1080p, 1440p, 2160p\n"
          "                (even sides, 16 to 8192). The show is drawn at 1024x768 and\n"
          "                scaled to fit, its aspect kept, on black (default 1024x768)\n"
@@ -214,6 +233,12 @@ std::string usageText() {
          "  --pain        picture mode: soft passages show the picture\n"
          "  --lossless    FFV1 video and FLAC sound in Matroska (default: H.264 and\n"
          "                AAC in MP4)\n"
+         "  --flash-limit keep large-area flashes within 3 a second (6 transitions of\n"
+         "                light in any sixth of the frame), the limit for viewers who\n"
+         "                are sensitive to light; the band still follows the music\n"
+         "  --flash-report\n"
+         "                after the video, print its worst second's transitions and\n"
+         "                the seconds over that limit, measured on the frames written\n"
          "  -h, --help    show this help and exit\n"
          "  --version     show the version and exit\n"
          "\n"

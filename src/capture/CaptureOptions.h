@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "analysis/SpectrumGain.h"
 #include "frames/FramePlacement.h"
@@ -40,12 +41,18 @@ struct CaptureOptions {
   FrameRate frameRate = kDefaultFrameRate;
   bool painMode = false;
   bool lossless = false;  //!< FFV1 and FLAC in Matroska instead of H.264 and AAC in MP4
-  std::string musicPath;
+  /// The music named, in order: files, and the folders and playlists that stand for theirs.
+  std::vector<std::string> musicPaths;
   std::string outputPath;
   int crf = kDefaultCrf;  //!< the H.264 quality, size against detail
   FrameSize size = kShowFrameSize;
   bool wholeTrack = false;  //!< the music once through, however long; `seconds` is unused then
   GainSetting gain;         //!< on every frame's spectrum; the default changes nothing
+  bool flashLimit = false;  //!< keep the frames within the flash limit (FlashLimiter)
+  bool flashReport = false;  //!< measure the frames written for flashes and say what was found
+  /// Where the chapters' start times go as text, for a video's description; empty: nowhere.
+  /// Given, it also puts chapters in the video when the music is a single track.
+  std::string chaptersPath;
 };
 
 enum class CommandAction { Capture, ShowHelp, ShowVersion, Fail };
@@ -57,7 +64,7 @@ struct ParsedCommand {
 };
 
 /// `arguments` excludes the program name. Options may come before, between or after the
-/// two file names, as `--name value` or `--name=value`; `--` ends the options. The first
+/// file names (one music argument or more, then the output), as `--name value` or `--name=value`; `--` ends the options. The first
 /// of help, version or a bad value, in the order given, decides.
 ParsedCommand parseCommandLine(std::span<const std::string_view> arguments);
 

@@ -65,6 +65,12 @@ std::string formatSummary(const std::string& output, std::int64_t frames, double
                  static_cast<long long>(frames), showSeconds, workSeconds, speed);
 }
 
+std::string formatFlashReport(const FlashReport& report) {
+  return printed("morvek-capture: flashes: at most %d transitions of one region in a second (the limit is %d); "
+                 "%d of %lld seconds over the limit",
+                 report.worstWindow, kFlashLimit, report.secondsOver, static_cast<long long>(report.seconds));
+}
+
 void ProgressReporter::update(const ProgressSnapshot& progress) {
   const bool last = progress.framesDone >= progress.framesTotal;
   if (terminal_) {
@@ -83,11 +89,14 @@ void ProgressReporter::update(const ProgressSnapshot& progress) {
   std::fflush(stream_);
 }
 
-void ProgressReporter::finish(const std::string& summary) {
+void ProgressReporter::note(const std::string& line) {
   abandon();
-  std::fprintf(stream_, "%s\n", summary.c_str());
+  std::fprintf(stream_, "%s\n", line.c_str());
   std::fflush(stream_);
+  lastDrawSeconds_ = -1.0;  // the bar comes back with the next update
 }
+
+void ProgressReporter::finish(const std::string& summary) { note(summary); }
 
 void ProgressReporter::abandon() {
   if (barShown_) std::fputc('\n', stream_);

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <string>
 
+#include "effect/FlashMeasure.h"
+
 namespace morvek {
 
 /// How far a capture has come; `workSeconds` is wall-clock time since it started.
@@ -24,6 +26,10 @@ std::string formatProgressLine(const ProgressSnapshot& progress);
 /// "morvek-capture: wrote show.mp4: 7200 frames, 120.0 s of show in 48.2 s (2.49x real time)".
 std::string formatSummary(const std::string& output, std::int64_t frames, double showSeconds, double workSeconds);
 
+/// The line of --flash-report: the worst second's transitions against the limit, and the
+/// seconds over it.
+std::string formatFlashReport(const FlashReport& report);
+
 /// Minutes and seconds, "m:ss", rounded up so that a few seconds left never shows as 0:00.
 std::string formatTimeLeft(double seconds);
 
@@ -34,6 +40,8 @@ class ProgressReporter {
   ProgressReporter(std::FILE* stream, bool terminal) : stream_(stream), terminal_(terminal) {}
 
   void update(const ProgressSnapshot& progress);
+  /// A line of its own between the updates; the bar is drawn again below it.
+  void note(const std::string& line);
   /// Ends the bar's line, then prints the summary.
   void finish(const std::string& summary);
   /// Ends the bar's line, so that an error message starts on a line of its own.

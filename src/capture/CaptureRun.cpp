@@ -1,7 +1,11 @@
 #include "capture/CaptureRun.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -9,11 +13,15 @@
 #include "app/QuotedName.h"
 #include "capture/CaptureError.h"
 #include "capture/CaptureWriter.h"
+#include "capture/ChapterList.h"
 #include "capture/MusicDecoder.h"
 #include "capture/OutputTarget.h"
 #include "capture/TemporaryOutput.h"
+#include "effect/FlashMeasure.h"
+#include "files/MusicArguments.h"
 #include "frames/FrameMaker.h"
 #include "frames/StreamedMusic.h"
+#include "frames/TrackSequence.h"
 #include "picture/PictureBuffer.h"
 #include "picture/PictureDecoder.h"
 
@@ -21,46 +29,152 @@ namespace morvek {
 
 namespace {
 
+/// A music file the sequence reads while the progress may still ask it for its length.
+class SharedMusic final : public MusicSource {
+ public:
+  explicit SharedMusic(std::shared_ptr<MusicFile> file) : file_(std::move(file)) {}
+  std::size_t read(std::span<float> stereo) override { return file_->read(stereo); }
+  void rewind() override { file_->rewind(); }
+
+ private:
+  std::shared_ptr<MusicFile> file_;
+};
+
 /// Sound handed to the writer at a time (128 KiB), so that a frame lasting an hour
 /// needs no more memory than one lasting a sixtieth of a second.
 constexpr std::int64_t kSoundPieceFrames = 1 << 14;
 
-void refuseToOverwriteMusic(const CaptureOptions& options) {
+void refuseToOverwriteMusic(const CaptureOptions& options, const std::vector<Track>& music) {
+  for (const std::string& written : {options.outputPath, options.chaptersPath}) {
+    for (const Track& track : music) {
+      std::error_code unknown;
+      if (!written.empty() && std::filesystem::equivalent(track.path, written, unknown)) {
+        throw CaptureError("cannot write " + quotedName(written) + ": it is the music file");
+      }
+    }
+  }
   std::error_code unknown;
-  if (std::filesystem::equivalent(options.musicPath, options.outputPath, unknown)) {
-    throw CaptureError("cannot write " + quotedName(options.outputPath) + ": it is the music file");
+  if (!options.chaptersPath.empty() && std::filesystem::equivalent(options.chaptersPath, options.outputPath, unknown)) {
+    throw CaptureError("cannot write " + quotedName(options.chaptersPath) + ": it is the video file");
   }
 }
 
-/// Runs `step`, turning a file system error into the user's message about the output.
+/// A track that opened: what its headers say before it is decoded.
+struct PlayableTrack {
+  std::string path;
+  std::string title;         //!< for its chapter
+  double announcedSeconds;   //!< a guess, for the progress
+};
+
+/// The tracks the music arguments stand for: folders and playlists read from the disk,
+/// what could not become a track told through `notice`. None at all ends the capture.
+std::vector<Track> namedTracks(const std::vector<std::string>& arguments, const CaptureNotice& notice) {
+  ExpandedMusic music = expandMusicArguments(arguments);
+  if (music.tracks.empty() && music.problems.size() == 1) throw CaptureError(music.problems.front());
+  for (const std::string& problem : music.problems) notice(problem);
+  if (music.tracks.empty()) throw CaptureError("none of the music named can be played");
+  return std::move(music.tracks);
+}
+
+/// The tracks that open, in order. With several, one that does not is told through
+/// `notice` and left out; a single track's fault, or none that opens, ends the capture.
+std::vector<PlayableTrack> openableTracks(const std::vector<Track>& named, const CaptureNotice& notice) {
+  std::vector<PlayableTrack> tracks;
+  for (const Track& track : named) {
+    try {
+      const MusicFile file(track.path);
+      tracks.push_back(PlayableTrack{track.path, trackTitle(file.title(), track.path), file.expectedSeconds()});
+    } catch (const CaptureError& error) {
+      if (named.size() == 1) throw;
+      notice(skippedLine(error.what()));
+    }
+  }
+  if (tracks.empty()) throw CaptureError("none of the " + std::to_string(named.size()) + " music files can be played");
+  return tracks;
+}
+
+/// Runs `step`, turning a file system error into the user's message about the file `name` written.
 template <typename Step>
-void onTheOutput(const CaptureOptions& options, Step&& step) {
+void onTheOutput(const std::string& name, Step&& step) {
   try {
     step();
   } catch (const std::filesystem::filesystem_error& error) {
-    throw CaptureError("cannot write " + quotedName(options.outputPath) + ": " + outputFaultReason(options.outputPath, error));
+    throw CaptureError("cannot write " + quotedName(name) + ": " + outputFaultReason(name, error));
   }
+}
+
+/// The chapters' text into `path`: a file appears complete or not at all, a device is written into.
+void writeChaptersFile(const std::string& path, const OutputTarget& target, const std::string& text) {
+  const auto writeInto = [&](const std::string& name) {
+    std::ofstream stream(name, std::ios::binary | std::ios::trunc);
+    stream << text;
+    stream.close();
+    if (!stream) throw CaptureError("cannot write " + quotedName(path) + ": " + std::strerror(errno));
+  };
+  if (target.intoDevice) {
+    writeInto(target.path.string());
+    return;
+  }
+  onTheOutput(path, [&] {
+    TemporaryOutput file(target.path);
+    writeInto(file.writablePath());
+    file.commit();
+  });
 }
 
 }  // namespace
 
+std::string skippedLine(const std::string& reason) { return "skipped: " + reason; }
+
 CaptureResult runCapture(const CaptureOptions& options, std::span<const std::uint8_t> pictureFile,
-                         const FrameProgress& progress) {
+                         const FrameProgress& progress, const CaptureNotice& notice) {
   const FrameRate rate = options.frameRate;
   // With the whole track, this is found out as the music is decoded.
   const std::int64_t frames = options.wholeTrack ? 0 : frameCountFor(options.seconds, rate);
-  refuseToOverwriteMusic(options);
+  const std::vector<Track> named = namedTracks(options.musicPaths, notice);
+  refuseToOverwriteMusic(options, named);
 
   // Everything that can be known about the output is found out before the work.
   const OutputTarget target = findOutputTarget(options.outputPath);
+  std::optional<OutputTarget> chaptersTarget;
+  if (!options.chaptersPath.empty()) {
+    chaptersTarget = findOutputTarget(options.chaptersPath);
+    // Whether its folder takes a new file, found out now rather than after the work.
+    if (!chaptersTarget->intoDevice) {
+      onTheOutput(options.chaptersPath, [&] { const TemporaryOutput trial(chaptersTarget->path); });
+    }
+  }
   std::optional<TemporaryOutput> file;
-  if (!target.intoDevice) onTheOutput(options, [&] { file.emplace(target.path); });
+  if (!target.intoDevice) onTheOutput(options.outputPath, [&] { file.emplace(target.path); });
 
-  MusicFile musicFile(options.musicPath);
-  StreamedMusic music(musicFile, options.wholeTrack ? AfterTheTrack::Silence : AfterTheTrack::Loop);
-  // The whole track's frame count is known only once its end is decoded; until then the
-  // progress counts on the decoder's best guess, which it corrects as it goes.
-  const auto expectedFrames = [&] { return std::max<std::int64_t>(1, frameCountFor(musicFile.expectedSeconds(), rate)); };
+  const std::vector<PlayableTrack> tracks = openableTracks(named, notice);
+  // The track being decoded, watched so that the progress can ask it how long it now thinks it is.
+  std::weak_ptr<MusicFile> decoding;
+  TrackSequence sequence(
+      tracks.size(),
+      [&](std::size_t index) -> std::unique_ptr<MusicSource> {
+        auto file = std::make_shared<MusicFile>(tracks[index].path);
+        decoding = file;
+        return std::make_unique<SharedMusic>(std::move(file));
+      },
+      [&](const std::string& reason) { notice(skippedLine(reason)); });
+  StreamedMusic music(sequence, options.wholeTrack ? AfterTheTrack::Silence : AfterTheTrack::Loop);
+  // The whole list's frame count is known only once its end is decoded; until then the
+  // progress counts on the tracks heard, the decoder's best guess at the one being decoded,
+  // which it corrects as it goes, and what the files still to come announce.
+  const auto expectedFrames = [&] {
+    const std::vector<TrackSequence::TrackStart>& starts = sequence.firstPassStarts();
+    std::size_t next = 0;
+    double seconds = 0.0;
+    if (!starts.empty()) {
+      const std::shared_ptr<MusicFile> file = decoding.lock();
+      seconds = static_cast<double>(starts.back().frame) / kSampleRate +
+                (file ? file->expectedSeconds() : tracks[starts.back().track].announcedSeconds);
+      next = starts.back().track + 1;
+    }
+    for (; next < tracks.size(); ++next) seconds += tracks[next].announcedSeconds;
+    return std::max<std::int64_t>(1, frameCountFor(seconds, rate));
+  };
 
   auto picture = std::make_unique<PictureBuffer>();
   if (options.painMode) {
@@ -68,7 +182,12 @@ CaptureResult runCapture(const CaptureOptions& options, std::span<const std::uin
       throw CaptureError("this morvek-capture carries no picture for --pain");
     }
   }
-  FrameMaker maker(music, FrameSettings{rate, options.painMode, options.gain}, *picture);
+  FrameMaker maker(music, FrameSettings{rate, options.painMode, options.gain, options.flashLimit}, *picture);
+  std::optional<FlashMeasure> flashes;
+  if (options.flashReport) {
+    flashes.emplace(FlashRegions{kShowFrameSize.width, kShowFrameSize.height},
+                    (rate.numerator + rate.denominator - 1) / rate.denominator);
+  }
   const auto isCaptured = [&](std::int64_t frame) {
     return options.wholeTrack ? maker.carriesMusic(frame) : frame < frames;
   };
@@ -81,7 +200,9 @@ CaptureResult runCapture(const CaptureOptions& options, std::span<const std::uin
 
   std::int64_t frame = 0;
   for (; isCaptured(frame); ++frame) {
-    writer.writeFrame(maker.makeNextFrame());
+    const std::span<const std::uint32_t> pixels = maker.makeNextFrame();
+    if (flashes) flashes->addFrame(pixels);
+    writer.writeFrame(pixels);
 
     // The sound that plays while this frame is on screen; the track heard once ends with itself.
     const std::int64_t nextWindow = frameWindowStart(frame + 1, rate);
@@ -101,10 +222,28 @@ CaptureResult runCapture(const CaptureOptions& options, std::span<const std::uin
     progress(frame + 1, total);
   }
 
+  // One file alone, without --chapters, makes the video it always made.
+  std::string chaptersText;
+  if (named.size() > 1 || chaptersTarget) {
+    std::vector<TrackMark> pass;
+    for (const TrackSequence::TrackStart& start : sequence.firstPassStarts()) {
+      pass.push_back(TrackMark{start.frame, tracks[start.track].title});
+    }
+    std::vector<Chapter> chapters = chaptersWithin(
+        pass, sequence.firstPassFrames().value_or(std::numeric_limits<std::int64_t>::max()), soundWritten);
+    // The last frame may show a little longer than the music lasts: the last chapter holds it too.
+    if (!chapters.empty()) chapters.back().end = std::max(soundWritten, frameStartSample(frame, rate));
+    writer.addChapters(chapters);
+    chaptersText = chapterDescription(chapters, soundWritten);
+  }
   writer.finish();
-  if (file) onTheOutput(options, [&] { file->commit(); });
-  return CaptureResult{frame, static_cast<double>(frame) * static_cast<double>(rate.denominator) /
-                                  static_cast<double>(rate.numerator)};
+  if (file) onTheOutput(options.outputPath, [&] { file->commit(); });
+  if (chaptersTarget) writeChaptersFile(options.chaptersPath, *chaptersTarget, chaptersText);
+  CaptureResult result;
+  result.frames = frame;
+  result.showSeconds = static_cast<double>(frame) * static_cast<double>(rate.denominator) / static_cast<double>(rate.numerator);
+  if (flashes) result.flashes = flashes->report();
+  return result;
 }
 
 }  // namespace morvek

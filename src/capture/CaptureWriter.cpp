@@ -268,6 +268,25 @@ void CaptureWriter::writeSound(std::span<const float> interleavedStereo) {
   s.encodePendingSound(false);
 }
 
+void CaptureWriter::addChapters(std::span<const Chapter> chapters) {
+  AVFormatContext& output = *streams_->output;
+  for (const Chapter& chapter : chapters) {
+    // Made as FFmpeg's own ffmpeg tool makes them, so that the context frees them with itself.
+    auto** grown =
+        static_cast<AVChapter**>(av_realloc_array(output.chapters, output.nb_chapters + 1, sizeof(AVChapter*)));
+    if (grown == nullptr) throw std::bad_alloc();
+    output.chapters = grown;
+    auto* added = static_cast<AVChapter*>(av_mallocz(sizeof(AVChapter)));
+    if (added == nullptr) throw std::bad_alloc();
+    output.chapters[output.nb_chapters++] = added;
+    added->id = output.nb_chapters;
+    added->time_base = AVRational{1, kSampleRate};
+    added->start = chapter.start;
+    added->end = chapter.end;
+    checked(av_dict_set(&added->metadata, "title", chapter.title.c_str(), 0), streams_->failure("cannot write"));
+  }
+}
+
 void CaptureWriter::finish() {
   Streams& s = *streams_;
   s.encodePendingSound(true);

@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 
+#include "capture/ChapterList.h"
 #include "frames/FrameTiming.h"
 
 namespace morvek {
@@ -40,6 +41,10 @@ class CaptureWriter {
   /// Interleaved stereo float at kSampleRate; it is queued until the encoder takes it,
   /// so long stretches of sound come best in pieces.
   void writeSound(std::span<const float> interleavedStereo);
+
+  /// Marks these chapters in the file, titled, at their times in sound frames. Before
+  /// finish(); a file (not a device) takes them in MP4 and Matroska alike.
+  void addChapters(std::span<const Chapter> chapters);
 
   /// Flushes both encoders and completes the file. Nothing may be written after it.
   void finish();

@@ -81,6 +81,14 @@ class MusicFile::Reader {
     return std::max(decoded, decoded / share);
   }
 
+  std::string title() const {
+    // Ogg and Opus keep their tags on the stream, MP3 and FLAC on the file.
+    for (const AVDictionary* tags : {input_->metadata, input_->streams[streamIndex_]->metadata}) {
+      if (const AVDictionaryEntry* title = av_dict_get(tags, "title", nullptr, 0)) return title->value;
+    }
+    return {};
+  }
+
  private:
   void decodeNextPacket() {
     if (av_read_frame(input_.get(), packet_.get()) >= 0) {
@@ -193,6 +201,8 @@ void MusicFile::rewind() {
 }
 
 double MusicFile::expectedSeconds() const { return reader_->expectedSeconds(); }
+
+std::string MusicFile::title() const { return reader_->title(); }
 
 std::vector<float> decodeMusic(const std::string& path, std::int64_t maxFrames) {
   MusicFile file(path);

@@ -58,10 +58,14 @@ int main(int argc, char** argv) {
   const auto start = std::chrono::steady_clock::now();
   try {
     const CaptureResult result =
-        runCapture(command.options, embeddedPicture(), [&](std::int64_t done, std::int64_t total) {
-          reporter.update(ProgressSnapshot{done, total, secondsSince(start)});
-        });
+        runCapture(
+            command.options, embeddedPicture(),
+            [&](std::int64_t done, std::int64_t total) {
+              reporter.update(ProgressSnapshot{done, total, secondsSince(start)});
+            },
+            [&](const std::string& line) { reporter.note("morvek-capture: " + line); });
     reporter.finish(formatSummary(command.options.outputPath, result.frames, result.showSeconds, secondsSince(start)));
+    if (result.flashes) std::printf("%s\n", formatFlashReport(*result.flashes).c_str());
     return kExitWritten;
   } catch (const FramesError& error) {  // a CaptureError too
     reporter.abandon();

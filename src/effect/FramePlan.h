@@ -43,6 +43,12 @@ inline double loudnessSum(std::span<const float, kSpectrumBins> spectrum) {
   return sum;
 }
 
+/// The three kinds of frame at a given height. `previous` supplies what a kind does not set
+/// (bandGrey and pictureOn for a LOUD frame, which leaves them as they were).
+FramePlan loudPlan(std::int32_t height, float level, const FramePlan& previous);
+FramePlan softPlan(std::int32_t height, std::int32_t bandGrey);
+FramePlan silentPlan(std::int32_t height);
+
 /// Classifies a frame of the given height. `previous` supplies bandGrey and
 /// pictureOn for a LOUD frame, which leaves them as they were.
 FramePlan planFrame(std::span<const float, kSpectrumBins> spectrum, std::int32_t height, const FramePlan& previous);

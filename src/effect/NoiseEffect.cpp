@@ -13,8 +13,16 @@ void NoiseEffect::init(std::int32_t width, std::int32_t height, bool painMode, c
   picture_ = picture;
 }
 
-void NoiseEffect::render(std::uint32_t* pixels) {
+void NoiseEffect::render(std::uint32_t* pixels) { renderAt(pixels, rendered_); }
+
+void NoiseEffect::limitFlashes(std::int64_t ticksPerSecond) {
+  limiter_.emplace(width_, height_, painMode_, picture_, ticksPerSecond);
+}
+
+void NoiseEffect::renderAt(std::uint32_t* pixels, std::int64_t tick) {
+  ++rendered_;
   plan_ = planFrame(std::span<const float, kSpectrumBins>(spectrum_, kSpectrumBins), height_, plan_);
+  if (limiter_) plan_ = limiter_->limit(plan_, tick);
   paintFrame(PaintJob{pixels, width_, height_, painMode_, picture_, plan_}, generator_);
 }
 

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
+#include "effect/FlashLimiter.h"
 #include "effect/FramePlan.h"
 #include "effect/NoiseGenerator.h"
 #include "effect/FrequencyBins.h"
@@ -22,7 +24,14 @@ class NoiseEffect {
   /// Writes all width * height pixels of the frame to a tightly packed buffer.
   virtual void render(std::uint32_t* pixels);
 
-  const FramePlan& plan() const { return plan_; }  //!< the last rendered frame's plan
+  /// From now on, keeps the frames within the flash limit (FlashLimiter). Frame times are ticks
+  /// of the clock handed to renderAt, ticksPerSecond to a second. After init.
+  void limitFlashes(std::int64_t ticksPerSecond);
+
+  /// render for a frame shown at `tick`; only the flash limit reads the time.
+  void renderAt(std::uint32_t* pixels, std::int64_t tick);
+
+  const FramePlan& plan() const { return plan_; }  //!< the last rendered frame's plan, as painted
   NoiseGenerator& generator() { return generator_; }
 
  private:
@@ -33,6 +42,8 @@ class NoiseEffect {
   std::int32_t width_ = 0;
   std::int32_t height_ = 0;
   NoiseGenerator generator_;                //!< the show's only source of noise
+  std::optional<FlashLimiter> limiter_;     //!< only with the flash limit
+  std::int64_t rendered_ = 0;               //!< frames so far: render's ticks
 };
 
 }  // namespace morvek

@@ -13,6 +13,7 @@
 
 #include "app/NaturalOrder.h"
 #include "app/PlaylistText.h"
+#include "app/QuotedName.h"
 
 namespace morvek {
 
@@ -48,7 +49,7 @@ class Expansion {
     if (fs::is_directory(status)) {
       const std::size_t before = result.tracks.size();
       folder(path);
-      if (result.tracks.size() == before) result.problems.push_back("no sound files in " + path);
+      if (result.tracks.size() == before) result.problems.push_back("cannot play " + quotedName(path) + ": it is a folder without sound files");
       return;
     }
     if (isPlaylistName(path)) {
@@ -76,11 +77,11 @@ class Expansion {
   void folder(const std::string& path) {
     const std::string identity = canonical(path);
     if (identity.empty()) {
-      result.problems.push_back("cannot read the folder " + path);
+      result.problems.push_back("cannot read the folder " + quotedName(path));
       return;
     }
     if (contains(openFolders_, identity)) {
-      result.problems.push_back("skipped " + path + ": it leads back into a folder already being read");
+      result.problems.push_back("skipped " + quotedName(path) + ": it leads back into a folder already being read");
       return;
     }
     std::vector<std::string> files;
@@ -98,7 +99,7 @@ class Expansion {
       }
     }
     if (error) {
-      result.problems.push_back("cannot read the folder " + path + ": " + error.message());
+      result.problems.push_back("cannot read the folder " + quotedName(path) + ": " + error.message());
       return;
     }
     sortNaturally(files);
@@ -112,7 +113,7 @@ class Expansion {
 
   /// `where` names the playlist line that named this one, for messages; empty for an argument.
   void playlist(const std::string& path, const std::string& where) {
-    const std::string label = where.empty() ? path : path + " (" + where + ")";
+    const std::string label = where.empty() ? quotedName(path) : quotedName(path) + " (" + where + ")";
     struct stat info {};
     // Only a regular file: a pipe or a device named .m3u would keep the reader waiting.
     if (::stat(path.c_str(), &info) != 0) {
@@ -140,11 +141,11 @@ class Expansion {
     }
     openPlaylists_.push_back(identity);
     const fs::path folderOfList = fs::path(path).parent_path();
-    const std::string listName = fileNameOf(path);
+    const std::string listName = quotedName(fileNameOf(path));
     for (const PlaylistEntry& entry : readPlaylistText(text)) {
       const std::string line = "line " + std::to_string(entry.line) + " of " + listName;
       if (entry.kind == PlaylistEntry::Kind::Url) {
-        result.problems.push_back("skipped " + entry.location + " (" + line + "): morvek plays files, not URLs");
+        result.problems.push_back("skipped " + quotedName(entry.location) + " (" + line + "): morvek plays files, not URLs");
         continue;
       }
       const fs::path location(entry.location);
@@ -152,7 +153,7 @@ class Expansion {
       std::error_code error;
       const fs::file_status status = fs::status(resolved, error);
       if (!fs::exists(status)) {
-        result.problems.push_back("skipped " + resolved + " (" + line + "): there is no such file");
+        result.problems.push_back("skipped " + quotedName(resolved) + " (" + line + "): there is no such file");
       } else if (fs::is_directory(status)) {
         folder(resolved);
       } else if (isPlaylistName(resolved)) {

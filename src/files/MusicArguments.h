@@ -6,15 +6,10 @@
 #include <string_view>
 #include <vector>
 
+#include "app/MusicFinder.h"
 #include "app/TrackList.h"
 
 namespace morvek {
-
-/// The tracks, in order, and what could not become one.
-struct ExpandedMusic {
-  std::vector<Track> tracks;
-  std::vector<std::string> problems;  //!< one line each, naming the entry and the reason; not printed here
-};
 
 /// Expands each of `arguments` in turn:
 /// - a folder stands for its sound files in natural order, then each subfolder's the same way,
@@ -25,6 +20,12 @@ struct ExpandedMusic {
 /// - anything else is a track as it stands, so that the player says why a named file cannot play.
 /// Symbolic links that lead back into a folder being read are a problem, not a loop.
 ExpandedMusic expandMusicArguments(const std::vector<std::string>& arguments);
+
+/// The disk behind the show's drops: `expandMusicArguments`.
+class DiskMusicFinder final : public MusicFinder {
+ public:
+  ExpandedMusic expand(const std::vector<std::string>& names) override { return expandMusicArguments(names); }
+};
 
 /// Whether a file name ends in one of the extensions of the sound formats morvek is tested
 /// with (mp3 ogg oga opus flac wav mod xm s3m it), in any case.

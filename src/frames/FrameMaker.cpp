@@ -26,6 +26,8 @@ FrameMaker::FrameMaker(StreamedMusic& music, const FrameSettings& settings, cons
   if (settings.painMode) show_->picture = picture;
   show_->effect.init(kShowFrameSize.width, kShowFrameSize.height, settings.painMode, show_->spectrum.data(),
                      show_->picture.data());
+  // Frames are dated in 1/numerator seconds: frame n at n * denominator.
+  if (settings.flashLimit) show_->effect.limitFlashes(rate_.numerator);
 }
 
 FrameMaker::~FrameMaker() = default;
@@ -40,7 +42,7 @@ std::span<const std::uint32_t> FrameMaker::makeNextFrame() {
   music_.copyWindow(frameWindowStart(nextFrame_, rate_), show_->stereoWindow);
   show_->analyzer.analyzeStereo(show_->stereoWindow, show_->spectrum);
   show_->gain.apply(show_->spectrum, nextFrame_ == 0 ? 0.0 : secondsPerFrame);
-  show_->effect.render(pixels_.data());
+  show_->effect.renderAt(pixels_.data(), nextFrame_ * rate_.denominator);
   ++nextFrame_;
   return pixels_;
 }

@@ -21,6 +21,7 @@ struct FrameSettings {
   FrameRate rate;
   bool painMode = false;
   GainSetting gain;  //!< the default changes nothing
+  bool flashLimit = false;  //!< keep the frames within the flash limit (FlashLimiter)
 };
 
 /// Makes frame 0, 1, 2, ... in order, as the show would draw them if every frame came exactly

@@ -28,7 +28,11 @@ namespace morvek {
 /// not move), and when the user picks another default output it moves there itself.
 class PulseListener final : public AudioPlayer {
  public:
-  static constexpr std::uint32_t kFragmentFrames = 256;  //!< per chunk asked of the server: 5.8 ms at 44,100 Hz
+  /// Per chunk asked of the server: 5.8 ms at 44,100 Hz. On PipeWire this is what decides the
+  /// chunks too: pipewire-pulse makes the stream's node.latency from it (256/48000 at least),
+  /// overwrites a node.latency among the stream's properties, and PULSE_LATENCY_MSEC, when a
+  /// user sets it, replaces it in libpulse.
+  static constexpr std::uint32_t kFragmentFrames = 256;
   static constexpr std::chrono::milliseconds kRetryPeriod{1000};
   static constexpr std::chrono::milliseconds kServerAnswers{5000};  //!< longer and the server counts as silent
   /// Sound that stops arriving for longer than this (a suspended source) counts as silence,
@@ -64,10 +68,15 @@ class PulseListener final : public AudioPlayer {
   /// No file is opened: the show's sound is the source's.
   MusicStatus openStream(const std::string&) override { return {true, {}}; }
   MusicStatus replaceMusic(const std::string&) override;
+  MusicStatus playTrack(const std::string& fileName) override { return replaceMusic(fileName); }
+  MusicStatus queueTrack(const std::string& fileName) override { return replaceMusic(fileName); }
+  /// A source has no end.
+  TrackProgress trackProgress() override { return TrackProgress::Playing; }
   /// Nothing is played, so there is nothing to silence.
   void mute() override {}
   void startOutput() override {}
   void playLooped() override {}
+  void playOnce() override {}
   /// The window ending at the newest recorded frame; all zero (black) while the source is away.
   bool captureSpectrum(SpectrumBuffer& spectrum) override;
   void frameShown() override {}

@@ -6,7 +6,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
+#include "app/PlayableMusic.h"
 #include "platform/MusicFileCheck.h"
 #include "platform/MusicTrial.h"
 
@@ -45,6 +47,8 @@ void SdlAudioPlayer::initialise() {
                                     SDL_AUDIO_ALLOW_SAMPLES_CHANGE) == 0;
   if (!deviceOpen_) return reportNoSound(Mix_GetError());
   Mix_SetPostMix(&SdlAudioPlayer::postMix, this);
+  hookOwner_ = this;
+  Mix_HookMusicFinished(&SdlAudioPlayer::musicFinished);
 }
 
 void SdlAudioPlayer::reportNoSound(const char* reason) {
@@ -78,6 +82,110 @@ MusicStatus SdlAudioPlayer::replaceMusic(const std::string& fileName) {
   return {true, {}};
 }
 
+MusicStatus SdlAudioPlayer::playTrack(const std::string& fileName) {
+  if (MusicStatus file = checkMusicFile(fileName); !file.playable) return file;
+  // Without a device the show runs silent through the list, as it does for one file.
+  if (!deviceOpen_) return {true, {}};
+  TriedMusic tried = loadTriedMusic(fileName);
+  if (tried.music == nullptr) return tried.status;
+  Mix_Music* next = tried.music;
+  Mix_Music* forgotten = nullptr;
+  {
+    const std::lock_guard lock(trackMutex_);
+    forgotten = std::exchange(queued_, nullptr);
+    if (startedByHook_ != nullptr) retired_.push_back(std::exchange(startedByHook_, nullptr));
+  }
+  // Halts what plays without calling the hook, and the hook has nothing queued now.
+  const bool playing = Mix_PlayMusic(next, 1) == 0;
+  // The old music's last blocks are still in the device, but the listener asked for this one:
+  // the frames follow it from the next capture on.
+  history_.forgetSamples();
+  if (forgotten != nullptr) Mix_FreeMusic(forgotten);
+  if (music_ != nullptr) Mix_FreeMusic(music_);
+  freeRetired();
+  silentSince_.reset();
+  if (!playing) {
+    Mix_FreeMusic(next);
+    music_ = nullptr;
+    return {false, kNotPlayable};
+  }
+  music_ = next;
+  return {true, {}};
+}
+
+MusicStatus SdlAudioPlayer::queueTrack(const std::string& fileName) {
+  if (MusicStatus file = checkMusicFile(fileName); !file.playable) return file;
+  if (!deviceOpen_) return {true, {}};
+  TriedMusic tried = loadTriedMusic(fileName);
+  if (tried.music == nullptr) return tried.status;
+  Mix_Music* next = tried.music;
+  Mix_Music* forgotten = nullptr;
+  {
+    const std::lock_guard lock(trackMutex_);
+    forgotten = std::exchange(queued_, next);
+  }
+  if (forgotten != nullptr) Mix_FreeMusic(forgotten);
+  return {true, {}};
+}
+
+TrackProgress SdlAudioPlayer::trackProgress() {
+  if (!deviceOpen_ || music_ == nullptr) return TrackProgress::Playing;
+  Mix_Music* started = nullptr;
+  {
+    const std::lock_guard lock(trackMutex_);
+    started = std::exchange(startedByHook_, nullptr);
+  }
+  freeRetired();
+  if (started != nullptr) {
+    Mix_FreeMusic(music_);
+    music_ = started;
+    return TrackProgress::NextStarted;
+  }
+  // The hook starts the queued music inside the same lock that this takes, so no music
+  // playing means the hook has run and found nothing queued.
+  if (Mix_PlayingMusic() != 0) return TrackProgress::Playing;
+  Mix_Music* queued = nullptr;
+  {
+    const std::lock_guard lock(trackMutex_);
+    queued = std::exchange(queued_, nullptr);
+  }
+  if (queued != nullptr) {
+    // Queued after the music had already ended, a track shorter than a frame: late, not lost.
+    Mix_FreeMusic(music_);
+    music_ = queued;
+    if (Mix_PlayMusic(music_, 1) == 0) return TrackProgress::NextStarted;
+  }
+  // The last block mixed waits behind the one the device holds, and then takes its own time.
+  const std::uint64_t now = nowMicros();
+  if (!silentSince_) silentSince_ = now;
+  const std::uint64_t heardMicros = 2u * blockFrames_.load() * 1000000u / kSampleRate;
+  return now - *silentSince_ >= heardMicros ? TrackProgress::Ended : TrackProgress::Playing;
+}
+
+void SDLCALL SdlAudioPlayer::musicFinished() {
+  SdlAudioPlayer* player = hookOwner_.load();
+  if (player == nullptr) return;
+  const std::lock_guard lock(player->trackMutex_);
+  Mix_Music* next = std::exchange(player->queued_, nullptr);
+  if (next == nullptr) return;
+  // SDL_mixer asks hooks not to call it, for its lock; but its lock is SDL's recursive mutex,
+  // already held by this thread, and starting here is what leaves no block of silence between.
+  if (Mix_PlayMusic(next, 1) == 0) {
+    player->startedByHook_ = next;
+  } else {
+    player->retired_.push_back(next);
+  }
+}
+
+void SdlAudioPlayer::freeRetired() {
+  std::vector<Mix_Music*> retired;
+  {
+    const std::lock_guard lock(trackMutex_);
+    retired.swap(retired_);
+  }
+  for (Mix_Music* music : retired) Mix_FreeMusic(music);
+}
+
 void SdlAudioPlayer::mute() { muted_ = true; }
 
 void SdlAudioPlayer::startOutput() {
@@ -87,6 +195,10 @@ void SdlAudioPlayer::startOutput() {
 
 void SdlAudioPlayer::playLooped() {
   if (music_ != nullptr) Mix_PlayMusic(music_, -1);
+}
+
+void SdlAudioPlayer::playOnce() {
+  if (music_ != nullptr) Mix_PlayMusic(music_, 1);
 }
 
 bool SdlAudioPlayer::captureSpectrum(SpectrumBuffer& spectrum) {
@@ -101,10 +213,29 @@ bool SdlAudioPlayer::captureSpectrum(SpectrumBuffer& spectrum) {
 void SdlAudioPlayer::frameShown() { visibleDelay_.shown(nowMicros()); }
 
 void SdlAudioPlayer::stop() {
-  if (deviceOpen_) Mix_HaltMusic();
+  if (!deviceOpen_) return;
+  // Halting calls the hook, which would start a queued track.
+  Mix_Music* queued = nullptr;
+  {
+    const std::lock_guard lock(trackMutex_);
+    queued = std::exchange(queued_, nullptr);
+  }
+  Mix_HaltMusic();
+  if (queued != nullptr) Mix_FreeMusic(queued);
 }
 
 void SdlAudioPlayer::free() {
+  stop();
+  if (deviceOpen_) {
+    Mix_HookMusicFinished(nullptr);
+    SdlAudioPlayer* self = this;
+    hookOwner_.compare_exchange_strong(self, nullptr);
+  }
+  {
+    const std::lock_guard lock(trackMutex_);
+    if (startedByHook_ != nullptr) retired_.push_back(std::exchange(startedByHook_, nullptr));
+  }
+  freeRetired();
   if (music_ != nullptr) {
     Mix_FreeMusic(music_);  // halts it first
     music_ = nullptr;
@@ -131,8 +262,8 @@ void SDLCALL SdlAudioPlayer::postMix(void* self, Uint8* stream, int bytes) {
   // SDL hands over one device buffer at a time, and the device still holds the one
   // before it: that is how long this block waits before it sounds.
   const std::size_t frames = block.size() / 2;
-  if (frames != player.blockFrames_) {
-    player.blockFrames_ = frames;
+  if (frames != player.blockFrames_.load(std::memory_order_relaxed)) {
+    player.blockFrames_.store(frames, std::memory_order_relaxed);
     player.history_.setDeviceLatency(frames);
   }
   player.history_.append(block, nowMicros());

@@ -1,12 +1,15 @@
 /// @file SdlAudioPlayer.h
-/// @brief The audio player on SDL2_mixer: looped music, a muting post-mix hook and the live spectrum.
+/// @brief The audio player on SDL2_mixer: looped music or tracks back to back, a muting post-mix hook and the live spectrum.
 #pragma once
 
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include <SDL2/SDL_mixer.h>
 
@@ -17,6 +20,11 @@
 
 namespace morvek {
 
+/// A list's tracks follow each other without a gap: the next one is opened while the current one
+/// plays, and SDL_mixer's music-finished hook, which runs on the audio thread in the middle of
+/// the block where the music ends, starts it there. The rest of that block is silence, so the
+/// gap is at most one device block and half of one on average. One player at a time: the hook
+/// takes no user data.
 class SdlAudioPlayer final : public AudioPlayer {
  public:
   static constexpr int kDeviceFrames = 1024;  //!< device buffer asked for, frames of 44,100 Hz stereo float
@@ -34,7 +42,11 @@ class SdlAudioPlayer final : public AudioPlayer {
   MusicStatus replaceMusic(const std::string& fileName) override;
   void mute() override;
   void startOutput() override;
+  MusicStatus playTrack(const std::string& fileName) override;
+  MusicStatus queueTrack(const std::string& fileName) override;
+  TrackProgress trackProgress() override;
   void playLooped() override;
+  void playOnce() override;
   bool captureSpectrum(SpectrumBuffer& spectrum) override;
   void frameShown() override;
   void stop() override;
@@ -44,6 +56,11 @@ class SdlAudioPlayer final : public AudioPlayer {
   /// Runs on SDL's audio thread after every mix: records the block, then mutes it.
   static void SDLCALL postMix(void* self, Uint8* stream, int bytes);
   static std::uint64_t nowMicros();
+  /// Runs where the music ends, with the mixer's lock held: on the audio thread, or inside
+  /// Mix_HaltMusic. Starts the queued track.
+  static void SDLCALL musicFinished();
+  /// Frees the music the hook has put aside; main thread, without the track lock.
+  void freeRetired();
   /// Says once on standard error why the show is silent; later failures follow from it.
   void reportNoSound(const char* reason);
 
@@ -54,11 +71,20 @@ class SdlAudioPlayer final : public AudioPlayer {
   Mix_Music* music_ = nullptr;
   std::atomic<bool> muted_{false};  //!< read on the audio thread
   SampleHistory history_;           //!< locks internally: shared with the audio thread
-  std::size_t blockFrames_ = 0;     //!< audio thread only: the block size the device last asked for
+  std::atomic<std::size_t> blockFrames_{0};  //!< written on the audio thread: the block size the device last asked for
+  // A list's next track and what the hook did with it. Guarded by trackMutex_, which the hook
+  // takes inside the mixer's lock; the main thread never calls SDL_mixer while holding it.
+  std::mutex trackMutex_;
+  Mix_Music* queued_ = nullptr;         //!< opened, to start when the current music ends
+  Mix_Music* startedByHook_ = nullptr;  //!< the queued music, started: music_'s successor
+  std::vector<Mix_Music*> retired_;     //!< for the main thread to free
+  std::optional<std::uint64_t> silentSince_;  //!< main thread: when the list's music was seen ended
   VisibleDelay visibleDelay_;       //!< main thread only
   const std::uint64_t delayMicros_;  //!< how far before the moment seen each window lies
   FrequencyAnalyzer analyzer_;
   std::array<float, 2 * kFftSize> stereoWindow_{};
+
+  static inline std::atomic<SdlAudioPlayer*> hookOwner_{nullptr};  //!< the player whose hook is set
 };
 
 }  // namespace morvek

@@ -118,8 +118,16 @@ Key SdlDisplayConsole::read() {
 }
 
 std::optional<std::string> SdlDisplayConsole::droppedFile() {
-  // Like keys, drops are collected once per frame, in update().
-  return std::exchange(drop_, std::nullopt);
+  std::vector<std::string> files = droppedFiles();
+  if (files.empty()) return std::nullopt;
+  return std::move(files.front());
+}
+
+std::vector<std::string> SdlDisplayConsole::droppedFiles() {
+  // Like keys, drops are collected once per frame, in update(); a drop still under way waits
+  // for its last file, so that files dropped together stay together.
+  if (dropUnderWay_) return {};
+  return std::exchange(drop_, {});
 }
 
 void SdlDisplayConsole::close() {
@@ -144,13 +152,15 @@ void SdlDisplayConsole::handle(const SDL_Event& event) {
   } else if (event.type == SDL_QUIT) {
     // Closing the window through the window manager ends the show like Escape.
     keys_.push_back(Key{kEscapeKey});
-  } else if (event.type == SDL_DROPBEGIN || event.type == SDL_DROPCOMPLETE) {
-    dropTaken_ = false;
+  } else if (event.type == SDL_DROPBEGIN) {
+    // A later drop replaces one not yet taken.
+    drop_.clear();
+    dropUnderWay_ = true;
+  } else if (event.type == SDL_DROPCOMPLETE) {
+    dropUnderWay_ = false;
   } else if (event.type == SDL_DROPFILE && event.drop.file != nullptr) {
-    // Of several files dropped together the first one is the music: each in turn would play
-    // for a frame only. A later drop replaces one not yet taken.
-    if (!dropTaken_) drop_ = event.drop.file;
-    dropTaken_ = true;
+    if (!dropUnderWay_) drop_.clear();  // a window system that sends no begin: one file a drop
+    drop_.push_back(event.drop.file);
     SDL_free(event.drop.file);  // the event hands the string over
   }
 }

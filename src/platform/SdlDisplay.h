@@ -6,6 +6,7 @@
 #include <deque>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <SDL2/SDL.h>
 
@@ -31,6 +32,7 @@ class SdlDisplayConsole final : public DisplayConsole {
   bool key() override;
   Key read() override;
   std::optional<std::string> droppedFile() override;
+  std::vector<std::string> droppedFiles() override;
   void close() override;
 
  private:
@@ -44,8 +46,8 @@ class SdlDisplayConsole final : public DisplayConsole {
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;  //!< 0x00RRGGBB streaming texture of the frame's size
   std::deque<Key> keys_;            //!< key presses not yet read
-  std::optional<std::string> drop_;  //!< the file of the latest drop, not yet asked for
-  bool dropTaken_ = false;            //!< the drop under way has given its file already
+  std::vector<std::string> drop_;      //!< the files of the latest drop, not yet asked for
+  bool dropUnderWay_ = false;          //!< between SDL's begin and complete of one drop
 };
 
 class SdlDisplayToolkit final : public DisplayToolkit {

@@ -35,4 +35,9 @@ void SdlMessageBox::show(const std::string& text, const std::string& caption) {
 
 void SdlMessageBox::note(const std::string& line) { std::fprintf(stderr, "morvek: %s\n", line.c_str()); }
 
+void SdlMessageBox::nowPlaying(const std::string& line) {
+  std::printf("%s\n", line.c_str());
+  std::fflush(stdout);
+}
+
 }  // namespace morvek

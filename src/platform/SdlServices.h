@@ -26,6 +26,8 @@ class SdlMessageBox final : public MessageBox {
  public:
   void show(const std::string& text, const std::string& caption) override;
   void note(const std::string& line) override;
+  /// On standard output, flushed, so that a pipe reads each line as the track starts.
+  void nowPlaying(const std::string& line) override;
 };
 
 }  // namespace morvek

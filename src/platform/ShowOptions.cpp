@@ -55,6 +55,7 @@ ShowCommand parseShowCommandLine(std::span<const std::string_view> arguments) {
   bool helpWanted = false;
   bool versionWanted = false;
   bool sourcesWanted = false;
+  bool shuffleWanted = false;
   std::string listenSource;
   std::string gainText;
   std::string delayText;
@@ -62,13 +63,14 @@ ShowCommand parseShowCommandLine(std::span<const std::string_view> arguments) {
   app.add_flag("-h,--help", helpWanted);
   app.add_flag("--version", versionWanted);
   app.add_flag("--list-sources", sourcesWanted);
+  bool flashLimit = false;
+  app.add_flag("--flash-limit", flashLimit);
+  app.add_flag("--shuffle", shuffleWanted);
   // A flag, not an option: a name comes only after "=", so a word after --listen stays a word.
   CLI::Option* listenOption = app.add_flag(std::string("--listen{") + kDefaultMonitor + "}", listenSource)
                                   ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
   CLI::Option* gainOption = app.add_option("--gain", gainText)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
   CLI::Option* delayOption = app.add_option("--delay", delayText)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
-  // Taking every positional value lets a second file be named in the error instead of being
-  // mistaken for an unknown option.
   app.add_option("MUSIC", music);
 
   // CLI11 reads a vector of arguments from its end.
@@ -93,8 +95,6 @@ ShowCommand parseShowCommandLine(std::span<const std::string_view> arguments) {
     if (extra.starts_with("-")) return failure("unknown option " + inQuotes(extra.substr(0, extra.find('='))));
     return failure("unexpected " + inQuotes(extra));
   }
-  if (music.size() > 1) return failure("one music file at most, but " + inQuotes(music[1]) + " is a second one");
-
   ShowCommand command = withAction(ShowAction::Show);
   if (listenOption->count() > 0) {
     // CLI11 reads an empty name as no name, which would quietly follow the default output.
@@ -109,30 +109,46 @@ ShowCommand parseShowCommandLine(std::span<const std::string_view> arguments) {
     if (!gain) return failure("--gain: " + inQuotes(gainText) + " is not " + kGainRangeText);
     command.request.gain = *gain;
   }
+  command.request.flashLimit = flashLimit;
   if (delayOption->count() > 0) {
     const auto delay = parseDelay(delayText);
     if (!delay) return failure("--delay: " + inQuotes(delayText) + " is not " + kDelayRangeText);
     command.delay = *delay;
   }
   if (!music.empty()) {
-    if (music.front().empty()) return failure("a file name cannot be empty");
+    for (const std::string& name : music) {
+      if (name.empty()) return failure("a file name cannot be empty");
+    }
     command.request.musicFile = music.front();
     command.request.musicNamed = true;
+    command.music = std::move(music);
   }
+  command.request.shuffle = shuffleWanted;
   return command;
 }
 
 std::string showUsageText() {
-  return "Usage: morvek [options] [MUSIC]\n"
-         "Shows noise that follows the music while MUSIC plays, looped, in cycles of\n"
-         "120 seconds. A settings window comes first; Escape ends the show. MUSIC is a\n"
-         "sound file: MP3, Ogg Vorbis, Opus, FLAC, WAV or a tracker module (MOD, XM,\n"
-         "IT, S3M); its content decides, not its name. Without MUSIC the show plays\n"
-         "noise004_040930_.mp3 from the current folder, and runs silent and black when\n"
-         "that file is not there. A file dropped on the show's window replaces the\n"
-         "music and starts the cycle again.\n"
+  return "Usage: morvek [options] [MUSIC...]\n"
+         "Shows noise that follows the music while it plays. A settings window comes\n"
+         "first; Escape ends the show. MUSIC is any number of sound files, folders and\n"
+         "playlists, in the order given. A folder stands for its sound files, then its\n"
+         "subfolders', in natural order (\"2 x\" before \"10 y\"); an M3U or M3U8 playlist\n"
+         "for the files it lists, relative to its folder. Sound files are MP3, Ogg\n"
+         "Vorbis, Opus, FLAC, WAV or tracker modules (MOD, XM, IT, S3M); their content\n"
+         "decides, not their name. Each track plays once and the show ends after the\n"
+         "last one; with \"loop\" ticked the list starts again. Right or N plays the next\n"
+         "track; Left or P goes back to the start of the track, or to the track before\n"
+         "within its first 3 seconds. Each track that starts is named on standard\n"
+         "output; one that cannot be played is skipped with a line on standard error.\n"
+         "Without MUSIC the show plays noise004_040930_.mp3 from the current folder,\n"
+         "looped, in cycles of 120 seconds, and runs silent and black when that file is\n"
+         "not there. A file dropped on the show's window replaces that music and starts\n"
+         "the cycle again. A dropped folder or playlist, or several files dropped\n"
+         "together, become the list and play from its first track.\n"
          "\n"
          "Options:\n"
+         "  --shuffle     play the list in a random order, a new one on each pass;\n"
+         "                Left goes back through what was played\n"
          "  --gain G      make the music look G times louder to the show, G from\n"
          "                0.25 to 64 (default 1: the show as made for its demo track)\n"
          "  --gain auto   follow the music's level; use it for ordinary recordings,\n"
@@ -140,10 +156,15 @@ std::string showUsageText() {
          "  --listen      show what the system plays (the monitor of the default\n"
          "                output, followed when another output becomes the default)\n"
          "                instead of playing music; the \"sound\" box of the settings\n"
-         "                changes nothing then, and --gain auto suits a low volume\n"
+         "                changes nothing then, and --gain auto suits a low volume;\n"
+         "                the show lasts until Escape: no cycle, and \"loop\" changes\n"
+         "                nothing\n"
          "  --listen=SOURCE\n"
          "                follow that source instead, and only it: a monitor or a\n"
          "                microphone\n"
+         "  --flash-limit keep large-area flashes within 3 a second (6 transitions of\n"
+         "                light in any sixth of the screen), the limit for viewers\n"
+         "                who are sensitive to light; the band still follows the music\n"
          "  --list-sources\n"
          "                list the sources, a name and a description a line\n"
          "  --delay MS    show the sound MS milliseconds (0 to 500) later, for\n"
@@ -152,7 +173,7 @@ std::string showUsageText() {
          "  --version     show the version and exit\n"
          "\n"
          "Exit status: 0 when the show ended, 1 when it was cancelled at the settings\n"
-         "window, 2 for bad options, music that was named and cannot be played, a\n"
+         "window, 2 for bad options, named music none of which can be played, a\n"
          "source that cannot be listened to, or a display that failed.\n";
 }
 

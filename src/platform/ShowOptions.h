@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/RunSequence.h"
 #include "platform/PulseSources.h"
@@ -18,11 +19,12 @@ struct ShowCommand {
   ShowAction action = ShowAction::Fail;
   ShowRequest request;  //!< meaningful for Show
   std::string listenSource;  //!< for Show: empty to play music, else the source to follow (maybe kDefaultMonitor)
+  std::vector<std::string> music;  //!< for Show: the MUSIC named, files, folders and playlists, in order
   std::chrono::milliseconds delay{0};  //!< for Show: how much later than heard each frame shows the sound
   std::string error;    //!< one line, for Fail
 };
 
-/// `arguments` excludes the program name. Options may come before or after the music file,
+/// `arguments` excludes the program name. Options may come before or after the music,
 /// as `--name value` or `--name=value`; `--` ends the options. Reads no file and opens no device.
 ShowCommand parseShowCommandLine(std::span<const std::string_view> arguments);
 

@@ -2,10 +2,12 @@
 /// @brief The desktop program's entry: reads the command line, builds the SDL and FLTK adapters and runs the show once.
 #include <cstdio>
 #include <optional>
+#include <random>
 #include <string_view>
 #include <vector>
 
 #include "app/RunSequence.h"
+#include "files/MusicArguments.h"
 #include "picture/EmbeddedPicture.h"
 #include "platform/FltkSettingsDialog.h"
 #include "platform/PulseListener.h"
@@ -70,6 +72,16 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "morvek: listening to %s\n", started.description.c_str());
   }
 
+  ShowRequest request = command.request;
+  if (!command.music.empty()) {
+    ExpandedMusic music = expandMusicArguments(command.music);
+    request.tracks = std::move(music.tracks);
+    request.problems = std::move(music.problems);
+  }
+  // --listen follows sound that has no end: there is no cycle to close the show.
+  request.endless = !command.listenSource.empty();
+  request.shuffleSeed = std::random_device{}();
+
   SdlLibrary sdl;
   SdlClock clock;
   SdlMessageBox messageBox;
@@ -78,6 +90,7 @@ int main(int argc, char** argv) {
   AudioPlayer& audio = listener ? static_cast<AudioPlayer&>(*listener) : *player;
   SdlDisplayToolkit display;
   FltkSettingsDialog settingsDialog;
-  ShowPlatform platform{audio, display, clock, settingsDialog, messageBox};
-  return runShow(platform, embeddedPicture(), command.request);
+  DiskMusicFinder musicFinder;
+  ShowPlatform platform{audio, display, clock, settingsDialog, messageBox, &musicFinder};
+  return runShow(platform, embeddedPicture(), request);
 }

@@ -13,7 +13,7 @@ namespace {
 /// Frames in one block the tap posts; the worklet is told to gather this many before posting.
 constexpr std::size_t kTapBlockFrames = 512;
 
-// The page's side lives in page/morvek-page.js (morvekAudio); these only pass values across.
+// The page's side lives in page/morvek-audio.js (morvekAudio); these only pass values across.
 EM_JS(int, webAudioSupported, (), { return morvekAudio.supported() ? 1 : 0; });
 EM_ASYNC_JS(int, webAudioInitialise, (int sampleRate, int blockFrames), {
   return (await morvekAudio.initialise(sampleRate, blockFrames)) ? 1 : 0;

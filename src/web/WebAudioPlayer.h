@@ -35,12 +35,17 @@ class WebAudioPlayer final : public AudioPlayer {
   void initialise() override;
   MusicStatus openStream(const std::string& fileName) override;
   MusicStatus replaceMusic(const std::string& fileName) override;
+  // The page plays no list yet: a track is the music, played as one file is.
+  MusicStatus playTrack(const std::string& fileName) override { return replaceMusic(fileName); }
+  MusicStatus queueTrack(const std::string&) override { return {false, "the page plays one file at a time"}; }
+  TrackProgress trackProgress() override { return TrackProgress::Playing; }
   /// The microphone in place of the music, until a file replaces it; nothing of it is
   /// played. When it cannot be had, whatever fed the show goes on.
   MusicStatus listenToMicrophone();
   void mute() override;
   void startOutput() override;
   void playLooped() override;
+  void playOnce() override { playLooped(); }
   bool captureSpectrum(SpectrumBuffer& spectrum) override;
   void frameShown() override;
   void stop() override;

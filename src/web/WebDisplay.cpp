@@ -9,7 +9,7 @@ namespace morvek {
 
 namespace {
 
-// The page's side lives in page/morvek-page.js (morvekShow).
+// The page's side lives in page/morvek-show.js (morvekShow).
 EM_JS(int, webShowOpen, (const char* title, int width, int height, int fullscreen, int hideCursor), {
   return morvekShow.open(UTF8ToString(title), width, height, fullscreen != 0, hideCursor != 0) ? 1 : 0;
 });

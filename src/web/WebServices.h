@@ -20,6 +20,8 @@ class WebMessageBox final : public MessageBox {
  public:
   void show(const std::string& text, const std::string& caption) override;
   void note(const std::string& line) override;
+  /// The page has no list yet, so nothing says which track plays.
+  void nowPlaying(const std::string&) override {}
 };
 
 /// The text the page's last call left in morvekPage.outgoing, taken out; how the page

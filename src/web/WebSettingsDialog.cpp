@@ -26,7 +26,7 @@ constexpr char kDefaultGainText[] = "1";
 /// The font the desktop window uses; the page falls back to any sans-serif face.
 constexpr char kDialogFontFamily[] = "'DejaVu Sans', sans-serif";
 
-// The page's side lives in page/morvek-page.js (morvekSettings).
+// The page's side lives in page/morvek-settings.js (morvekSettings).
 /// Measures the font: writes the pixel width of `sample` and the line height.
 EM_JS(int, webDialogMeasure, (const char* family, int pixelSize, const char* sample, int* sampleWidth, int* height), {
   const metrics = morvekSettings.measure(UTF8ToString(family), pixelSize, UTF8ToString(sample));

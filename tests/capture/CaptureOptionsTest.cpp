@@ -22,7 +22,7 @@ struct AcceptedCase {
 /// The options for "in.mp3 out.mp4" with `change` made to them.
 CaptureOptions files(const std::function<void(CaptureOptions&)>& change = {}) {
   CaptureOptions options;
-  options.musicPath = "in.mp3";
+  options.musicPaths = {"in.mp3"};
   options.outputPath = "out.mp4";
   if (change) change(options);
   return options;
@@ -38,12 +38,15 @@ TEST_P(AcceptedCommandLine, GivesTheseOptions) {
   EXPECT_EQ(command.options.frameRate, expected.frameRate);
   EXPECT_EQ(command.options.painMode, expected.painMode);
   EXPECT_EQ(command.options.lossless, expected.lossless);
-  EXPECT_EQ(command.options.musicPath, expected.musicPath);
+  EXPECT_EQ(command.options.musicPaths, expected.musicPaths);
   EXPECT_EQ(command.options.outputPath, expected.outputPath);
   EXPECT_EQ(command.options.crf, expected.crf);
   EXPECT_EQ(command.options.size, expected.size);
   EXPECT_EQ(command.options.wholeTrack, expected.wholeTrack);
   EXPECT_EQ(command.options.gain, expected.gain);
+  EXPECT_EQ(command.options.flashLimit, expected.flashLimit);
+  EXPECT_EQ(command.options.flashReport, expected.flashReport);
+  EXPECT_EQ(command.options.chaptersPath, expected.chaptersPath);
 }
 
 CaptureOptions gained(GainSetting gain) {
@@ -73,6 +76,8 @@ INSTANTIATE_TEST_SUITE_P(
                      files([](CaptureOptions& o) { o.seconds = 2.5; o.frameRate = {25, 1}; o.painMode = o.lossless = true; })},
         AcceptedCase{"ValuesAfterEqualsSigns", {"--seconds=3", "--fps=30000/1001", "in.mp3", "out.mp4"},
                      files([](CaptureOptions& o) { o.seconds = 3.0; o.frameRate = {30000, 1001}; })},
+        AcceptedCase{"FlashLimitAndReport", {"--flash-limit", "in.mp3", "out.mp4", "--flash-report"},
+                     files([](CaptureOptions& o) { o.flashLimit = o.flashReport = true; })},
         AcceptedCase{"OptionsBetweenAndAfterFiles", {"in.mp3", "--pain", "out.mp4", "--lossless"},
                      files([](CaptureOptions& o) { o.painMode = o.lossless = true; })},
         AcceptedCase{"QualityIsX264sDefaultUnlessGiven", {"in.mp3", "out.mp4"},
@@ -87,7 +92,14 @@ INSTANTIATE_TEST_SUITE_P(
         AcceptedCase{"AutomaticGain", {"in.mp3", "out.mp4", "--gain=auto"}, gained({true, 1.0f})},
         AcceptedCase{"TheWholeTrack", {"--seconds", "track", "in.mp3", "out.mp4"}, wholeTrack()},
         AcceptedCase{"DoubleDashLetsAFileStartWithADash", {"in.mp3", "--", "-out.mp4"},
-                     files([](CaptureOptions& o) { o.outputPath = "-out.mp4"; })}),
+                     files([](CaptureOptions& o) { o.outputPath = "-out.mp4"; })},
+        AcceptedCase{"SeveralMusicInTheirOrderThenTheOutput", {"b.mp3", "--pain", "a/", "list.m3u", "out.mp4"},
+                     files([](CaptureOptions& o) {
+                       o.musicPaths = {"b.mp3", "a/", "list.m3u"};
+                       o.painMode = true;
+                     })},
+        AcceptedCase{"ChaptersFile", {"--chapters", "chapters.txt", "in.mp3", "out.mp4"},
+                     files([](CaptureOptions& o) { o.chaptersPath = "chapters.txt"; })}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct RefusedCase {
@@ -108,14 +120,19 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, RefusedCommandLine,
     testing::Values(RefusedCase{"NoFiles", {}, "expected two files"},
                     RefusedCase{"OneFile", {"in.mp3"}, "expected two files"},
-                    RefusedCase{"ThreeFiles", {"a.mp3", "b.mp4", "c.mp4"}, "expected two files"},
                     RefusedCase{"EmptyOutputName", {"in.mp3", ""}, "cannot be empty"},
+                    RefusedCase{"EmptyMusicNameAmongOthers", {"a.mp3", "", "out.mp4"}, "cannot be empty"},
+                    RefusedCase{"ChaptersWithoutFile", {"in.mp3", "out.mp4", "--chapters"}, "--chapters needs a value"},
+                    RefusedCase{"ChaptersIntoTheVideo", {"--chapters=out.mp4", "in.mp3", "out.mp4"},
+                                "--chapters and OUTPUT cannot be the same file"},
                     RefusedCase{"UnknownOption", {"--loud", "in.mp3", "out.mp4"}, "'--loud'"},
                     RefusedCase{"UnknownOptionWithValue", {"--volume=3", "in.mp3", "out.mp4"}, "'--volume'"},
                     RefusedCase{"MissingValue", {"in.mp3", "out.mp4", "--fps"}, "--fps needs a value"},
                     RefusedCase{"QualityAboveTheScale", {"--crf", "52", "in.mp3", "out.mp4"}, "--crf: '52'"},
                     RefusedCase{"NegativeQuality", {"--crf=-1", "in.mp3", "out.mp4"}, "--crf: '-1'"},
                     RefusedCase{"FractionalQuality", {"--crf", "22.5", "in.mp3", "out.mp4"}, "--crf: '22.5'"},
+                    RefusedCase{"FlashLimitWithAValue", {"--flash-limit=3", "in.mp3", "out.mp4"},
+                                "--flash-limit takes no value"},
                     RefusedCase{"QualityWithLossless", {"--lossless", "--crf", "18", "in.mp3", "out.mkv"},
                                 "no meaning with --lossless"},
                     RefusedCase{"ZeroSeconds", {"--seconds", "0", "in.mp3", "out.mp4"}, "--seconds: '0'"},
@@ -163,7 +180,7 @@ TEST(CommandLine, VersionNeedsNoFiles) { EXPECT_EQ(parse({"--version"}).action, 
 TEST(CommandLine, HelpTextNamesEveryOption) {
   const std::string help = usageText();
   for (const char* option : {"--seconds", "track", "--size", "1080p", "--gain", "auto", "--fps", "--crf", "--pain", "--lossless",
-                             "--help", "--version"}) {
+                             "--chapters", "--flash-limit", "--flash-report", "--help", "--version"}) {
     EXPECT_NE(help.find(option), std::string::npos) << option;
   }
 }

@@ -118,7 +118,7 @@ TEST_F(MusicArgumentsTest, AFolderWithoutSoundAndAMissingPlaylistAreProblems) {
   const ExpandedMusic music = expandMusicArguments({at("empty"), at("none.m3u")});
   EXPECT_THAT(music.tracks, IsEmpty());
   ASSERT_EQ(music.problems.size(), 2u);
-  EXPECT_THAT(music.problems[0], HasSubstr("no sound files in " + at("empty")));
+  EXPECT_EQ(music.problems[0], "cannot play " + at("empty") + ": it is a folder without sound files");
   EXPECT_THAT(music.problems[1], HasSubstr(at("none.m3u")));
 }
 

@@ -171,6 +171,17 @@ TEST_P(PulseListenerTest, FollowsTheDefaultOutputToAnotherSink) {
   EXPECT_TRUE(captureUntil(listener, showsTheTone, kSoundArrives)) << "did not follow the default output";
 }
 
+TEST_P(PulseListenerTest, WhenTheDefaultOutputGoesItFollowsTheServersNextDefault) {
+  // Headphones unplugged: the server falls back to the speakers, and so does the show.
+  constexpr char kSpeakers[] = "speakers";
+  ASSERT_TRUE(server.loadSink(kSpeakers));
+  PulseListener listener(kDefaultMonitor);
+  ASSERT_TRUE(listener.start().recording);
+  ASSERT_TRUE(server.unloadSink());
+  const auto player = playTone(kSpeakers);
+  EXPECT_TRUE(captureUntil(listener, showsTheTone, kSoundArrives)) << server.sources();
+}
+
 TEST_P(PulseListenerTest, ANamedSourceStaysWhenTheDefaultOutputChanges) {
   constexpr char kOtherSink[] = "headphones";
   ASSERT_TRUE(server.loadSink(kOtherSink));
@@ -185,28 +196,49 @@ TEST_P(PulseListenerTest, ANamedSourceStaysWhenTheDefaultOutputChanges) {
   EXPECT_TRUE(captureUntil(listener, showsTheTone, kSoundArrives)) << "no longer hears its own source";
 }
 
-TEST_P(PulseListenerTest, ADelayShowsTheOnsetThatMuchLater) {
+TEST_P(PulseListenerTest, ADelayShowsEachOnsetThatMuchLater) {
   // Two listeners on one source get the same sound at the same moments: only the delay differs.
+  // Five onsets, and the median of their shifts, so that a busy machine's late wake-ups do not count.
   constexpr auto kDelay = 200ms;
   constexpr auto kFrame = 16667us;  // one frame at 60 Hz
+  constexpr std::size_t kOnsets = 5;
   PulseListener now(PulseServer::kMonitor);
   PulseListener later(PulseServer::kMonitor, kDelay);
   ASSERT_TRUE(now.start().recording);
   ASSERT_TRUE(later.start().recording);
-  std::optional<std::chrono::steady_clock::time_point> nowSaw;
-  std::optional<std::chrono::steady_clock::time_point> laterSaw;
-  const auto player = playTone();
-  const auto deadline = std::chrono::steady_clock::now() + kSoundArrives;
+  // 0.3 s of tone, 0.5 s of silence: the delayed tone is gone again before the next onset.
+  const std::filesystem::path bursts = makeWav(dir.path(), "bursts.wav", "synth 0.3 sine 1000 vol 0.5 pad 0 0.5 repeat 4");
+  const e2e::ShowProcess player(dir.path(), {}, "/usr/bin/paplay",
+                                {std::string("--device=") + PulseServer::kSink, bursts.string()});
+  std::vector<std::chrono::microseconds> shifts;
+  std::chrono::steady_clock::time_point nowSaw{};
+  bool timing = false;  //!< the undelayed listener shows an onset the delayed one has yet to show
+  bool armed = true;  //!< both show silence since the last onset was timed
+  const auto deadline = std::chrono::steady_clock::now() + 4s + kSoundArrives;  // the bursts last 4 s
   SpectrumBuffer spectrum{};
-  while (!laterSaw && std::chrono::steady_clock::now() < deadline) {
-    if (!nowSaw && now.captureSpectrum(spectrum) && showsTheTone(spectrum)) nowSaw = std::chrono::steady_clock::now();
-    if (later.captureSpectrum(spectrum) && showsTheTone(spectrum)) laterSaw = std::chrono::steady_clock::now();
+  while (shifts.size() < kOnsets && std::chrono::steady_clock::now() < deadline) {
+    const bool nowHears = now.captureSpectrum(spectrum) && showsTheTone(spectrum);
+    const bool laterHears = later.captureSpectrum(spectrum) && showsTheTone(spectrum);
+    const auto moment = std::chrono::steady_clock::now();
+    if (armed && !timing && nowHears && !laterHears) {
+      nowSaw = moment;
+      timing = true;
+    }
+    if (timing && laterHears) {
+      shifts.push_back(std::chrono::duration_cast<std::chrono::microseconds>(moment - nowSaw));
+      timing = false;
+      armed = false;
+    }
+    if (!nowHears && !laterHears) armed = true;
     std::this_thread::sleep_for(1ms);
   }
-  ASSERT_TRUE(nowSaw && laterSaw) << "the tone never showed";
-  const auto shift = std::chrono::duration_cast<std::chrono::microseconds>(*laterSaw - *nowSaw);
-  EXPECT_GT(shift, kDelay - kFrame);
-  EXPECT_LT(shift, kDelay + kFrame);
+  ASSERT_GE(shifts.size(), 3u) << "too few onsets showed";
+  std::sort(shifts.begin(), shifts.end());
+  const auto median = shifts[shifts.size() / 2];
+  std::string all;
+  for (const auto shift : shifts) all += std::to_string(shift.count()) + " us ";
+  EXPECT_GT(median, kDelay - kFrame) << all;
+  EXPECT_LT(median, kDelay + kFrame) << all;
 }
 
 class PulseListenerServerRestart : public ::testing::TestWithParam<ServerKind> {};

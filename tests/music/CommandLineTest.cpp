@@ -23,12 +23,11 @@ struct CommandCase {
 void PrintTo(const CommandCase& c, std::ostream* out) { *out << c.name; }
 
 const CommandCase kCases[] = {
-    {"Help", "--help", kExitHelped, "Usage: morvek [options] [MUSIC]\n", ""},
-    {"ShortHelp", "-h", kExitHelped, "Usage: morvek [options] [MUSIC]\n", ""},
+    {"Help", "--help", kExitHelped, "Usage: morvek [options] [MUSIC...]\n", ""},
+    {"ShortHelp", "-h", kExitHelped, "Usage: morvek [options] [MUSIC...]\n", ""},
     {"Version", "--version", kExitHelped, "morvek " MORVEK_VERSION "\n", ""},
     {"UnknownOption", "--loud song.ogg", kExitBadOptions, "", "morvek: unknown option '--loud'\n"},
-    {"SecondFile", "one.ogg two.ogg", kExitBadOptions, "",
-     "morvek: one music file at most, but 'two.ogg' is a second one\n"},
+    {"EmptySecondName", "one.ogg ''", kExitBadOptions, "", "morvek: a file name cannot be empty\n"},
     {"GainOutOfRange", "--gain 65", kExitBadOptions, "",
      "morvek: --gain: '65' is not a number from 0.25 to 64, or auto\n"},
 };

@@ -66,7 +66,7 @@ const RefusedCase kRefused[] = {
        fs::create_directory(folder / "album");
        return std::string("album");
      },
-     fixedReason("it is a folder")},
+     fixedReason("it is a folder without sound files")},
     {"Empty",
      [](const fs::path& folder) {
        writeRandomBytes(folder / "empty.mp3", 0);

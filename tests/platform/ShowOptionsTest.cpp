@@ -26,6 +26,10 @@ struct AcceptedCase {
 
 ShowRequest named(std::string file, GainSetting gain = {}) { return ShowRequest{std::move(file), true, gain}; }
 ShowRequest withGain(GainSetting gain) { return ShowRequest{MUSIC_FILE, false, gain}; }
+ShowRequest flashLimited(ShowRequest request) {
+  request.flashLimit = true;
+  return request;
+}
 
 class AcceptedShowCommandLine : public testing::TestWithParam<AcceptedCase> {};
 
@@ -37,6 +41,7 @@ TEST_P(AcceptedShowCommandLine, GivesThisActionAndRequest) {
   EXPECT_EQ(command.request.musicFile, expected.musicFile);
   EXPECT_EQ(command.request.musicNamed, expected.musicNamed);
   EXPECT_EQ(command.request.gain, expected.gain);
+  EXPECT_EQ(command.request.flashLimit, expected.flashLimit);
   EXPECT_EQ(command.listenSource, GetParam().listenSource);
   EXPECT_EQ(command.delay, GetParam().delay);
 }
@@ -51,6 +56,9 @@ INSTANTIATE_TEST_SUITE_P(
         AcceptedCase{"GainAfterTheFileWithEqualsSign", {"song.ogg", "--gain=0.25"}, ShowAction::Show,
                      named("song.ogg", {false, 0.25f})},
         AcceptedCase{"AutomaticGainWithoutAFile", {"--gain", "auto"}, ShowAction::Show, withGain({true, 1.0f})},
+        AcceptedCase{"FlashLimitAsTheDesktopEntryStartsIt", {"--gain", "auto", "--flash-limit", "song.ogg"},
+                     ShowAction::Show, flashLimited(named("song.ogg", {true, 1.0f}))},
+        AcceptedCase{"FlashLimitAlone", {"--flash-limit"}, ShowAction::Show, flashLimited(ShowRequest{})},
         AcceptedCase{"LastGainWins", {"--gain", "2", "--gain", "64"}, ShowAction::Show, withGain({false, 64.0f})},
         AcceptedCase{"DoubleDashLetsAFileStartWithADash", {"--", "-song.wav"}, ShowAction::Show,
                      named("-song.wav")},
@@ -92,7 +100,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"UnknownLongOption", {"--loud"}, "unknown option '--loud'"},
         RefusedCase{"UnknownOptionWithValue", {"--volume=3", "song.ogg"}, "unknown option '--volume'"},
         RefusedCase{"UnknownShortOption", {"-x"}, "unknown option '-x'"},
-        RefusedCase{"SecondFile", {"one.ogg", "two.ogg"}, "one music file at most, but 'two.ogg' is a second one"},
+        RefusedCase{"EmptyNameAmongSeveral", {"one.ogg", ""}, "a file name cannot be empty"},
         RefusedCase{"GainWithoutValue", {"--gain"}, "--gain needs a value: a number from 0.25 to 64, or auto"},
         RefusedCase{"EmptyFileName", {""}, "a file name cannot be empty"},
         RefusedCase{"GainZero", {"--gain", "0"}, "--gain: '0' is not a number from 0.25 to 64, or auto"},
@@ -112,10 +120,25 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"ListenWithAMusicFile", {"--listen", "song.ogg"}, "--listen plays no music file, but 'song.ogg' is named"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(ShowCommandLine, TakesAnyNumberOfMusicInTheOrderGivenAndShuffle) {
+  const ShowCommand command = parse({"one.ogg", "--shuffle", "album", "--gain", "2", "list.m3u", "--", "-x.mp3"});
+  ASSERT_EQ(command.action, ShowAction::Show) << command.error;
+  EXPECT_EQ(command.music, (std::vector<std::string>{"one.ogg", "album", "list.m3u", "-x.mp3"}));
+  EXPECT_TRUE(command.request.musicNamed);
+  EXPECT_TRUE(command.request.shuffle);
+  EXPECT_EQ(command.request.gain, (GainSetting{false, 2.0f}));
+
+  const ShowCommand plain = parse({"song.ogg"});
+  EXPECT_EQ(plain.music, (std::vector<std::string>{"song.ogg"}));
+  EXPECT_FALSE(plain.request.shuffle);
+  EXPECT_TRUE(parse({}).music.empty());
+}
+
 TEST(ShowUsage, NamesTheSynopsisEveryOptionAndTheExitStatus) {
   const std::string usage = showUsageText();
-  EXPECT_EQ(usage.rfind("Usage: morvek [options] [MUSIC]\n", 0), 0u);
-  for (const char* word : {"--gain G", "--gain auto", "--listen", "--listen=SOURCE", "--list-sources", "--delay MS", "-h, --help",
+  EXPECT_EQ(usage.rfind("Usage: morvek [options] [MUSIC...]\n", 0), 0u);
+  for (const char* word : {"--shuffle", "--gain G", "--gain auto", "--listen", "--listen=SOURCE", "--list-sources",
+                           "--delay MS", "-h, --help", "--flash-limit",
                            "--version", "Exit status", MUSIC_FILE}) {
     EXPECT_NE(usage.find(word), std::string::npos) << word;
   }

@@ -4,13 +4,16 @@
 
 #include <algorithm>
 #include <deque>
+#include <functional>
 #include <iterator>
 #include <map>
+#include <numeric>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "app/RunSequence.h"
+#include "effect/FlashMeasure.h"
 
 namespace morvek {
 namespace {
@@ -41,6 +44,23 @@ struct FakeAudio final : AudioPlayer {
     log.push_back("replace " + name);
     return playable(name);
   }
+  MusicStatus playTrack(const std::string& name) override {
+    log.push_back("play track " + name);
+    return playable(name);
+  }
+  MusicStatus queueTrack(const std::string& name) override {
+    log.push_back("queue " + name);
+    return playable(name);
+  }
+  /// Each look takes the next entry; Playing once they are used up.
+  TrackProgress trackProgress() override {
+    if (progress.empty()) return TrackProgress::Playing;
+    const TrackProgress next = progress.front();
+    progress.pop_front();
+    if (next != TrackProgress::Playing) log.push_back(next == TrackProgress::Ended ? "ended" : "next started");
+    return next;
+  }
+  std::deque<TrackProgress> progress;
   MusicStatus playable(const std::string& name) const {
     if (name.ends_with(".txt")) return {false, "not a sound file the show can play"};
     return {true, {}};
@@ -48,6 +68,7 @@ struct FakeAudio final : AudioPlayer {
   void mute() override { log.push_back("mute"); }
   void startOutput() override { log.push_back("start"); }
   void playLooped() override { log.push_back("play"); }
+  void playOnce() override { log.push_back("play once"); }
   /// Each capture takes the next entry: a loudness put on bin 10, or a failed capture.
   bool captureSpectrum(SpectrumBuffer& spectrum) override {
     log.push_back("capture");
@@ -73,6 +94,7 @@ struct Script {
   int lateKeyFrame = -1;
   std::string throwIn;  //!< name of the display operation that raises DynamicError
   std::map<int, std::string> dropAfterFrame;  //!< a file dropped on the display after that frame
+  std::map<int, std::vector<std::string>> dropsAfterFrame;  //!< files dropped together after that frame
 };
 
 struct FakeConsole final : DisplayConsole {
@@ -121,6 +143,13 @@ struct FakeConsole final : DisplayConsole {
     std::string file = drop->second;
     script.dropAfterFrame.erase(drop);
     return file;
+  }
+  std::vector<std::string> droppedFiles() override {
+    const auto drop = script.dropsAfterFrame.find(frames);
+    if (drop == script.dropsAfterFrame.end()) return DisplayConsole::droppedFiles();
+    std::vector<std::string> files = drop->second;
+    script.dropsAfterFrame.erase(drop);
+    return files;
   }
 
   Log& log;
@@ -181,14 +210,33 @@ struct FakeMessageBox final : MessageBox {
     log.push_back("message [" + caption + "] " + text);
   }
   void note(const std::string& line) override { log.push_back("note " + line); }
+  void nowPlaying(const std::string& line) override { log.push_back("now " + line); }
   Log& log;
+};
+
+/// A folder is any name ending in "/", holding the tracks given for it; other names stand as they are.
+struct FakeFinder final : MusicFinder {
+  ExpandedMusic expand(const std::vector<std::string>& names) override {
+    ExpandedMusic music;
+    for (const std::string& name : names) {
+      if (const auto folder = folders.find(name); folder != folders.end()) {
+        for (const std::string& track : folder->second) music.tracks.push_back({name + track, track});
+      } else {
+        music.tracks.push_back({name, name});
+      }
+    }
+    music.problems = problems;
+    return music;
+  }
+  std::map<std::string, std::vector<std::string>> folders;
+  std::vector<std::string> problems;
 };
 
 class RunSequenceTest : public ::testing::Test {
  protected:
   void SetUp() override { FakeSurface::loudFrames.clear(); }
   int run() {
-    ShowPlatform platform{audio, toolkit, clock, dialog, messageBox};
+    ShowPlatform platform{audio, toolkit, clock, dialog, messageBox, &finder};
     return runShow(platform, {}, request);
   }
   std::size_t count(const std::string& entry) const { return std::count(log.begin(), log.end(), entry); }
@@ -204,6 +252,7 @@ class RunSequenceTest : public ::testing::Test {
   FakeToolkit toolkit{log, script};
   FakeDialog dialog{log};
   FakeMessageBox messageBox{log};
+  FakeFinder finder;
   ShowRequest request;
 };
 
@@ -406,6 +455,228 @@ TEST_F(RunSequenceTest, GainScalesEachFreshCaptureOnce) {
   script.keysAtFrame[2] = {kEscapeKey};
   run();
   EXPECT_EQ(FakeSurface::loudFrames, (std::vector<bool>{true, false}));
+}
+
+TEST_F(RunSequenceTest, FlashLimitHoldsBackTheSwingsBeyondSixInASecond) {
+  // Loud and silent in turn, every frame within the same millisecond: all in one second.
+  const auto changes = [&](bool limit) {
+    FakeSurface::loudFrames.clear();
+    request.flashLimit = limit;
+    audio.loudness = {};
+    for (int frame = 0; frame < 20; ++frame) audio.loudness.push_back(frame % 2 == 0 ? 5.0f : 0.0f);
+    script.keysAtFrame[20] = {kEscapeKey};
+    run();
+    const std::vector<bool>& lit = FakeSurface::loudFrames;
+    return std::inner_product(lit.begin() + 1, lit.end(), lit.begin(), 0, std::plus<>(), std::not_equal_to<>());
+  };
+  EXPECT_EQ(changes(false), 19);
+  const int limited = changes(true);
+  EXPECT_GT(limited, 0);
+  EXPECT_LE(limited, kFlashLimit);
+}
+
+/// The show of a list of named tracks.
+class ListShowTest : public RunSequenceTest {
+ protected:
+  void name(const std::vector<std::string>& files) {
+    request.musicNamed = true;
+    request.musicFile = files.front();
+    request.tracks.clear();
+    for (const std::string& file : files) request.tracks.push_back({file, file});
+  }
+  /// The entries that start with `prefix`, in order.
+  Log entries(const std::string& prefix) const {
+    Log found;
+    std::copy_if(log.begin(), log.end(), std::back_inserter(found),
+                 [&](const std::string& entry) { return entry.starts_with(prefix); });
+    return found;
+  }
+};
+
+TEST_F(ListShowTest, EachTrackPlaysOnceInOrderAndTheShowEndsAfterTheLastWasHeard) {
+  name({"a.ogg", "b.ogg", "c.ogg"});
+  audio.progress = {TrackProgress::Playing, TrackProgress::NextStarted, TrackProgress::NextStarted,
+                    TrackProgress::Playing, TrackProgress::Ended};
+  EXPECT_EQ(run(), 0);
+  EXPECT_THAT(entries("now "), ElementsAre("now track 1 of 3: a.ogg", "now track 2 of 3: b.ogg", "now track 3 of 3: c.ogg"));
+  EXPECT_THAT(entries("queue "), ElementsAre("queue b.ogg", "queue c.ogg")) << "nothing follows the last track";
+  EXPECT_EQ(count("play once"), 1u);
+  EXPECT_EQ(count("play"), 0u) << "a list is not looped";
+  EXPECT_EQ(count("update"), 5u);
+  EXPECT_THAT(Log(log.end() - 6, log.end()),
+              ElementsAre("ended", "close", "stop", "free", "release surface", "release console"));
+  // The first track is opened before the settings window, and plays once the display is there.
+  EXPECT_THAT((Log{"open a.ogg", "dialog", "start", "play once", "queue b.ogg", "now track 1 of 3: a.ogg", "capture"}),
+              IsSubsetOf(log));
+  const auto play = std::find(log.begin(), log.end(), "play once");
+  EXPECT_EQ(*(play - 1), "start");
+}
+
+TEST_F(ListShowTest, WithLoopTheListStartsAgainUntilEscape) {
+  name({"a.ogg", "b.ogg"});
+  dialog.chosen.loop = true;
+  audio.progress = {TrackProgress::NextStarted, TrackProgress::NextStarted, TrackProgress::NextStarted};
+  script.keysAtFrame[4] = {kEscapeKey};
+  EXPECT_EQ(run(), 0);
+  EXPECT_THAT(entries("now "), ElementsAre("now track 1 of 2: a.ogg", "now track 2 of 2: b.ogg",
+                                          "now track 1 of 2: a.ogg", "now track 2 of 2: b.ogg"));
+  EXPECT_THAT(entries("queue "), ElementsAre("queue b.ogg", "queue a.ogg", "queue b.ogg", "queue a.ogg"));
+  EXPECT_EQ(count("read 27"), 1u);
+}
+
+TEST_F(ListShowTest, RightAndNPlayTheNextTrackAtOnceAndAfterTheLastTheShowEnds) {
+  for (const int key : {kRightArrowKey, int{'n'}, int{'N'}}) {
+    log.clear();
+    name({"a.ogg", "b.ogg"});
+    script.keysAtFrame[1] = {key};
+    script.keysAtFrame[2] = {key};
+    EXPECT_EQ(run(), 0);
+    EXPECT_THAT(entries("play track "), ElementsAre("play track b.ogg")) << key;
+    EXPECT_THAT(entries("now "), ElementsAre("now track 1 of 2: a.ogg", "now track 2 of 2: b.ogg")) << key;
+    EXPECT_EQ(count("update"), 2u) << key;
+    EXPECT_EQ(count("close"), 1u) << key;
+  }
+}
+
+TEST_F(ListShowTest, LeftGoesBackWithinThreeSecondsOfATrackAndRestartsItLater) {
+  struct Case {
+    std::uint32_t pressedAt;  //!< b started at 10000
+    const char* played;
+  };
+  for (const Case& c : {Case{10000, "play track a.ogg"}, Case{12999, "play track a.ogg"},
+                        Case{13000, "play track b.ogg"}, Case{40000, "play track b.ogg"}}) {
+    log.clear();
+    name({"a.ogg", "b.ogg", "c.ogg"});
+    // a starts, frame 1, b starts after Right, frame 2 and then the Left it brings.
+    clock.script = {1000, 1000, 10000, c.pressedAt, c.pressedAt};
+    script.keysAtFrame[1] = {kRightArrowKey};
+    script.keysAtFrame[2] = {kLeftArrowKey};
+    script.keysAtFrame[3] = {kEscapeKey};
+    EXPECT_EQ(run(), 0);
+    EXPECT_THAT(entries("play track "), ElementsAre("play track b.ogg", c.played)) << c.pressedAt;
+  }
+}
+
+TEST_F(ListShowTest, POnTheFirstTrackRestartsIt) {
+  name({"a.ogg", "b.ogg"});
+  script.keysAtFrame[1] = {'p'};
+  script.keysAtFrame[2] = {kEscapeKey};
+  run();
+  EXPECT_THAT(entries("play track "), ElementsAre("play track a.ogg"));
+}
+
+TEST_F(ListShowTest, OtherKeysStillDoNothing) {
+  name({"a.ogg", "b.ogg"});
+  script.keysAtFrame[1] = {'a', ' ', 13, 'q'};
+  script.keysAtFrame[3] = {kEscapeKey};
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(count("update"), 3u);
+  EXPECT_THAT(entries("play track "), ElementsAre());
+}
+
+TEST_F(ListShowTest, ShuffleLeftRetracesWhatWasPlayed) {
+  name({"1.ogg", "2.ogg", "3.ogg", "4.ogg", "5.ogg"});
+  request.shuffle = true;
+  request.shuffleSeed = 12345;
+  script.keysAtFrame[1] = {kRightArrowKey, kRightArrowKey, kRightArrowKey, kLeftArrowKey, kLeftArrowKey,
+                           kLeftArrowKey};
+  script.keysAtFrame[2] = {kEscapeKey};
+  run();
+  const Log played = entries("now ");
+  ASSERT_EQ(played.size(), 7u);
+  // Back through the three skipped to, in reverse, to the first.
+  EXPECT_EQ(played[4], played[2]);
+  EXPECT_EQ(played[5], played[1]);
+  EXPECT_EQ(played[6], played[0]);
+  std::vector<std::string> firstFour(played.begin(), played.begin() + 4);
+  std::sort(firstFour.begin(), firstFour.end());
+  EXPECT_EQ(std::unique(firstFour.begin(), firstFour.end()), firstFour.end()) << "a track came twice in one pass";
+}
+
+TEST_F(ListShowTest, TracksThatCannotPlayAreSkippedWithOneLineEachAndLeaveTheCount) {
+  name({"a.txt", "b.ogg", "c.txt", "d.ogg"});
+  request.problems = {"skipped gone.ogg (line 2 of list.m3u): there is no such file"};
+  audio.progress = {TrackProgress::NextStarted, TrackProgress::Ended};
+  EXPECT_EQ(run(), 0);
+  EXPECT_THAT((Log{"open a.txt", "open b.ogg", "note skipped gone.ogg (line 2 of list.m3u): there is no such file",
+                   "note cannot play a.txt: not a sound file the show can play", "dialog", "queue c.txt",
+                   "note cannot play c.txt: not a sound file the show can play", "queue d.ogg",
+                   "now track 1 of 2: b.ogg", "next started", "now track 2 of 2: d.ogg", "ended"}),
+              IsSubsetOf(log));
+  EXPECT_EQ(entries("message ").size(), 0u) << "no box stops a show that goes on";
+}
+
+TEST_F(ListShowTest, WhenNoneCanPlayTheBoxNamesEachBeforeTheSettingsWindow) {
+  name({"a.txt", "b.txt"});
+  request.problems = {"skipped http://radio.example/ (line 1 of list.m3u): morvek plays files, not URLs"};
+  EXPECT_EQ(run(), 2);
+  EXPECT_THAT(log, ElementsAre("version", "initialise", "open a.txt", "open b.txt",
+                               "message [morvek] none of the named music can be played\n"
+                               "skipped http://radio.example/ (line 1 of list.m3u): morvek plays files, not URLs\n"
+                               "cannot play a.txt: not a sound file the show can play\n"
+                               "cannot play b.txt: not a sound file the show can play"));
+}
+
+TEST_F(ListShowTest, NamedMusicThatGaveNoTrackIsRefused) {
+  request.musicNamed = true;
+  request.musicFile = "empty/";
+  request.problems = {"no sound files in empty/"};
+  EXPECT_EQ(run(), 2);
+  EXPECT_THAT(log, ElementsAre("version", "initialise", "message [morvek] no sound files in empty/"));
+}
+
+TEST_F(ListShowTest, MusicThatEndsWithTracksLeftGoesOnWithTheNextThatPlays) {
+  name({"a.ogg", "b.txt", "c.ogg"});
+  // The player ended the music although c was queued (it could not start it in time).
+  audio.progress = {TrackProgress::Ended};
+  script.keysAtFrame[2] = {kEscapeKey};
+  EXPECT_EQ(run(), 0);
+  EXPECT_THAT(entries("now "), ElementsAre("now track 1 of 2: a.ogg", "now track 2 of 2: c.ogg"));
+  EXPECT_THAT(entries("play track "), ElementsAre("play track c.ogg"));
+}
+
+TEST_F(ListShowTest, FilesDroppedTogetherOnTheDefaultShowBecomeTheListAndPlayOnce) {
+  script.dropsAfterFrame[1] = {"x.ogg", "y.ogg"};
+  audio.progress = {TrackProgress::Playing, TrackProgress::NextStarted, TrackProgress::Ended};
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(count("replace x.ogg"), 0u);
+  EXPECT_THAT(entries("play track "), ElementsAre("play track x.ogg"));
+  EXPECT_THAT(entries("now "), ElementsAre("now track 1 of 2: x.ogg", "now track 2 of 2: y.ogg"));
+  EXPECT_EQ(log.back(), "release console");
+  EXPECT_EQ(count("close"), 1u);
+}
+
+TEST_F(ListShowTest, ADroppedFolderReplacesThePlayingList) {
+  name({"a.ogg", "b.ogg"});
+  finder.folders["album/"] = {"1.ogg", "2.ogg", "3.ogg"};
+  script.dropAfterFrame[1] = "album/";
+  script.keysAtFrame[2] = {kRightArrowKey};
+  script.keysAtFrame[3] = {kEscapeKey};
+  run();
+  EXPECT_THAT(entries("play track "), ElementsAre("play track album/1.ogg", "play track album/2.ogg"));
+  EXPECT_THAT(entries("now "), ElementsAre("now track 1 of 2: a.ogg", "now track 1 of 3: 1.ogg",
+                                          "now track 2 of 3: 2.ogg"));
+}
+
+TEST_F(ListShowTest, ADropOfNothingPlayableLeavesTheListPlaying) {
+  name({"a.ogg", "b.ogg"});
+  finder.problems = {"no sound files in pictures/"};
+  finder.folders["pictures/"] = {};
+  script.dropAfterFrame[1] = "pictures/";
+  script.keysAtFrame[2] = {kRightArrowKey};
+  script.keysAtFrame[3] = {kEscapeKey};
+  run();
+  EXPECT_EQ(count("note no sound files in pictures/"), 1u);
+  EXPECT_THAT(entries("play track "), ElementsAre("play track b.ogg"));
+}
+
+TEST_F(ListShowTest, ListeningHasNoCycle) {
+  request.endless = true;
+  clock.script = {1000, 1000, 121001, 500000, 0x10u};
+  script.keysAtFrame[5] = {kEscapeKey};
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(count("update"), 5u);
+  EXPECT_EQ(count("read 27"), 1u);
 }
 
 }  // namespace

@@ -151,6 +151,37 @@ TEST(TrackList, DroppingEveryTrackEndsEvenALoopedShow) {
   EXPECT_FALSE(list.next());
 }
 
+TEST(TrackList, UpcomingIsWhatNextMovesToAcrossPassesAndInShuffle) {
+  for (const TrackOrder order : {TrackOrder{}, TrackOrder{.loop = true}, TrackOrder{.shuffle = true, .loop = true, .seed = 9}}) {
+    TrackList list(tracksNamed(kFive), order);
+    for (int step = 0; step < 12; ++step) {
+      const Track* upcoming = list.upcoming();
+      const std::string expected = upcoming != nullptr ? upcoming->name : "(end)";
+      list.next();
+      EXPECT_EQ(list.ended() ? "(end)" : list.current()->name, expected) << step;
+    }
+  }
+}
+
+TEST(TrackList, AnUpcomingTrackThatCannotPlayIsDroppedAndTheOneAfterComesUp) {
+  TrackList list(tracksNamed({"a", "b", "c"}), {.loop = true});
+  ASSERT_EQ(list.upcoming()->name, "b");
+  list.dropUpcoming();
+  EXPECT_EQ(list.current()->name, "a");
+  EXPECT_EQ(list.upcoming()->name, "c");
+  EXPECT_EQ(list.count(), 2u);
+  EXPECT_THAT(playFor(list, 4), ElementsAre("a", "c", "a", "c"));
+}
+
+TEST(TrackList, DroppingTheOnlyUpcomingTrackOfALoopLetsTheCurrentOneFinish) {
+  TrackList list(tracksNamed({"only"}), {.loop = true});
+  ASSERT_EQ(list.upcoming()->name, "only");
+  list.dropUpcoming();
+  EXPECT_EQ(list.current()->name, "only");
+  EXPECT_EQ(list.upcoming(), nullptr);
+  EXPECT_FALSE(list.next());
+}
+
 TEST(TrackList, AnEmptyListHasEndedFromTheStart) {
   TrackList list({}, {.shuffle = true, .loop = true});
   EXPECT_TRUE(list.ended());
@@ -160,6 +191,7 @@ TEST(TrackList, AnEmptyListHasEndedFromTheStart) {
   EXPECT_FALSE(list.next());
   EXPECT_FALSE(list.dropCurrent());
   EXPECT_EQ(list.previous(0), PreviousStep::RestartCurrent);
+  EXPECT_EQ(list.upcoming(), nullptr);
 }
 
 TEST(TrackList, OneLoopedTrackRepeats) {

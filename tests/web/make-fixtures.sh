@@ -4,7 +4,8 @@
 # alternating.mp3 (one second of each, in turn). The page loops them. Beside them: long.mp3,
 # two hours of the loud sound at 8 kbit/s (one minute encoded once and repeated, since MP3
 # frames stand alone), empty.mp3, text.mp3 (words, not sound), quiet.mp3 (the loud sound
-# 30 dB down) and microphone.wav (alternating, as 16-bit PCM for the fake capture device).
+# 30 dB down), microphone.wav (alternating, as 16-bit PCM for the fake capture device) and
+# video.wav (alternating twice, four seconds of 16-bit PCM, for the page's video).
 # Usage: make-fixtures.sh OUTDIR
 set -euo pipefail
 
@@ -35,3 +36,5 @@ printf 'These are words, not sound.\n' > "$out/text.mp3"
 sox "$work/loud.wav" "$work/quiet.wav" gain -30
 lame --quiet -b 128 "$work/quiet.wav" "$out/quiet.mp3"
 sox "$work/alternating.wav" -b 16 "$out/microphone.wav"
+# The page's video: four seconds, loud and soft in turn, as 16-bit PCM (video.wav).
+sox "$work/alternating.wav" "$work/alternating.wav" -b 16 "$out/video.wav"

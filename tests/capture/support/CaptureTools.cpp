@@ -149,6 +149,21 @@ std::map<std::string, std::string> probeStream(const fs::path& file, const std::
   return values;
 }
 
+std::vector<ProbedChapter> probeChapters(const fs::path& file) {
+  const std::string text = mustRun("ffprobe -v error -show_entries chapter=start_time,end_time:chapter_tags=title "
+                                   "-of compact=p=0:nk=1 " + test::shellQuote(file.string()));
+  std::vector<ProbedChapter> chapters;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    const auto first = line.find('|');
+    const auto second = line.find('|', first + 1);
+    if (second == std::string::npos) throw std::runtime_error("ffprobe's chapter line is not understood: " + line);
+    chapters.push_back(ProbedChapter{std::stod(line.substr(0, first)),
+                                     std::stod(line.substr(first + 1, second - first - 1)), line.substr(second + 1)});
+  }
+  return chapters;
+}
+
 std::vector<std::uint32_t> decodeFrames(const fs::path& file) {
   const std::string bytes =
       mustRun("ffmpeg -v error -i " + test::shellQuote(file.string()) + " -map 0:v:0 -f rawvideo -pix_fmt bgr0 -");

@@ -80,6 +80,16 @@ void makeMp3(const std::filesystem::path& path, const std::vector<Passage>& pass
 std::map<std::string, std::string> probeStream(const std::filesystem::path& file, const std::string& type,
                                                const std::string& entries);
 
+/// A chapter as ffprobe reads it from a video file.
+struct ProbedChapter {
+  double startSeconds = 0.0;
+  double endSeconds = 0.0;
+  std::string title;
+};
+
+/// The file's chapters, in order.
+std::vector<ProbedChapter> probeChapters(const std::filesystem::path& file);
+
 /// Every video frame decoded to bgr0, as 0x00RRGGBB pixels, frame after frame.
 std::vector<std::uint32_t> decodeFrames(const std::filesystem::path& file);
 

@@ -129,6 +129,14 @@ void PulseServer::startPipeWire() {
   const std::vector<std::string> environment{
       std::string("PATH=") + (path != nullptr ? path : "/usr/bin:/bin"), "HOME=" + (dir_.path() / "home").string(),
       "XDG_RUNTIME_DIR=" + runtime.string(), "DBUS_SESSION_BUS_ADDRESS=unix:path=" + bus.string()};
+  // The session manager of the lab takes none of the machine's sound cards, cameras or
+  // Bluetooth devices: its only outputs are the null sinks of the tests.
+  const std::filesystem::path config = dir_.path() / "home" / ".config" / "wireplumber";
+  std::filesystem::create_directories(config / "main.lua.d");
+  std::filesystem::create_directories(config / "bluetooth.lua.d");
+  std::ofstream(config / "main.lua.d" / "51-lab.lua")
+      << "alsa_monitor.enabled = false\nv4l2_monitor.enabled = false\nlibcamera_monitor.enabled = false\n";
+  std::ofstream(config / "bluetooth.lua.d" / "51-lab.lua") << "bluez_monitor.enabled = false\n";
   const auto start = [&](std::vector<std::string> command, const std::string& log) {
     programs_.push_back(std::make_unique<LabProcess>(command, environment, dir_.path() / log));
   };
@@ -181,9 +189,14 @@ bool PulseServer::unloadSink(const std::string& name) {
 }
 
 bool PulseServer::setDefaultSink(const std::string& name) {
-  if (test::runCommand("timeout 5 pactl set-default-sink " + test::shellQuote(name)).exitCode != 0) return false;
-  // PipeWire's session manager takes the choice a moment later.
-  return waitFor([&] { return defaultSink() == name; }, kServerStarts);
+  // PipeWire's session manager takes the choice a moment later, and refuses it while it is
+  // still starting or has not seen the new sink yet: asked again until it holds.
+  return waitFor(
+      [&] {
+        test::runCommand("timeout 5 pactl set-default-sink " + test::shellQuote(name) + " 2>/dev/null");
+        return defaultSink() == name;
+      },
+      kServerStarts);
 }
 
 std::string PulseServer::monitorDescription(const std::string& sink) const {

@@ -1,0 +1,43 @@
+/// @file ChapterList.h
+/// @brief The video's chapters, one where each track starts, and the same as text for a video's description.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace morvek {
+
+/// One chapter; times are in sound frames at kSampleRate from the video's start.
+struct Chapter {
+  std::int64_t start = 0;
+  std::int64_t end = 0;  //!< where the next chapter starts, or the video's end
+  std::string title;
+
+  friend bool operator==(const Chapter&, const Chapter&) = default;
+};
+
+/// Where a track starts within one pass through the music, and its name.
+struct TrackMark {
+  std::int64_t start = 0;  //!< sound frames from the pass's start
+  std::string title;
+};
+
+/// The chapters of a video whose sound lasts `videoEnd` frames, made of passes through the
+/// music that each last `passFrames` and hold the tracks `pass` (ascending starts, the
+/// first at 0). A looped list starts its tracks again on every pass, so each start inside
+/// the video is a chapter; one cut off by the video's end is one too.
+std::vector<Chapter> chaptersWithin(std::span<const TrackMark> pass, std::int64_t passFrames, std::int64_t videoEnd);
+
+/// "0:00 First track\n3:41 Second track\n": each start rounded down to the second, so
+/// that following it never misses a track's first note; as hours, minutes and seconds
+/// (0:00:00) when the video lasts longer than an hour. Line breaks and other control
+/// characters in a title become spaces, so that every chapter stays one line.
+std::string chapterDescription(std::span<const Chapter> chapters, std::int64_t videoEnd);
+
+/// A track's name for its chapter: `title` when it holds more than spaces, else the file
+/// name of `path` without its extension ("03 Finale" for "album/03 Finale.flac").
+std::string trackTitle(const std::string& title, const std::string& path);
+
+}  // namespace morvek

@@ -1,0 +1,265 @@
+#include "effect/FlashLimiter.h"
+
+#include <algorithm>
+
+#include "effect/FramePainter.h"
+
+namespace morvek {
+
+namespace {
+
+/// A swing the limiter counts: smaller than the measure's by the noise's stray on both sides.
+constexpr double kCountedSwing = kFlashSwing - 2.0 * kNoiseLightMargin;
+/// Light this close to a swing's far extreme may, in the painted noise, be that extreme.
+constexpr double kFarReach = 2.0 * kNoiseLightMargin;
+constexpr int kLoudSteps = 255;  //!< levels 1/255 .. 255/255; 1/255 paints a black band
+
+/// Share of rows top .. top + height - 1 that lie in first .. end - 1.
+double coverOf(std::int32_t top, std::int32_t height, std::int32_t first, std::int32_t end) {
+  const std::int32_t overlap = std::min(top + height, end) - std::max(top, first);
+  return overlap > 0 ? static_cast<double>(overlap) / height : 0.0;
+}
+
+std::array<double, 256> noiseTable() {
+  // r mod 255 for r uniform over 0..32767: 0..127 come 129 times each, 128..254 128 times.
+  const std::array<double, 256>& grey = greyLuminance();
+  std::array<double, 256> table{};
+  for (int step = 0; step < 256; ++step) {
+    double sum = 0.0;
+    for (std::uint32_t k = 0; k < 255; ++k) sum += (k < 128 ? 129.0 : 128.0) * grey[noiseGrey(k, flashLevel(step))];
+    table[step] = sum / 32768.0;
+  }
+  return table;
+}
+
+int stepOf(float level) {
+  int step = std::clamp(static_cast<int>(level * 255.0f), 1, kLoudSteps);
+  while (step > 1 && flashLevel(step) > level) --step;
+  return step;
+}
+
+}  // namespace
+
+const std::array<double, 256>& noiseBandLuminance() {
+  static const std::array<double, 256> table = noiseTable();
+  return table;
+}
+
+FlashLimiter::FlashLimiter(std::int32_t width, std::int32_t height, bool painMode, const std::uint32_t* picture,
+                           std::int64_t ticksPerSecond)
+    : height_(height),
+      painMode_(painMode),
+      ticksPerSecond_(ticksPerSecond),
+      regions_(painMode ? FlashRegions::kCount : FlashRegions::kAcross),
+      swings_(static_cast<std::size_t>(regions_)),
+      rooms_(static_cast<std::size_t>(FlashRegions::kAcross)) {
+  const FlashRegions regions{width, height};
+  const FramePlan loud = loudPlan(height, kLevelCap, FramePlan{});
+  const FramePlan bar = softPlan(height, kSoftGrey);
+  for (int row = 0; row < FlashRegions::kAcross; ++row) {
+    loudCover_[row] = coverOf(regions.top(row), regions.regionHeight(), loud.bandStart, loud.bandEnd);
+    barCover_[row] = coverOf(regions.top(row), regions.regionHeight(), bar.bandStart, bar.bandEnd);
+  }
+  if (painMode) {
+    std::vector<std::uint32_t> shown(static_cast<std::size_t>(width) * height);
+    for (std::size_t i = 0; i < shown.size(); ++i) shown[i] = greyPixel(picture[i] >> 2);
+    pictureLight_ = regionLuminance(shown, regions);
+  }
+}
+
+FlashLimiter::Room FlashLimiter::roomOf(Swings& swings, std::int64_t tick) const {
+  const std::int64_t windowStart = tick - ticksPerSecond_;  // a second back: ticks after it are in it
+  while (swings.doneCount > 0 && swings.done[swings.doneFirst] <= windowStart) {
+    swings.doneFirst = static_cast<std::uint8_t>((swings.doneFirst + 1) % swings.done.size());
+    --swings.doneCount;
+  }
+  Room room;
+  if (swings.phase == Swings::Phase::Start) return room;  // the first swing can be none but the first
+  const int finished = swings.doneCount;
+  const int inSecond = finished + (swings.farTick > windowStart ? 1 : 0);
+  // Turning back starts a new swing; going on to the far extreme, or near it, dates the swing
+  // under way now, which brings it back into this second if it had left.
+  const bool mayTurn = inSecond < kFlashLimit;
+  const bool mayGoOn = finished < kFlashLimit;
+  if (swings.phase == Swings::Phase::Rising) {
+    if (!mayTurn) room.above = swings.far - kCountedSwing;
+    if (!mayGoOn) room.below = swings.far - kFarReach;
+  } else {
+    if (!mayTurn) room.below = swings.far + kCountedSwing;
+    if (!mayGoOn) room.above = swings.far + kFarReach;
+  }
+  return room;
+}
+
+void FlashLimiter::update(Swings& swings, double light, std::int64_t tick) const {
+  using Phase = Swings::Phase;
+  if (!swings.any) {
+    swings.any = true;
+    swings.low = swings.high = light;
+    return;
+  }
+  const auto turn = [&](Phase phase) {
+    if (swings.phase != Phase::Start) {
+      if (swings.doneCount == swings.done.size()) {
+        swings.doneFirst = static_cast<std::uint8_t>((swings.doneFirst + 1) % swings.done.size());
+        --swings.doneCount;
+      }
+      swings.done[(swings.doneFirst + swings.doneCount) % swings.done.size()] = swings.farTick;
+      ++swings.doneCount;
+    }
+    swings.phase = phase;
+    swings.far = light;
+    swings.farTick = tick;
+  };
+  switch (swings.phase) {
+    case Phase::Start:
+      if (light - swings.low >= kCountedSwing) {
+        turn(Phase::Rising);
+      } else if (swings.high - light >= kCountedSwing) {
+        turn(Phase::Falling);
+      } else {
+        swings.low = std::min(swings.low, light);
+        swings.high = std::max(swings.high, light);
+      }
+      return;
+    case Phase::Rising:
+      if (light <= swings.far - kCountedSwing) {
+        turn(Phase::Falling);
+        return;
+      }
+      if (light >= swings.far - kFarReach) swings.farTick = tick;
+      swings.far = std::max(swings.far, light);
+      return;
+    case Phase::Falling:
+      if (light >= swings.far + kCountedSwing) {
+        turn(Phase::Rising);
+        return;
+      }
+      if (light <= swings.far + kFarReach) swings.farTick = tick;
+      swings.far = std::min(swings.far, light);
+      return;
+  }
+}
+
+double FlashLimiter::rowLight(Kind kind, int step, int row) const {
+  return kind == Kind::Loud ? loudCover_[row] * noiseBandLuminance()[step] : barCover_[row] * greyLuminance()[step];
+}
+
+double FlashLimiter::lightOf(Kind kind, int step, int region) const {
+  const int row = painMode_ ? region / FlashRegions::kAcross : region;
+  switch (kind) {
+    case Kind::Loud:
+    case Kind::Bar: return rowLight(kind, step, row);
+    case Kind::Picture: return pictureLight_[region];
+    case Kind::Black: return 0.0;
+  }
+  return 0.0;
+}
+
+bool FlashLimiter::allowsFixed(Kind kind) const {
+  for (int region = 0; region < regions_; ++region) {
+    const int row = painMode_ ? region / FlashRegions::kAcross : region;
+    if (!rooms_[row].allows(lightOf(kind, 0, region))) return false;
+  }
+  return true;
+}
+
+std::pair<int, int> FlashLimiter::allowedSteps(Kind kind, int lastStep) const {
+  // Light grows with the step in every region row, so each bound is one binary search.
+  const auto underAll = [&](int step) {
+    for (int row = 0; row < FlashRegions::kAcross; ++row) {
+      if (!(rowLight(kind, step, row) < rooms_[row].below)) return false;
+    }
+    return true;
+  };
+  const auto overAll = [&](int step) {
+    for (int row = 0; row < FlashRegions::kAcross; ++row) {
+      if (!(rowLight(kind, step, row) > rooms_[row].above)) return false;
+    }
+    return true;
+  };
+  const int first = kind == Kind::Loud ? 1 : 0;
+  int low = first;
+  int high = lastStep + 1;  // first step that is not under all
+  while (low < high) {
+    const int middle = (low + high) / 2;
+    if (underAll(middle)) low = middle + 1; else high = middle;
+  }
+  const int last = low - 1;
+  low = first;
+  high = lastStep + 1;  // first step that is over all
+  while (low < high) {
+    const int middle = (low + high) / 2;
+    if (overAll(middle)) high = middle; else low = middle + 1;
+  }
+  return {low, last};
+}
+
+FramePlan FlashLimiter::planOf(Kind kind, int step, const FramePlan& wanted) const {
+  switch (kind) {
+    case Kind::Loud: return loudPlan(height_, flashLevel(step), wanted);
+    case Kind::Bar: return softPlan(height_, step);
+    case Kind::Picture: return softPlan(height_, kSoftGrey);
+    case Kind::Black: return silentPlan(height_);
+  }
+  return wanted;
+}
+
+FramePlan FlashLimiter::limit(const FramePlan& wanted, std::int64_t tick) {
+  // The room of a region row is that of its darkest-bound and brightest-bound region.
+  std::fill(rooms_.begin(), rooms_.end(), Room{});
+  for (int region = 0; region < regions_; ++region) {
+    const Room room = roomOf(swings_[region], tick);
+    Room& row = rooms_[painMode_ ? region / FlashRegions::kAcross : region];
+    row.above = std::max(row.above, room.above);
+    row.below = std::min(row.below, room.below);
+  }
+
+  Kind kind = Kind::Black;
+  int step = 0;
+  if (wanted.state == FrameState::LOUD) {
+    kind = Kind::Loud;
+    step = stepOf(wanted.level);
+  } else if (wanted.state == FrameState::SOFT) {
+    kind = painMode_ ? Kind::Picture : Kind::Bar;
+    step = kSoftGrey;
+  }
+
+  bool found = false;
+  if (kind == Kind::Loud || kind == Kind::Bar) {
+    const auto [first, last] = allowedSteps(kind, kind == Kind::Loud ? kLoudSteps : kSoftGrey);
+    if (first <= last) {
+      step = std::clamp(step, first, last);
+      found = true;
+    }
+  } else {
+    found = allowsFixed(kind);
+  }
+  if (!found) {
+    // The last frame's kind can always be shown again: the same light starts no swing and
+    // dates none later than it was. Within it, the step nearest the music's wish.
+    const bool wantsMore = wanted.state == FrameState::LOUD;
+    kind = lastKind_;
+    step = lastStep_;
+    if (kind == Kind::Loud || kind == Kind::Bar) {
+      const auto [first, last] = allowedSteps(kind, kind == Kind::Loud ? kLoudSteps : kSoftGrey);
+      if (first <= last) step = wantsMore ? last : first;
+    }
+  }
+
+  if (kind == Kind::Picture) {
+    for (int region = 0; region < regions_; ++region) update(swings_[region], pictureLight_[region], tick);
+  } else {
+    // Every region of a row takes the same light.
+    const int perRow = regions_ / FlashRegions::kAcross;
+    for (int row = 0; row < FlashRegions::kAcross; ++row) {
+      const double light = kind == Kind::Black ? 0.0 : rowLight(kind, step, row);
+      for (int region = row * perRow; region < (row + 1) * perRow; ++region) update(swings_[region], light, tick);
+    }
+  }
+  lastKind_ = kind;
+  lastStep_ = step;
+  return planOf(kind, step, wanted);
+}
+
+}  // namespace morvek

@@ -1,0 +1,202 @@
+// @file morvek-audio.js
+// @brief Web Audio for the show: the music or the microphone through the tap worklet, and what reached the speakers.
+
+import { morvekChoices } from './morvek-choices.js';
+
+// Web Audio: music or microphone -> tap worklet -> mute gain -> speakers. The music
+// streams through an <audio> element, so a long file plays as soon as its start is in.
+export const morvekAudio = {
+  context: null,
+  tap: null,
+  gain: null,
+  music: null,        // { element, source } now feeding the tap, or null
+  microphone: null,   // { stream, source } now feeding the tap, or null
+  muted: false,
+  playing: false,     // the show has started the music
+  blocks: [],         // what the tap posted and the show has not taken yet
+  maxBlocks: 256,     // about three seconds: older blocks are dropped while nobody takes them
+  // Why a file cannot be played, numbered as MusicProblem in WebAudioPlayer.cpp.
+  problems: { none: 0, missing: 1, folder: 2, empty: 3, notSound: 4, refused: 5 },
+
+  supported() {
+    if (typeof AudioContext === 'undefined' || typeof AudioWorkletNode === 'undefined') return false;
+    return document.createElement('audio').canPlayType('audio/mpeg') !== '';
+  },
+
+  async initialise(sampleRate, blockFrames) {
+    try {
+      this.context = new AudioContext({ sampleRate, latencyHint: 'interactive' });
+      await this.context.audioWorklet.addModule('morvek-tap.js');
+      this.tap = new AudioWorkletNode(this.context, 'morvek-tap', {
+        numberOfInputs: 1, numberOfOutputs: 1, outputChannelCount: [2],
+        channelCount: 2, channelCountMode: 'explicit', channelInterpretation: 'speakers',
+        processorOptions: { blockFrames },
+      });
+      this.tap.port.onmessage = (message) => {
+        this.blocks.push(message.data);
+        if (this.blocks.length > this.maxBlocks) this.blocks.shift();
+      };
+      this.gain = new GainNode(this.context);
+      this.tap.connect(this.gain).connect(this.context.destination);
+      return true;
+    } catch (error) {
+      this.context = null;
+      return false;
+    }
+  },
+
+  // The folder a name is looked for in, for people: the page's own address without its file.
+  folder() { return new URL('.', location.href).href; },
+
+  // A file on the server: is it there, and is there anything in it? Asks for its headers
+  // only, so that nothing is sent twice. A server that will not answer that leaves it to
+  // the <audio> element to find out.
+  async checkOnServer(url) {
+    try {
+      const response = await fetch(url, { method: 'HEAD', cache: 'no-store' });
+      if (response.status === 404) return this.problems.missing;
+      if (response.status === 405 || response.status === 501) return this.problems.none;
+      if (!response.ok) return this.problems.refused;
+      return response.headers.get('Content-Length') === '0' ? this.problems.empty : this.problems.none;
+    } catch (error) {
+      return this.problems.refused;
+    }
+  },
+
+  // A new element on `url`, ready to play, or why not.
+  loadElement(url) {
+    return new Promise((resolve) => {
+      const element = new Audio();
+      element.loop = true;
+      element.preload = 'auto';
+      const done = (problem) => {
+        element.oncanplay = null;
+        element.onerror = null;
+        if (problem !== this.problems.none) element.removeAttribute('src');
+        resolve({ element, problem });
+      };
+      element.oncanplay = () => done(this.problems.none);
+      element.onerror = () => done(this.problems.notSound);
+      element.src = url;
+      element.load();
+    });
+  },
+
+  // Makes `name` the music when it can be played, and says why not otherwise; the
+  // music that was there goes on untouched then. A chosen or dropped file by its
+  // name, anything else from the page's folder.
+  async open(name) {
+    if (!this.context) return this.problems.refused;
+    const chosen = morvekChoices.files.get(name);
+    let problem = this.problems.none;
+    if (chosen?.folder) problem = this.problems.folder;
+    else if (chosen && chosen.size === 0) problem = this.problems.empty;
+    else if (!chosen) problem = await this.checkOnServer(name);
+    if (problem !== this.problems.none) return problem;
+    const loaded = await this.loadElement(chosen ? chosen.url : name);
+    if (loaded.problem !== this.problems.none) return loaded.problem;
+    this.stopMicrophone();
+    this.dropMusic();
+    this.music = { element: loaded.element, source: new MediaElementAudioSourceNode(this.context, {
+      mediaElement: loaded.element }) };
+    this.music.source.connect(this.tap);
+    morvekChoices.showInput('file', name);
+    if (this.playing) this.playLooped();
+    return this.problems.none;
+  },
+
+  dropMusic() {
+    if (!this.music) return;
+    this.music.element.pause();
+    this.music.source.disconnect();
+    this.music.element.removeAttribute('src');
+    this.music.element.load();
+    this.music = null;
+  },
+
+  // The microphone instead of the music; nothing of it reaches the speakers.
+  // Returns a problem number: 0, or 5 refused, 1 no microphone.
+  async listen() {
+    if (!this.context) return this.problems.refused;
+    let stream;
+    try {
+      stream = await navigator.mediaDevices.getUserMedia({
+        audio: { echoCancellation: false, noiseSuppression: false, autoGainControl: false },
+      });
+    } catch (error) {
+      return error?.name === 'NotFoundError' || error?.name === 'OverconstrainedError'
+        ? this.problems.missing : this.problems.refused;
+    }
+    this.dropMusic();
+    this.stopMicrophone();
+    this.microphone = { stream, source: new MediaStreamAudioSourceNode(this.context, { mediaStream: stream }) };
+    this.microphone.source.connect(this.tap);
+    this.applyMute();
+    morvekChoices.showInput('microphone');
+    return this.problems.none;
+  },
+
+  stopMicrophone() {
+    if (!this.microphone) return;
+    this.microphone.source.disconnect();
+    for (const track of this.microphone.stream.getTracks()) track.stop();
+    this.microphone = null;
+    this.applyMute();
+  },
+
+  // The tap still needs a path to the speakers to be run, so silence is a gain of 0.
+  applyMute() {
+    if (this.gain) this.gain.gain.value = this.muted || this.microphone ? 0 : 1;
+  },
+
+  mute() {
+    this.muted = true;
+    this.applyMute();
+  },
+
+  // Called on the click or key that closed the settings window: the gesture browsers
+  // want before they let a page make a sound.
+  start() { this.context.resume().catch(() => {}); },
+
+  playLooped() {
+    this.playing = true;
+    if (!this.music) return;
+    this.music.element.currentTime = 0;
+    this.music.element.play().catch(() => {});
+  },
+
+  takeBlock(samples) {
+    const block = this.blocks.shift();
+    if (!block) return -1;
+    samples.set(block.samples.subarray(0, samples.length));
+    return block.frame;
+  },
+
+  // The browser's own figure for the sample that leaves the speaker now; older
+  // browsers only know the latency.
+  audibleSeconds() {
+    const context = this.context;
+    if (!context) return 0;
+    if (context.getOutputTimestamp) {
+      const stamp = context.getOutputTimestamp();
+      if (stamp.contextTime > 0 && stamp.performanceTime > 0) {
+        return stamp.contextTime + (performance.now() - stamp.performanceTime) / 1000;
+      }
+    }
+    return Math.max(0, context.currentTime - (context.outputLatency || 0) - context.baseLatency);
+  },
+
+  stop() {
+    this.playing = false;
+    this.music?.element.pause();
+  },
+
+  close() {
+    if (!this.context) return;
+    this.dropMusic();
+    this.stopMicrophone();
+    this.context.close().catch(() => {});
+    this.context = null;
+    this.blocks = [];
+  },
+};

@@ -1,0 +1,169 @@
+/// @file PageFrames.cpp
+/// @brief The page's video frames in WebAssembly: the FrameMaker of morvek-capture, fed with the sound the page
+/// decodes, and each frame scaled into the video's size as the capture scales it.
+///
+/// The page drives it from one loop on the main thread: it pushes sound until the next frame has all it hears
+/// (or the music has ended), then takes the frame. Nothing here waits or calls back.
+#include <emscripten/emscripten.h>
+
+#include <algorithm>
+#include <cassert>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "analysis/AnalysisWindow.h"
+#include "effect/FrequencyBins.h"
+#include "frames/FrameMaker.h"
+#include "frames/FramesError.h"
+#include "frames/ShowScaler.h"
+#include "frames/StreamedMusic.h"
+#include "picture/EmbeddedPicture.h"
+#include "picture/PictureDecoder.h"
+
+namespace morvek {
+namespace {
+
+/// The sound the page has pushed and the frames have not read yet, at kSampleRate, stereo.
+class PushedMusic : public MusicSource {
+ public:
+  std::size_t read(std::span<float> stereo) override {
+    const std::size_t frames = std::min(stereo.size() / 2, heldFrames());
+    // The page pushes what a frame hears before it is made: a gap before the end is our bug.
+    assert(frames > 0 || ended_);
+    std::copy_n(held_.begin() + static_cast<std::ptrdiff_t>(readAt_), frames * 2, stereo.begin());
+    readAt_ += frames * 2;
+    return frames;
+  }
+
+  /// A track heard once is never read again.
+  void rewind() override { assert(false); }
+
+  /// Room for `frames` more stereo frames at the end, valid until the next call.
+  float* space(std::size_t frames) {
+    // What has been read goes once it is as much as what is still held.
+    if (readAt_ > 0 && readAt_ >= held_.size() - readAt_) {
+      held_.erase(held_.begin(), held_.begin() + static_cast<std::ptrdiff_t>(readAt_));
+      readAt_ = 0;
+    }
+    reserved_ = held_.size();
+    held_.resize(held_.size() + frames * 2);
+    return held_.data() + reserved_;
+  }
+
+  /// `frames` of the room given by space() are filled.
+  void pushed(std::size_t frames) {
+    held_.resize(reserved_ + frames * 2);
+    pushedFrames_ += static_cast<std::int64_t>(frames);
+  }
+
+  void end() { ended_ = true; }
+  bool ended() const { return ended_; }
+  std::int64_t pushedFrames() const { return pushedFrames_; }
+
+ private:
+  std::size_t heldFrames() const { return (held_.size() - readAt_) / 2; }
+
+  std::vector<float> held_;
+  std::size_t readAt_ = 0;    //!< floats of held_ already read
+  std::size_t reserved_ = 0;  //!< floats of held_ before the room last given
+  std::int64_t pushedFrames_ = 0;
+  bool ended_ = false;
+};
+
+}  // namespace
+
+/// One video's frames, from the first to the last that carries the music.
+struct PageFrames {
+  PageFrames(FrameSize size, const FrameSettings& settings, const PictureBuffer& picture)
+      : size(size),
+        rate(settings.rate),
+        maker(music, settings, picture),
+        scaler(size),
+        scaled(size == kShowFrameSize ? 0 : static_cast<std::size_t>(size.width) * size.height, 0) {}
+
+  /// Sound frames pushed before the next frame can be made: what it and the test for the one
+  /// after it hear.
+  std::int64_t soundNeeded() const {
+    const std::int64_t next = maker.nextFrame();
+    return std::max(frameWindowStart(next, rate) + kFftSize, frameStartSample(next + 1, rate) + 1);
+  }
+
+  PushedMusic source;
+  StreamedMusic music{source, AfterTheTrack::Silence};
+  FrameSize size;
+  FrameRate rate;
+  FrameMaker maker;
+  ShowScaler scaler;
+  std::vector<std::uint32_t> scaled;  //!< the video's frame, bars black once and for all; empty at the show's size
+  const std::uint32_t* pixels = nullptr;
+  std::string error;
+};
+
+}  // namespace morvek
+
+using morvek::PageFrames;
+
+/// What morvekFramesNext() did.
+enum NextResult { kFrameMade = 1, kNoMoreFrames = 0, kSoundNeeded = 2, kFailed = -1 };
+
+extern "C" {
+
+/// A video of `width` x `height` (even sides) at `fpsNumerator` / `fpsDenominator` frames a second, with the
+/// gain as the page's control says it ("2", "auto"); null for a gain that is not one.
+EMSCRIPTEN_KEEPALIVE PageFrames* morvekFramesOpen(int width, int height, int fpsNumerator, int fpsDenominator,
+                                                  int painMode, const char* gain) {
+  using namespace morvek;
+  const std::optional<GainSetting> gainSetting = parseGain(gain);
+  if (!gainSetting || width < 2 || height < 2 || fpsNumerator <= 0 || fpsDenominator <= 0) return nullptr;
+  auto picture = std::make_unique<PictureBuffer>();
+  if (painMode != 0 && !loadPicture(embeddedPicture(), *picture)) return nullptr;
+  return new PageFrames(FrameSize{width, height},
+                        FrameSettings{FrameRate{fpsNumerator, fpsDenominator}, painMode != 0, *gainSetting}, *picture);
+}
+
+EMSCRIPTEN_KEEPALIVE void morvekFramesClose(PageFrames* frames) { delete frames; }
+
+/// Room for `count` interleaved stereo frames of sound at 44100 Hz, filled by the page and then pushed.
+EMSCRIPTEN_KEEPALIVE float* morvekFramesSoundSpace(PageFrames* frames, int count) {
+  return frames->source.space(static_cast<std::size_t>(count));
+}
+
+EMSCRIPTEN_KEEPALIVE void morvekFramesSoundPushed(PageFrames* frames, int count) {
+  frames->source.pushed(static_cast<std::size_t>(count));
+}
+
+/// The music has no more sound.
+EMSCRIPTEN_KEEPALIVE void morvekFramesSoundEnded(PageFrames* frames) { frames->source.end(); }
+
+/// Makes the next frame when the music carries it and its sound is there (NextResult).
+EMSCRIPTEN_KEEPALIVE int morvekFramesNext(PageFrames* frames) {
+  using namespace morvek;
+  try {
+    if (!frames->source.ended() && frames->source.pushedFrames() < frames->soundNeeded()) return kSoundNeeded;
+    if (!frames->maker.carriesMusic(frames->maker.nextFrame())) return kNoMoreFrames;
+    const std::int64_t frame = frames->maker.nextFrame();
+    const std::span<const std::uint32_t> show = frames->maker.makeNextFrame();
+    frames->music.forgetBefore(frameWindowStart(frame + 1, frames->rate));
+    if (frames->scaled.empty()) {
+      frames->pixels = show.data();
+    } else {
+      frames->scaler.scale(show.data(), frames->scaled.data(), frames->size.width);
+      frames->pixels = frames->scaled.data();
+    }
+    return kFrameMade;
+  } catch (const FramesError& error) {
+    frames->error = error.what();
+    return kFailed;
+  }
+}
+
+/// The frame last made: width * height pixels 0x00RRGGBB, little-endian in memory as B, G, R, 0.
+EMSCRIPTEN_KEEPALIVE const std::uint32_t* morvekFramesPixels(PageFrames* frames) { return frames->pixels; }
+
+/// Why morvekFramesNext() failed, for people.
+EMSCRIPTEN_KEEPALIVE const char* morvekFramesError(PageFrames* frames) { return frames->error.c_str(); }
+
+}  // extern "C"

@@ -1,0 +1,57 @@
+// @file video-sound.test.mjs
+// @brief The page video's sound before the frames hear it, under node: an MP3's encoder silence as its LAME tag
+// gives it, and the conversion of the music's rate to the frames' 44100 Hz (a ramp stays a ramp, and pieces of any
+// size give what the whole gives).
+// Environment: MORVEK_WEB_FIXTURES (make-fixtures.sh's files).
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { RateConverter } from '../../src/web/page/morvek-video.js';
+import { mp3Trim } from '../../src/web/page/morvek-music-trim.js';
+
+const fixture = (name) => join(process.env.MORVEK_WEB_FIXTURES, name);
+
+test('an MP3 from lame is trimmed of its encoder delay and decoder delay, and of its padding', () => {
+  // loud.mp3: four seconds at 44100 Hz; lame's delay is 576 frames, the decoder's 529.
+  assert.deepEqual(mp3Trim(readFileSync(fixture('loud.mp3'))), { skip: 576 + 529, length: 4 * 44100 });
+});
+
+test('files that are no MP3 with a LAME tag are not trimmed', () => {
+  for (const name of ['video.wav', 'text.mp3', 'empty.mp3']) assert.equal(mp3Trim(readFileSync(fixture(name))), null, name);
+});
+
+const ramp = (count, scale) => Float32Array.from({ length: count }, (_, i) => i * scale);
+
+function convertInPieces(rate, left, right, sizes) {
+  const converter = new RateConverter(rate);
+  const out = [];
+  for (let start = 0, piece = 0; start < left.length; piece += 1) {
+    const end = Math.min(left.length, start + sizes[piece % sizes.length]);
+    out.push(...converter.convert(left.subarray(start, end), right.subarray(start, end)));
+    start = end;
+  }
+  return [...out, ...converter.finish()];
+}
+
+test('at 44100 Hz the sound is only interleaved', () => {
+  assert.deepEqual([...new RateConverter(44100).convert(ramp(4, 1), ramp(4, -1))], [0, -0, 1, -1, 2, -2, 3, -3]);
+});
+
+for (const rate of [48000, 22050, 8000, 96000]) {
+  test(`from ${rate} Hz a ramp stays a ramp, piece by piece as in one`, () => {
+    const left = ramp(rate, 1 / rate);      // one second, 0 to 1
+    const right = ramp(rate, -1 / rate);
+    const converter = new RateConverter(rate);
+    const whole = [...converter.convert(left, right), ...converter.finish()];
+    assert.equal(whole.length / 2, 44100, 'frames for a second');
+    for (let frame = 0; frame < whole.length / 2; frame += 997) {
+      const expected = Math.min(frame / 44100, (rate - 1) / rate);  // the last frame is held after the end
+      assert.ok(Math.abs(whole[2 * frame] - expected) < 1e-5, `frame ${frame}: ${whole[2 * frame]}`);
+      assert.equal(whole[2 * frame + 1], -whole[2 * frame]);
+    }
+    const pieces = convertInPieces(rate, left, right, [1, 1000, 7, 4096]);
+    assert.equal(pieces.length, whole.length);
+    for (let i = 0; i < whole.length; i += 1) assert.ok(Math.abs(pieces[i] - whole[i]) < 1e-6, `value ${i}`);
+  });
+}

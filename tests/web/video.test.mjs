@@ -1,0 +1,226 @@
+// @file video.test.mjs
+// @brief The page's video in headless chromium: the file it offers, its frames against morvek-capture's, cancel,
+// music that is not sound, and VP9 in WebM where H.264 is refused.
+//
+// Environment: MORVEK_WEB_DIR (the built page), MORVEK_WEB_FIXTURES (make-fixtures.sh's files),
+// MORVEK_CAPTURE (the native morvek-capture, for the reference frames).
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { mkdtempSync, rmSync, existsSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { startServer, launchBrowser, waitForState } from './support/harness.mjs';
+
+const kWidth = 1024;
+const kHeight = 768;
+const kFps = 30;
+const kSeconds = 4;  // video.wav
+
+let server;
+let browser;
+let work;
+
+before(async () => {
+  server = await startServer({ webDir: process.env.MORVEK_WEB_DIR, fixturesDir: process.env.MORVEK_WEB_FIXTURES,
+                               referenceFile: '/dev/null' });
+  browser = await launchBrowser();
+  work = mkdtempSync(join(tmpdir(), 'morvek-video-'));
+});
+
+after(async () => {
+  await browser?.close();
+  await server?.close();
+  if (work) rmSync(work, { recursive: true, force: true });
+});
+
+const fixture = (name) => join(process.env.MORVEK_WEB_FIXTURES, name);
+
+/// A fresh page on the loud music, its settings window up; `beforeLoad` runs in it before its scripts.
+async function withPage(body, beforeLoad = null) {
+  const page = await browser.newPage();
+  try {
+    if (beforeLoad) await page.addInitScript(beforeLoad);
+    await page.goto(server.url('loud'));
+    await waitForState(page, 'settings');
+    await body(page);
+  } finally {
+    await page.close();
+  }
+}
+
+/// Chooses `file` as the visitor would, then presses "make a video…" at `size` and `fps`.
+async function makeVideo(page, file, { size = '1024x768', fps = String(kFps) } = {}) {
+  await page.setInputFiles('#music-file', fixture(file));
+  await page.selectOption('#video-size', size);
+  await page.selectOption('#video-fps', fps);
+  await page.click('#make-video');
+}
+
+function waitForVideo(page, timeout = 60000) {
+  return page.waitForFunction(() => ['done', 'cancelled', 'failed'].includes(document.body.dataset.video), null,
+                              { timeout }).then(() => page.evaluate(() => document.body.dataset.video));
+}
+
+/// Takes the offered video as the browser's download, into the test's folder.
+async function download(page) {
+  const [offered] = await Promise.all([page.waitForEvent('download'), page.click('#video-download')]);
+  const path = join(work, offered.suggestedFilename());
+  await offered.saveAs(path);
+  return { name: offered.suggestedFilename(), path };
+}
+
+function probe(path) {
+  const json = execFileSync('ffprobe', ['-v', 'error', '-count_frames', '-show_entries',
+                                        'stream=codec_type,codec_name,profile,width,height,nb_read_frames,r_frame_rate:format=format_name,duration',
+                                        '-of', 'json', path]);
+  return JSON.parse(json);
+}
+
+/// The files left in the page's private folder.
+function privateFiles(page) {
+  return page.evaluate(async () => {
+    const root = await navigator.storage.getDirectory();
+    const folder = await root.getDirectoryHandle('morvek-videos', { create: true });
+    const names = [];
+    for await (const name of folder.keys()) names.push(name);
+    return names;
+  });
+}
+
+// FNV-1a over each pixel's B, G and R (its low 24 bits, little-endian), one figure a frame: the same sum in the
+// page and here.
+function frameHashes(bytes, width, height) {
+  const pixels = width * height;
+  const aligned = bytes.byteOffset % 4 === 0 ? bytes : Uint8Array.from(bytes);
+  const words = new Uint32Array(aligned.buffer, aligned.byteOffset, aligned.byteLength / 4);
+  const hashes = [];
+  for (let start = 0; start + pixels <= words.length; start += pixels) {
+    let hash = 0x811c9dc5;
+    for (let i = start; i < start + pixels; i += 1) hash = Math.imul(hash ^ (words[i] & 0xffffff), 0x01000193);
+    hashes.push(hash >>> 0);
+  }
+  return hashes;
+}
+
+// In the page before its scripts: every frame handed to VideoFrame as pixels, hashed as frameHashes does.
+function recordFrames() {
+  window.morvekTestFrames = [];
+  const Original = window.VideoFrame;
+  window.VideoFrame = function VideoFrame(data, init) {
+    if (ArrayBuffer.isView(data) && init?.format === 'BGRX') {
+      const words = new Uint32Array(data.buffer, data.byteOffset, data.byteLength / 4);
+      let hash = 0x811c9dc5;
+      for (let i = 0; i < words.length; i += 1) hash = Math.imul(hash ^ (words[i] & 0xffffff), 0x01000193);
+      window.morvekTestFrames.push(hash >>> 0);
+    }
+    return new Original(data, init);
+  };
+  window.VideoFrame.prototype = Original.prototype;
+}
+
+test('a 4-second WAV at 1024 x 768, 30 fps gives an MP4 of H.264 High and Opus as long as the music, to the frame',
+     () => withPage(async (page) => {
+  await makeVideo(page, 'video.wav');
+  assert.equal(await waitForVideo(page), 'done');
+  assert.equal(await page.evaluate(() => document.body.dataset.videoProgress), '1');
+  const video = await download(page);
+  assert.equal(video.name, 'video.mp4');
+  const { streams, format } = probe(video.path);
+  assert.match(format.format_name, /mp4/);
+  const picture = streams.find((stream) => stream.codec_type === 'video');
+  const sound = streams.find((stream) => stream.codec_type === 'audio');
+  assert.equal(picture.codec_name, 'h264');
+  assert.equal(picture.profile, 'High');
+  assert.deepEqual([picture.width, picture.height, picture.r_frame_rate], [kWidth, kHeight, `${kFps}/1`]);
+  assert.equal(Number(picture.nb_read_frames), kSeconds * kFps);
+  assert.equal(sound.codec_name, 'opus');
+  assert.ok(Math.abs(Number(format.duration) - kSeconds) < 0.05, `lasts ${format.duration} s`);
+}));
+
+for (const { mode, captureOptions } of [{ mode: 'noise', captureOptions: [] },
+                                         { mode: 'picture', captureOptions: ['--pain'] }]) {
+  test(`the page's frames before encoding are bit-identical to morvek-capture --lossless in ${mode} mode`,
+       () => withPage(async (page) => {
+    const capture = process.env.MORVEK_CAPTURE;
+    assert.ok(capture && existsSync(capture), `morvek-capture is built at ${capture}`);
+    const reference = join(work, 'reference.mkv');
+    execFileSync(capture, ['--lossless', ...captureOptions, '--seconds', 'track', '--fps', String(kFps),
+                           fixture('video.wav'), reference], { stdio: 'ignore' });
+    const raw = execFileSync('ffmpeg', ['-v', 'error', '-i', reference, '-f', 'rawvideo', '-pix_fmt', 'bgr0', '-'],
+                             { maxBuffer: 1 << 30 });
+    const expected = frameHashes(raw, kWidth, kHeight);
+    assert.equal(expected.length, kSeconds * kFps);
+
+    // The settings window's picture-mode box, as the visitor ticks it.
+    if (captureOptions.includes('--pain')) await page.click('#settings [data-id="1006"]');
+    await makeVideo(page, 'video.wav');
+    assert.equal(await waitForVideo(page), 'done');
+    const made = await page.evaluate(() => window.morvekTestFrames);
+    assert.equal(made.length, expected.length);
+    const first = made.findIndex((hash, frame) => hash !== expected[frame]);
+    assert.equal(first, -1, `frame ${first} differs from the capture's`);
+  }, recordFrames));
+}
+
+test('with no music chosen the page\'s own MP3 is rendered, named after it, trimmed to the capture\'s frames',
+     () => withPage(async (page) => {
+  const reference = join(work, 'own.mkv');
+  execFileSync(process.env.MORVEK_CAPTURE, ['--lossless', '--seconds', 'track', '--fps', String(kFps),
+                                            fixture('loud.mp3'), reference], { stdio: 'ignore' });
+  const captured = Number(probe(reference).streams.find((stream) => stream.codec_type === 'video').nb_read_frames);
+  await page.click('#make-video');
+  assert.equal(await waitForVideo(page), 'done');
+  const video = await download(page);
+  assert.equal(video.name, 'noise004_040930_.mp4');
+  const { streams } = probe(video.path);
+  assert.deepEqual(streams.map((stream) => stream.codec_name).sort(), ['h264', 'opus']);
+  assert.equal(Number(streams.find((stream) => stream.codec_type === 'video').nb_read_frames), captured);
+}));
+
+test('cancel mid-render stops at once, offers nothing and leaves nothing in the private folder',
+     () => withPage(async (page) => {
+  await makeVideo(page, 'long.mp3');
+  await page.waitForFunction(() => Number(document.body.dataset.videoProgress) > 0, null, { timeout: 30000 });
+  const pressed = Date.now();
+  await page.click('#video-cancel');
+  assert.equal(await waitForVideo(page, 5000), 'cancelled');
+  assert.ok(Date.now() - pressed < 2000, `stopped ${Date.now() - pressed} ms after cancel`);
+  assert.equal(await page.isVisible('#video-download'), false);
+  assert.deepEqual(await privateFiles(page), []);
+}));
+
+test('a file that is not sound fails with a line that names it, and the show still starts',
+     () => withPage(async (page) => {
+  await makeVideo(page, 'text.mp3');
+  assert.equal(await waitForVideo(page), 'failed');
+  assert.match(await page.textContent('#video-status'), /text\.mp3 cannot be decoded/);
+  assert.deepEqual(await privateFiles(page), []);
+  await page.keyboard.press('Enter');
+  await waitForState(page, 'running');
+}));
+
+test('where H.264 is refused the video is VP9 and Opus in WebM', () => withPage(async (page) => {
+  await makeVideo(page, 'video.wav', { size: '720p' });
+  assert.equal(await waitForVideo(page), 'done');
+  const video = await download(page);
+  assert.equal(video.name, 'video.webm');
+  const { streams, format } = probe(video.path);
+  assert.match(format.format_name, /webm|matroska/);
+  assert.deepEqual(streams.map((stream) => stream.codec_name).sort(), ['opus', 'vp9']);
+  const picture = streams.find((stream) => stream.codec_type === 'video');
+  assert.deepEqual([picture.width, picture.height], [1280, 720]);
+  assert.equal(Number(picture.nb_read_frames), kSeconds * kFps);
+}, () => {
+  const original = VideoEncoder.isConfigSupported.bind(VideoEncoder);
+  VideoEncoder.isConfigSupported = async (config) => (config.codec.startsWith('avc1')
+    ? { supported: false, config } : original(config));
+}));
+
+test('a browser without WebCodecs says so in a line, and the show still starts', () => withPage(async (page) => {
+  await makeVideo(page, 'video.wav');
+  assert.equal(await waitForVideo(page), 'failed');
+  assert.match(await page.textContent('#video-status'), /no WebCodecs/);
+  await page.keyboard.press('Enter');
+  await waitForState(page, 'running');
+}, () => { delete window.VideoEncoder; }));
