@@ -249,15 +249,11 @@ std::unique_ptr<ListPlayer> runFrames(ShowPlatform& platform, const RunSettings&
   return nullptr;
 }
 
-/// The named music as a list whose current track is open and ready to play; nullopt after the
-/// refusal box when none of it can be played.
-std::optional<TrackList> openNamedMusic(ShowPlatform& platform, const ShowRequest& request) {
-  std::vector<Track> tracks = request.tracks;
-  if (tracks.empty() && request.problems.empty()) {
-    tracks.push_back({request.musicFile, request.musicFile.substr(request.musicFile.find_last_of('/') + 1)});
-  }
+/// `tracks` as a list in the request's order whose current track is open and ready to play;
+/// each track that cannot be played is added to `refusals` and left out. Ended when none can.
+TrackList openFirstPlayable(ShowPlatform& platform, const ShowRequest& request, std::vector<Track> tracks,
+                            std::vector<std::string>& refusals) {
   TrackList list(std::move(tracks), {request.shuffle, false, request.shuffleSeed});
-  std::vector<std::string> refusals = request.problems;
   while (!list.ended()) {
     const Track& track = *list.current();
     const MusicStatus status = platform.audio.openStream(track.path);
@@ -265,12 +261,34 @@ std::optional<TrackList> openNamedMusic(ShowPlatform& platform, const ShowReques
     refusals.push_back(cannotPlay(track.path, status));
     list.dropCurrent();
   }
+  return list;
+}
+
+/// The named music as a list whose current track is open and ready to play; nullopt after the
+/// refusal box when none of it can be played.
+std::optional<TrackList> openNamedMusic(ShowPlatform& platform, const ShowRequest& request) {
+  std::vector<Track> tracks = request.tracks;
+  if (tracks.empty() && request.problems.empty()) {
+    tracks.push_back({request.musicFile, request.musicFile.substr(request.musicFile.find_last_of('/') + 1)});
+  }
+  std::vector<std::string> refusals = request.problems;
+  TrackList list = openFirstPlayable(platform, request, std::move(tracks), refusals);
   // A file the user named is what they came for; silence would look like a broken show.
   if (list.ended()) {
     platform.messageBox.show(refusalText(refusals), kErrorCaption);
     return std::nullopt;
   }
   for (const std::string& refusal : refusals) platform.messageBox.note(refusal);
+  return list;
+}
+
+/// The music chosen beside the settings window as a list ready to play, each track that cannot
+/// be played said in one line; nullopt when none can, and the music opened before plays on.
+std::optional<TrackList> openChosenMusic(ShowPlatform& platform, const ShowRequest& request) {
+  std::vector<std::string> refusals;
+  TrackList list = openFirstPlayable(platform, request, request.tracks, refusals);
+  for (const std::string& refusal : refusals) platform.messageBox.note(refusal);
+  if (list.ended()) return std::nullopt;
   return list;
 }
 
@@ -307,6 +325,9 @@ int runShow(ShowPlatform& platform, std::span<const std::uint8_t> pictureFile, c
 
   try {
     if (platform.settingsDialog.run(settings) == 0) return kExitCancelled;
+    // Music chosen beside the settings window (the page's file input, or a drop on it) lasts as
+    // named music does: each track once, in order, and then the show ends.
+    if (!namedMusic && !request.tracks.empty()) namedMusic = openChosenMusic(platform, request);
     if (!settings.sound) audio.mute();
 
     // Created in this order and released in reverse as the scope ends, on every path.

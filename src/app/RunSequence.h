@@ -50,7 +50,9 @@ struct ShowRequest {
   GainSetting gain;         //!< applied to every fresh capture
   bool flashLimit = false;  //!< keep every frame within the flash limit (FlashLimiter)
   /// The named music as tracks, for a show that lasts the music: each track once, in order;
-  /// empty with `musicNamed` stands for `musicFile` alone. Unused without `musicNamed`.
+  /// empty with `musicNamed` stands for `musicFile` alone. Without `musicNamed` these are the
+  /// tracks a settings window lets the user choose beside it (the page's), read after it closes;
+  /// one that cannot be played is said in a line, and with none the music opened before plays.
   std::vector<Track> tracks{};
   std::vector<std::string> problems{};  //!< what of the named music could not become a track, one line each
   bool shuffle = false;               //!< lists play in a random order, a new one each pass

@@ -24,18 +24,6 @@ namespace {
 /// A playlist larger than this is not a list someone wrote or a player saved.
 constexpr std::uintmax_t kLargestPlaylistBytes = 16u << 20;
 
-constexpr std::array<std::string_view, 10> kSoundExtensions = {"mp3", "ogg", "oga", "opus", "flac",
-                                                                "wav", "mod", "xm",  "s3m",  "it"};
-
-std::string lowerExtension(std::string_view name) {
-  const std::size_t dot = name.rfind('.');
-  if (dot == std::string_view::npos || dot == 0 || name.find('/', dot) != std::string_view::npos) return {};
-  std::string extension(name.substr(dot + 1));
-  std::transform(extension.begin(), extension.end(), extension.begin(),
-                 [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; });
-  return extension;
-}
-
 std::string fileNameOf(const std::string& path) { return fs::path(path).filename().string(); }
 
 /// The walk over one call's arguments: where it is, and what it has found.
@@ -167,16 +155,6 @@ class Expansion {
 };
 
 }  // namespace
-
-bool isSoundFileName(std::string_view name) {
-  const std::string extension = lowerExtension(name);
-  return std::find(kSoundExtensions.begin(), kSoundExtensions.end(), extension) != kSoundExtensions.end();
-}
-
-bool isPlaylistName(std::string_view name) {
-  const std::string extension = lowerExtension(name);
-  return extension == "m3u" || extension == "m3u8";
-}
 
 ExpandedMusic expandMusicArguments(const std::vector<std::string>& arguments) {
   Expansion expansion;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/MusicFinder.h"
+#include "app/MusicNames.h"
 #include "app/TrackList.h"
 
 namespace morvek {
@@ -26,12 +27,5 @@ class DiskMusicFinder final : public MusicFinder {
  public:
   ExpandedMusic expand(const std::vector<std::string>& names) override { return expandMusicArguments(names); }
 };
-
-/// Whether a file name ends in one of the extensions of the sound formats morvek is tested
-/// with (mp3 ogg oga opus flac wav mod xm s3m it), in any case.
-bool isSoundFileName(std::string_view name);
-
-/// Whether a file name ends in .m3u or .m3u8, in any case.
-bool isPlaylistName(std::string_view name);
 
 }  // namespace morvek

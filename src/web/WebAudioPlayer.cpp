@@ -19,7 +19,14 @@ EM_ASYNC_JS(int, webAudioInitialise, (int sampleRate, int blockFrames), {
   return (await morvekAudio.initialise(sampleRate, blockFrames)) ? 1 : 0;
 });
 /// Returns a MusicProblem.
-EM_ASYNC_JS(int, webAudioOpen, (const char* fileName), { return await morvekAudio.open(UTF8ToString(fileName)); });
+EM_ASYNC_JS(int, webAudioOpen, (const char* fileName, int once), {
+  return await morvekAudio.open(UTF8ToString(fileName), once !== 0);
+});
+/// Returns a MusicProblem.
+EM_ASYNC_JS(int, webAudioQueue, (const char* fileName), { return await morvekAudio.queue(UTF8ToString(fileName)); });
+/// Returns a TrackProgress.
+EM_JS(int, webAudioTakeTrackState, (), { return morvekAudio.takeTrackState(); });
+EM_JS(void, webAudioPlayOnce, (), { morvekAudio.playOnce(); });
 /// Returns a MusicProblem: none, Missing for no microphone, Refused for no permission.
 EM_ASYNC_JS(int, webAudioListen, (), { return await morvekAudio.listen(); });
 /// Leaves the folder names are looked for in, as people read it, for takePageText().
@@ -90,9 +97,23 @@ MusicStatus WebAudioPlayer::openStream(const std::string& fileName) {
 
 MusicStatus WebAudioPlayer::replaceMusic(const std::string& fileName) { return open(fileName, "it"); }
 
-MusicStatus WebAudioPlayer::open(const std::string& fileName, const std::string& subject) {
+MusicStatus WebAudioPlayer::playTrack(const std::string& fileName) { return open(fileName, "it", true); }
+
+MusicStatus WebAudioPlayer::queueTrack(const std::string& fileName) {
   if (!contextOpen_) return {false, "this browser gives the page no sound"};
-  const auto problem = static_cast<MusicProblem>(webAudioOpen(fileName.c_str()));
+  const auto problem = static_cast<MusicProblem>(webAudioQueue(fileName.c_str()));
+  if (problem != MusicProblem::None) return {false, musicReason(problem, fileName, "it")};
+  return {true, {}};
+}
+
+TrackProgress WebAudioPlayer::trackProgress() {
+  if (!contextOpen_ || !inputOpen_ || listening_) return TrackProgress::Playing;
+  return static_cast<TrackProgress>(webAudioTakeTrackState());
+}
+
+MusicStatus WebAudioPlayer::open(const std::string& fileName, const std::string& subject, bool once) {
+  if (!contextOpen_) return {false, "this browser gives the page no sound"};
+  const auto problem = static_cast<MusicProblem>(webAudioOpen(fileName.c_str(), once ? 1 : 0));
   if (problem != MusicProblem::None) return {false, musicReason(problem, fileName, subject)};
   inputOpen_ = true;
   listening_ = false;
@@ -123,6 +144,10 @@ void WebAudioPlayer::startOutput() {
 
 void WebAudioPlayer::playLooped() {
   if (inputOpen_) webAudioPlayLooped();
+}
+
+void WebAudioPlayer::playOnce() {
+  if (inputOpen_) webAudioPlayOnce();
 }
 
 void WebAudioPlayer::takeTappedBlocks() {

@@ -14,8 +14,9 @@
 
 namespace morvek {
 
-/// The page's audio graph is music (a looping <audio> element) or a microphone -> tap
-/// worklet -> mute gain -> speakers.
+/// The page's audio graph is music (an <audio> element: looped, or a list's track played
+/// once, with the next one loaded to follow it) or a microphone -> tap worklet -> mute gain
+/// -> speakers.
 /// The worklet posts what it passes on to the main thread, where the page keeps it
 /// until the next capture moves it into the sample history. Blocks are timed on the
 /// audio context's own clock and the moment heard comes from the browser's output
@@ -35,25 +36,26 @@ class WebAudioPlayer final : public AudioPlayer {
   void initialise() override;
   MusicStatus openStream(const std::string& fileName) override;
   MusicStatus replaceMusic(const std::string& fileName) override;
-  // The page plays no list yet: a track is the music, played as one file is.
-  MusicStatus playTrack(const std::string& fileName) override { return replaceMusic(fileName); }
-  MusicStatus queueTrack(const std::string&) override { return {false, "the page plays one file at a time"}; }
-  TrackProgress trackProgress() override { return TrackProgress::Playing; }
+  /// Plays `fileName` from its start at once, once, in place of what plays.
+  MusicStatus playTrack(const std::string& fileName) override;
+  /// Loads `fileName`, to follow the music the moment the page's <audio> element says it ended.
+  MusicStatus queueTrack(const std::string& fileName) override;
+  TrackProgress trackProgress() override;
   /// The microphone in place of the music, until a file replaces it; nothing of it is
   /// played. When it cannot be had, whatever fed the show goes on.
   MusicStatus listenToMicrophone();
   void mute() override;
   void startOutput() override;
   void playLooped() override;
-  void playOnce() override { playLooped(); }
+  void playOnce() override;
   bool captureSpectrum(SpectrumBuffer& spectrum) override;
   void frameShown() override;
   void stop() override;
   void free() override;
 
  private:
-  /// Makes `fileName` the music; a reason starts with `subject` ("it", or the file's name).
-  MusicStatus open(const std::string& fileName, const std::string& subject);
+  /// Makes `fileName` the music, looped or `once`; a reason starts with `subject` ("it", or the file's name).
+  MusicStatus open(const std::string& fileName, const std::string& subject, bool once = false);
   /// Moves the blocks the tap has posted since the last capture into the history.
   void takeTappedBlocks();
   static std::uint64_t pageMicros();

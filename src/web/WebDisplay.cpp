@@ -62,11 +62,19 @@ void WebConsole::update() {
 
 bool WebConsole::key() { return open_ && webShowKeyWaiting() != 0; }
 
-Key WebConsole::read() { return Key{webShowReadKey()}; }
+Key WebConsole::read() {
+  // The page reports the DOM's key codes; the show knows the arrows as every console reports them.
+  constexpr int kDomLeftArrow = 37;
+  constexpr int kDomRightArrow = 39;
+  const int code = webShowReadKey();
+  if (code == kDomLeftArrow) return Key{kLeftArrowKey};
+  if (code == kDomRightArrow) return Key{kRightArrowKey};
+  return Key{code};
+}
 
-std::optional<std::string> WebConsole::droppedFile() {
-  if (!open_) return std::nullopt;
-  return takeChosenFile();
+std::vector<std::string> WebConsole::droppedFiles() {
+  if (!open_) return {};
+  return takeChosenGroup();
 }
 
 void WebConsole::close() {

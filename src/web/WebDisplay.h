@@ -30,8 +30,9 @@ class WebConsole final : public DisplayConsole {
   void update() override;
   bool key() override;
   Key read() override;
-  /// A file the visitor dropped on the page since the last frame.
-  std::optional<std::string> droppedFile() override;
+  /// What the visitor dropped together on the page since the last frame: files, or folders
+  /// as their names and a slash, for WebMusicFinder.
+  std::vector<std::string> droppedFiles() override;
   void close() override;
 
  private:

@@ -15,12 +15,21 @@ EM_JS(void, webOutgoingCopy, (char* text, int size), {
   stringToUTF8(morvekPage.outgoing, text, size);
   morvekPage.outgoing = "";
 });
-EM_JS(int, webTakeChosenFile, (), {
-  const name = morvekChoices.take();
-  if (name === null) return 0;
-  morvekPage.outgoing = name;
-  return 1;
-});
+EM_JS(void, webNowPlaying, (const char* line), { morvekChoices.showTrack(UTF8ToString(line)); });
+EM_JS(int, webTakeChosenGroup, (), { return morvekChoices.takeGroup(); });
+EM_JS(int, webListChosenFolder, (const char* folder), { return morvekChoices.listFolder(UTF8ToString(folder)); });
+/// Leaves entry `index` of the page's outgoing list for takePageText().
+EM_JS(void, webOutgoingListItem, (int index), { morvekPage.outgoing = morvekPage.outgoingList[index] ?? ""; });
+
+/// The `count` names the page's last call left in morvekPage.outgoingList.
+std::vector<std::string> takePageList(int count) {
+  std::vector<std::string> names;
+  for (int i = 0; i < count; ++i) {
+    webOutgoingListItem(i);
+    names.push_back(takePageText());
+  }
+  return names;
+}
 }  // namespace
 
 std::uint32_t WebClock::milliseconds() {
@@ -41,9 +50,12 @@ std::string takePageText() {
   return text;
 }
 
-std::optional<std::string> takeChosenFile() {
-  if (webTakeChosenFile() == 0) return std::nullopt;
-  return takePageText();
+void WebMessageBox::nowPlaying(const std::string& line) { webNowPlaying(line.c_str()); }
+
+std::vector<std::string> takeChosenGroup() { return takePageList(webTakeChosenGroup()); }
+
+std::vector<std::string> chosenFolderFiles(const std::string& folder) {
+  return takePageList(webListChosenFolder(folder.c_str()));
 }
 
 void reportExit(int exitCode) { webReportExit(exitCode); }

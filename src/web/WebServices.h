@@ -7,6 +7,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace morvek {
 
@@ -20,17 +21,22 @@ class WebMessageBox final : public MessageBox {
  public:
   void show(const std::string& text, const std::string& caption) override;
   void note(const std::string& line) override;
-  /// The page has no list yet, so nothing says which track plays.
-  void nowPlaying(const std::string&) override {}
+  /// Beside the settings window and in the status line under the show.
+  void nowPlaying(const std::string& line) override;
 };
 
 /// The text the page's last call left in morvekPage.outgoing, taken out; how the page
 /// hands strings over without asking the runtime for an allocator of its own.
 std::string takePageText();
 
-/// The oldest file the visitor chose or dropped and the show has not taken yet, by the
-/// name the page's audio knows it under.
-std::optional<std::string> takeChosenFile();
+/// The names of the oldest music the visitor chose or dropped together and the show has not
+/// taken yet, as the page's audio knows them; a dropped folder is its name and a slash
+/// ("Album/"). Empty when nothing waits.
+std::vector<std::string> takeChosenGroup();
+
+/// The names of the files in the dropped folder `folder` ("Album/") and its subfolders,
+/// each with the folder's name before it ("Album/Disc 2/01 Intro.mp3"), in no order.
+std::vector<std::string> chosenFolderFiles(const std::string& folder);
 
 /// Sets the page's final state ("ended", "cancelled" or "failed") and its line from the exit code.
 void reportExit(int exitCode);

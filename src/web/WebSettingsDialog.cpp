@@ -4,7 +4,9 @@
 
 #include <cassert>
 #include <optional>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "app/SettingsDialogLogic.h"
 #include "app/SettingsDialogTemplate.h"
@@ -57,6 +59,7 @@ EM_JS(int, webGainParameter, (), {
   morvekPage.outgoing = text;
   return 1;
 });
+EM_JS(int, webShuffleParameter, (), { return morvekChoices.shuffleParameter() ? 1 : 0; });
 EM_JS(void, webSetGainControl, (const char* text), { morvekChoices.setGainControl(UTF8ToString(text)); });
 
 void showState(const SettingsDialogModel& model) {
@@ -121,15 +124,28 @@ int WebSettingsDialog::run(RunSettings& settings) {
 }
 
 void WebSettingsDialog::takeChosenFiles() {
-  while (const std::optional<std::string> file = takeChosenFile()) {
-    const MusicStatus status = audio_.replaceMusic(*file);
-    if (!status.playable) messageBox_.note(cannotPlay(*file, status));
+  for (std::vector<std::string> group = takeChosenGroup(); !group.empty(); group = takeChosenGroup()) {
+    ExpandedMusic music = finder_.expand(group);
+    for (const std::string& problem : music.problems) messageBox_.note(problem);
+    // The first track that can play is heard at once, as a chosen file always was; the rest
+    // wait for OK, when the show plays them as a list.
+    auto first = music.tracks.begin();
+    for (; first != music.tracks.end(); ++first) {
+      const MusicStatus status = audio_.replaceMusic(first->path);
+      if (status.playable) break;
+      messageBox_.note(cannotPlay(first->path, status));
+    }
+    if (first != music.tracks.end()) request_.tracks.assign(first, music.tracks.end());
   }
 }
 
 void WebSettingsDialog::listenToMicrophone() {
   const MusicStatus status = audio_.listenToMicrophone();
-  if (!status.playable) messageBox_.note("cannot listen to a microphone: " + status.reason);
+  if (!status.playable) {
+    messageBox_.note("cannot listen to a microphone: " + status.reason);
+    return;
+  }
+  request_.tracks.clear();  // the show starts with what the visitor picked last
 }
 
 // The control offers only values the show takes, so anything else is the page's bug.
@@ -138,6 +154,11 @@ void WebSettingsDialog::takeGain() {
   const std::optional<GainSetting> gain = parseGain(takePageText());
   assert(gain);
   if (gain) request_.gain = *gain;
+}
+
+void applyShuffleParameter(ShowRequest& request) {
+  request.shuffle = webShuffleParameter() != 0;
+  request.shuffleSeed = std::random_device{}();  // a new order on every visit, as on every run of the desktop show
 }
 
 void applyGainParameter(ShowRequest& request, MessageBox& messageBox) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "app/MessageBox.h"
+#include "app/MusicFinder.h"
 #include "app/RunSequence.h"
 #include "app/SettingsDialog.h"
 #include "web/WebAudioPlayer.h"
@@ -11,15 +12,16 @@
 namespace morvek {
 
 /// Draws the window in the page and feeds the user's keys and clicks to the shared
-/// dialog model; run() waits for them without holding the page. A file chosen or
-/// dropped meanwhile becomes the music at once, and the microphone the input, so
-/// the show starts with what the visitor picked last.
+/// dialog model; run() waits for them without holding the page. Music chosen or
+/// dropped meanwhile (a file, several, a folder) becomes the request's tracks, its first
+/// playable track the music at once; the microphone instead clears them. So the show
+/// starts with what the visitor picked last, and lasts the chosen music.
 class WebSettingsDialog final : public SettingsDialog {
  public:
   /// `request` is the one the show runs with: its gain is set from the page's control
-  /// on OK, before the show reads it for the frames.
-  WebSettingsDialog(WebAudioPlayer& audio, MessageBox& messageBox, ShowRequest& request)
-      : audio_(audio), messageBox_(messageBox), request_(request) {}
+  /// on OK, and its tracks as the visitor chooses, before the show reads them.
+  WebSettingsDialog(WebAudioPlayer& audio, MessageBox& messageBox, MusicFinder& finder, ShowRequest& request)
+      : audio_(audio), messageBox_(messageBox), finder_(finder), request_(request) {}
 
   int run(RunSettings& settings) override;
 
@@ -30,11 +32,15 @@ class WebSettingsDialog final : public SettingsDialog {
 
   WebAudioPlayer& audio_;
   MessageBox& messageBox_;
+  MusicFinder& finder_;
   ShowRequest& request_;
 };
 
 /// The URL's gain for `request`, and the page's control set to match; a value the show
 /// cannot take leaves the default gain and a line in the page.
 void applyGainParameter(ShowRequest& request, MessageBox& messageBox);
+
+/// The URL's ?shuffle for `request`: lists then play in a random order, a new one each visit.
+void applyShuffleParameter(ShowRequest& request);
 
 }  // namespace morvek

@@ -1,9 +1,11 @@
 /// @file main.cpp
-/// @brief The web page's entry: the browser adapters and the URL's gain, the show run once, and how it ended.
+/// @brief The web page's entry: the browser adapters and the URL's gain and shuffle, the show run once, and how it
+/// ended.
 #include "app/RunSequence.h"
 #include "picture/EmbeddedPicture.h"
 #include "web/WebAudioPlayer.h"
 #include "web/WebDisplay.h"
+#include "web/WebMusicFinder.h"
 #include "web/WebServices.h"
 #include "web/WebSettingsDialog.h"
 
@@ -16,10 +18,12 @@ int main() {
     WebAudioPlayer audio;
     WebDisplayToolkit display;
     // The settings window sets the gain from its control on OK; the show reads it as the frames begin.
+    WebMusicFinder musicFinder;
     ShowRequest request;
     applyGainParameter(request, messageBox);
-    WebSettingsDialog settingsDialog(audio, messageBox, request);
-    ShowPlatform platform{audio, display, clock, settingsDialog, messageBox};
+    applyShuffleParameter(request);
+    WebSettingsDialog settingsDialog(audio, messageBox, musicFinder, request);
+    ShowPlatform platform{audio, display, clock, settingsDialog, messageBox, &musicFinder};
     exitCode = runShow(platform, embeddedPicture(), request);
   }  // the audio context and the canvas are gone before the page says so
   reportExit(exitCode);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/FolderOrder.h"
 #include "files/MusicArguments.h"
 
 namespace morvek {
@@ -47,6 +48,20 @@ class MusicArgumentsTest : public ::testing::Test {
 
   fs::path root_;
 };
+
+// The page has its dropped folders as lists of paths and orders them by soundFilesInFolderOrder:
+// a folder must come out the same from the disk and from the list of its files.
+TEST_F(MusicArgumentsTest, AFolderWalkedOnTheDiskIsInTheOrderThePageGivesItsListOfPaths) {
+  const std::vector<std::string> files{"b/2.mp3", "a.mp3", "b/10.mp3", "B 1/x.ogg", "b/c/1.flac", "b/c 2/0.wav",
+                                       "10.mp3", "b/.d/1.mp3", "cover.jpg", "b/Z.mp3", "b/a/9.mp3"};
+  for (const std::string& file : files) write("top/" + file);
+  std::vector<std::string> walked;
+  for (const Track& track : expandMusicArguments({at("top")}).tracks) {
+    walked.push_back(fs::relative(track.path, at("top")).string());
+  }
+  EXPECT_EQ(walked, soundFilesInFolderOrder(files));
+  EXPECT_EQ(walked.size(), 9u);
+}
 
 TEST_F(MusicArgumentsTest, AFolderIsItsSoundFilesInNaturalOrderThenItsSubfolders) {
   for (const char* name : {"10 ten.mp3", "2 two.OGG", "1 one.flac", "cover.jpg", "notes.txt", ".hidden.mp3",

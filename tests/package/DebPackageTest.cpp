@@ -166,12 +166,18 @@ TEST(DebPackageTest, UnpackedProgramsReportTheProjectVersionWithoutADisplay) {
   }
 }
 
-/// The arguments of a desktop entry's Exec line for one opened file, as a file manager
-/// passes them: split at spaces (the entry quotes nothing), %f replaced by the file.
-std::vector<std::string> execArguments(const std::string& exec, const fs::path& file) {
+/// The arguments of a desktop entry's Exec line for the opened files, as a file manager
+/// passes them: split at spaces (the entry quotes nothing), %F replaced by every file.
+std::vector<std::string> execArguments(const std::string& exec, const std::vector<fs::path>& files) {
   std::vector<std::string> arguments;
   std::istringstream words(exec);
-  for (std::string word; words >> word;) arguments.push_back(word == "%f" ? file.string() : word);
+  for (std::string word; words >> word;) {
+    if (word == "%F") {
+      for (const fs::path& file : files) arguments.push_back(file.string());
+    } else {
+      arguments.push_back(word);
+    }
+  }
   return arguments;
 }
 
@@ -186,20 +192,23 @@ TEST_F(UnpackedShowTest, LoudMusicLightsTheNoiseBandAndEscapeEndsWith0) {
   endWithEscape(show, window);
 }
 
-TEST_F(UnpackedShowTest, FileOpenedThroughTheDesktopEntryIsTheMusicShown) {
+TEST_F(UnpackedShowTest, FilesOpenedThroughTheDesktopEntryAreTheListShown) {
   const UnpackedPackage unpacked;
   // Elsewhere than the show's folder, with a space in its name, and no default file beside it.
   const TempDir music;
   const fs::path song = music / "Some Song.mp3";
+  const fs::path other = music / "Other Song.mp3";
   fs::copy_file(e2e::makeMp3("synth 30 whitenoise vol 0.8"), song);
+  fs::copy_file(e2e::makeMp3("synth 30 whitenoise vol 0.8"), other);
   const std::string exec = desktopEntryValue(readFile(unpacked / (std::string("usr/share/") + kDesktopEntryPath)), "Exec");
-  std::vector<std::string> arguments = execArguments(exec, song);
+  std::vector<std::string> arguments = execArguments(exec, {song, other});
   ASSERT_GE(arguments.size(), 2u) << exec;
   const fs::path program = unpacked / "usr/bin" / arguments.front();
   arguments.erase(arguments.begin());
   e2e::ShowProcess show(dir.path(), environment, program, arguments);
   const std::string window = startShow(show);
   expectFrame(e2e::Frame::kNoiseBand);
+  EXPECT_EQ(show.standardOutput(), "track 1 of 2: Some Song.mp3\n");
   endWithEscape(show, window);
 }
 

@@ -104,8 +104,8 @@ TEST_F(InstallTest, DesktopEntryStartsTheInstalledShowWithTheOpenedFileAndNamesT
   const std::string program = exec.substr(0, exec.find(' '));
   ASSERT_FALSE(program.empty()) << entry;
   EXPECT_TRUE(isExecutableByAll(prefix / "bin" / program)) << exec;
-  // A file manager hands over one file, and the show takes one.
-  EXPECT_TRUE(exec.ends_with(" %f")) << exec;
+  // A file manager hands over every file selected, and the show plays them as a list.
+  EXPECT_TRUE(exec.ends_with(" %F")) << exec;
   EXPECT_EQ(desktopEntryValue(entry, "Terminal"), "false");
   const std::string icon = desktopEntryValue(entry, "Icon");
   ASSERT_FALSE(icon.empty()) << entry;
@@ -135,7 +135,7 @@ TEST_F(InstallTest, EveryTypeTheEntryOpensIsOneTheMimeDatabaseKnows) {
 TEST_F(InstallTest, EntryOpensEveryTestedFormatThatAFileManagerNamesByItsExtension) {
   const std::string entry = readFile(prefix / "share" / kDesktopEntryPath);
   const std::vector<std::string> opened = desktopEntryList(desktopEntryValue(entry, "MimeType"));
-  for (const char* extension : {"mp3", "ogg", "oga", "opus", "flac", "wav", "mod", "xm", "it", "s3m"}) {
+  for (const char* extension : {"mp3", "ogg", "oga", "opus", "flac", "wav", "mod", "xm", "it", "s3m", "m3u", "m3u8"}) {
     const std::set<std::string> types = mimeTypesOfExtension(kMimeDatabase, extension);
     ASSERT_FALSE(types.empty()) << "no type for *." << extension;
     EXPECT_TRUE(std::any_of(types.begin(), types.end(), [&](const std::string& type) {

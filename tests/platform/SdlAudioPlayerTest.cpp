@@ -222,5 +222,75 @@ TEST(SdlAudioPlayer, WithoutADeviceAFileIsStillCheckedButNothingReplacesTheMusic
   player.free();
 }
 
+/// Polls the player as the show does once a frame until it reports something other than
+/// Playing, or `timeout` passes; Playing then.
+TrackProgress nextProgress(SdlAudioPlayer& player, std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (const TrackProgress progress = player.trackProgress(); progress != TrackProgress::Playing) return progress;
+    std::this_thread::sleep_for(16ms);
+  }
+  return TrackProgress::Playing;
+}
+
+TEST(SdlAudioPlayer, AQueuedTrackFollowsTheCurrentOneAndTheMusicEndsAfterTheLast) {
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  SdlLibrary sdl;
+  e2e::TempDir dir;
+  const auto wav = [&](const std::string& name, const std::string& synth) {
+    const std::filesystem::path path = dir / name;
+    test::runCommand("sox -n -r 44100 -c 2 -t wav " + test::shellQuote(path.string()) + " " + synth);
+    return path.string();
+  };
+  // 2153.3 Hz is bin 100, 5383.3 Hz bin 250: the spectrum tells which track sounds.
+  const std::string first = wav("first.wav", "synth 0.5 sine 2153.32 vol 0.5");
+  const std::string second = wav("second.wav", "synth 0.7 sine 5383.3 vol 0.5");
+  SdlAudioPlayer player;
+  ASSERT_TRUE(player.isExpectedEngine());
+  player.initialise();
+  ASSERT_TRUE(player.openStream(first).playable);
+  player.startOutput();
+  player.playOnce();
+  ASSERT_TRUE(player.queueTrack(second).playable);
+  EXPECT_EQ(player.queueTrack((dir / "gone.wav").string()).reason, "gone.wav is not in " + dir.path().string());
+
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_EQ(nextProgress(player, 2s), TrackProgress::NextStarted);
+  EXPECT_GT(std::chrono::steady_clock::now() - started, 300ms) << "the first track was cut short";
+  std::this_thread::sleep_for(300ms);
+  SpectrumBuffer spectrum{};
+  ASSERT_TRUE(player.captureSpectrum(spectrum));
+  EXPECT_EQ(std::max_element(spectrum.begin(), spectrum.end()) - spectrum.begin(), 250) << "the queued track sounds";
+  EXPECT_EQ(nextProgress(player, 2s), TrackProgress::Ended) << "nothing was queued after the second track";
+  EXPECT_EQ(player.trackProgress(), TrackProgress::Ended);
+  player.stop();
+  player.free();
+}
+
+TEST(SdlAudioPlayer, PlayingATrackForgetsTheQueuedOneAndTheFramesFollowItAtOnce) {
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  SdlLibrary sdl;
+  e2e::TempDir dir;
+  const std::filesystem::path loud = e2e::makeMp3("synth 10 sine 2153.32 vol 0.5");
+  const std::filesystem::path silent = dir / "silent.wav";
+  test::runCommand("sox -n -r 44100 -c 2 -t wav " + test::shellQuote(silent.string()) + " synth 0.3 sine 440 vol 0");
+  SdlAudioPlayer player;
+  ASSERT_TRUE(player.isExpectedEngine());
+  player.initialise();
+  ASSERT_TRUE(player.openStream(loud.string()).playable);
+  player.startOutput();
+  player.playOnce();
+  ASSERT_TRUE(player.queueTrack(loud.string()).playable);
+  std::this_thread::sleep_for(500ms);
+  ASSERT_TRUE(player.playTrack(silent.string()).playable);
+  // The loud blocks still in the device are not shown once the listener has moved on.
+  SpectrumBuffer spectrum{};
+  ASSERT_TRUE(player.captureSpectrum(spectrum));
+  EXPECT_LT(*std::max_element(spectrum.begin(), spectrum.end()), 0.01f);
+  EXPECT_EQ(nextProgress(player, 2s), TrackProgress::Ended) << "the track queued before must not follow";
+  player.stop();
+  player.free();
+}
+
 }  // namespace
 }  // namespace morvek

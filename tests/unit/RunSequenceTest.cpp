@@ -195,10 +195,12 @@ struct FakeDialog final : SettingsDialog {
   int run(RunSettings& settings) override {
     log.push_back("dialog");
     if (throws) throw DynamicError("no display");
+    if (whileOpen) whileOpen();
     settings = chosen;
     return result;
   }
   Log& log;
+  std::function<void()> whileOpen;  //!< what the user does beside the window, as the page's choices
   RunSettings chosen;
   int result = 1;
   bool throws = false;
@@ -677,6 +679,54 @@ TEST_F(ListShowTest, ListeningHasNoCycle) {
   EXPECT_EQ(run(), 0);
   EXPECT_EQ(count("update"), 5u);
   EXPECT_EQ(count("read 27"), 1u);
+}
+
+}  // namespace
+}  // namespace morvek
+
+namespace morvek {
+namespace {
+
+/// Music the page's visitor chooses beside the settings window: the request's tracks, set while it is open.
+class ChosenMusicTest : public RunSequenceTest {
+ protected:
+  void chooseWhileOpen(const std::vector<std::string>& files) {
+    dialog.whileOpen = [this, files] {
+      for (const std::string& file : files) request.tracks.push_back({file, file});
+    };
+  }
+  /// The log's entries that are among `wanted`, in the order they came: equal to `wanted` when
+  /// those steps happened in that order, once each.
+  Log stepsAmong(const Log& wanted) const {
+    Log found;
+    std::copy_if(log.begin(), log.end(), std::back_inserter(found),
+                 [&](const std::string& entry) { return std::find(wanted.begin(), wanted.end(), entry) != wanted.end(); });
+    return found;
+  }
+};
+
+TEST_F(ChosenMusicTest, IsAListThatPlaysEachTrackOnceAndEndsTheShow) {
+  chooseWhileOpen({"a.ogg", "notes.txt", "b.ogg"});
+  audio.progress = {TrackProgress::Playing, TrackProgress::NextStarted, TrackProgress::Ended};
+  EXPECT_EQ(run(), 0);
+  const Log steps{"open noise004_040930_.mp3", "dialog", "open a.ogg", "start", "play once", "queue notes.txt",
+                  "note cannot play notes.txt: not a sound file the show can play", "queue b.ogg",
+                  "now track 1 of 2: a.ogg", "next started", "now track 2 of 2: b.ogg", "ended", "close"};
+  EXPECT_EQ(stepsAmong(steps), steps);
+  EXPECT_EQ(count("play"), 0u) << "no cycle of the page's own music";
+  EXPECT_EQ(count("update"), 3u);
+}
+
+TEST_F(ChosenMusicTest, ThatCannotPlayIsSaidAndThePagesOwnMusicPlaysInItsCycle) {
+  chooseWhileOpen({"notes.txt"});
+  script.keysAtFrame[2] = {kEscapeKey};
+  EXPECT_EQ(run(), 0);
+  const Log steps{"dialog", "open notes.txt", "note cannot play notes.txt: not a sound file the show can play",
+                  "start", "play", "read 27"};
+  EXPECT_EQ(stepsAmong(steps), steps);
+  EXPECT_EQ(count("play once"), 0u);
+  EXPECT_EQ(count("message [morvek] cannot play notes.txt: not a sound file the show can play"), 0u)
+      << "no box: the visitor can choose again";
 }
 
 }  // namespace

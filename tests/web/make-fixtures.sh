@@ -4,8 +4,9 @@
 # alternating.mp3 (one second of each, in turn). The page loops them. Beside them: long.mp3,
 # two hours of the loud sound at 8 kbit/s (one minute encoded once and repeated, since MP3
 # frames stand alone), empty.mp3, text.mp3 (words, not sound), quiet.mp3 (the loud sound
-# 30 dB down), microphone.wav (alternating, as 16-bit PCM for the fake capture device) and
-# video.wav (alternating twice, four seconds of 16-bit PCM, for the page's video).
+# 30 dB down), microphone.wav (alternating, as 16-bit PCM for the fake capture device),
+# video.wav (alternating twice, four seconds of 16-bit PCM, for the page's video), and
+# one.mp3, two.mp3, three.mp3: loud, soft and loud for 1.5 s each, a short album for the lists.
 # Usage: make-fixtures.sh OUTDIR
 set -euo pipefail
 
@@ -38,3 +39,11 @@ lame --quiet -b 128 "$work/quiet.wav" "$out/quiet.mp3"
 sox "$work/alternating.wav" -b 16 "$out/microphone.wav"
 # The page's video: four seconds, loud and soft in turn, as 16-bit PCM (video.wav).
 sox "$work/alternating.wav" "$work/alternating.wav" -b 16 "$out/video.wav"
+
+# A short album for the lists: one.mp3 and three.mp3 loud, two.mp3 soft, 1.5 s each.
+sox "$work/loud.wav" "$work/one.wav" trim 0 1.5
+sox "$work/soft.wav" "$work/two.wav" trim 0 1.5
+cp "$work/one.wav" "$work/three.wav"
+for name in one two three; do
+  lame --quiet -b 128 "$work/$name.wav" "$out/$name.mp3"
+done

@@ -10,6 +10,9 @@ export const morvekAudio = {
   tap: null,
   gain: null,
   music: null,        // { element, source } now feeding the tap, or null
+  queued: null,       // { element, name } of a list, loaded to follow the music when it ends
+  trackStates: { playing: 0, nextStarted: 1, ended: 2 },  // numbered as TrackProgress in AudioPlayer.h
+  trackState: 0,      // what became of a list's music since the show last looked
   microphone: null,   // { stream, source } now feeding the tap, or null
   muted: false,
   playing: false,     // the show has started the music
@@ -82,31 +85,81 @@ export const morvekAudio = {
     });
   },
 
-  // Makes `name` the music when it can be played, and says why not otherwise; the
-  // music that was there goes on untouched then. A chosen or dropped file by its
-  // name, anything else from the page's folder.
-  async open(name) {
-    if (!this.context) return this.problems.refused;
+  // A new element for `name`, loaded and ready to play, or why not: a chosen or dropped
+  // file by its name, anything else from the page's folder.
+  async load(name) {
+    if (!this.context) return { problem: this.problems.refused };
     const chosen = morvekChoices.files.get(name);
     let problem = this.problems.none;
-    if (chosen?.folder) problem = this.problems.folder;
-    else if (chosen && chosen.size === 0) problem = this.problems.empty;
+    if (chosen && chosen.size === 0) problem = this.problems.empty;
     else if (!chosen) problem = await this.checkOnServer(name);
-    if (problem !== this.problems.none) return problem;
-    const loaded = await this.loadElement(chosen ? chosen.url : name);
-    if (loaded.problem !== this.problems.none) return loaded.problem;
+    if (problem !== this.problems.none) return { problem };
+    return this.loadElement(chosen ? chosen.url : name);
+  },
+
+  // `element` feeds the tap from now on, in place of what did.
+  feed(element, name) {
     this.stopMicrophone();
     this.dropMusic();
-    this.music = { element: loaded.element, source: new MediaElementAudioSourceNode(this.context, {
-      mediaElement: loaded.element }) };
+    this.music = { element, source: new MediaElementAudioSourceNode(this.context, { mediaElement: element }) };
     this.music.source.connect(this.tap);
     morvekChoices.showInput('file', name);
-    if (this.playing) this.playLooped();
+  },
+
+  // Makes `name` the music when it can be played, and says why not otherwise; the
+  // music that was there goes on untouched then. Looped, or with `once` a list's track
+  // played to its end; during the show it starts at once.
+  async open(name, once = false) {
+    const loaded = await this.load(name);
+    if (loaded.problem !== this.problems.none) return loaded.problem;
+    this.forgetQueued();
+    this.trackState = this.trackStates.playing;
+    this.feed(loaded.element, name);
+    if (this.playing) {
+      if (once) this.playOnce(); else this.playLooped();
+    }
     return this.problems.none;
+  },
+
+  // Loads `name` to follow the music the moment it ends, in place of what was queued.
+  async queue(name) {
+    const loaded = await this.load(name);
+    if (loaded.problem !== this.problems.none) return loaded.problem;
+    this.forgetQueued();
+    this.queued = { element: loaded.element, name };
+    return this.problems.none;
+  },
+
+  forgetQueued() {
+    if (!this.queued) return;
+    this.queued.element.removeAttribute('src');
+    this.queued.element.load();
+    this.queued = null;
+  },
+
+  // The music has played to its end: the queued track follows at once, or the list is over.
+  musicEnded() {
+    if (!this.queued) {
+      this.trackState = this.trackStates.ended;
+      return;
+    }
+    const next = this.queued;
+    this.queued = null;
+    this.feed(next.element, next.name);
+    this.playOnce();
+    this.trackState = this.trackStates.nextStarted;
+  },
+
+  // What became of a list's music since the show last looked, numbered as TrackProgress.
+  takeTrackState() {
+    const state = this.trackState;
+    if (state === this.trackStates.nextStarted) this.trackState = this.trackStates.playing;
+    return state;
   },
 
   dropMusic() {
     if (!this.music) return;
+    this.music.element.onended = null;
     this.music.element.pause();
     this.music.source.disconnect();
     this.music.element.removeAttribute('src');
@@ -161,6 +214,18 @@ export const morvekAudio = {
   playLooped() {
     this.playing = true;
     if (!this.music) return;
+    this.music.element.loop = true;
+    this.music.element.onended = null;
+    this.music.element.currentTime = 0;
+    this.music.element.play().catch(() => {});
+  },
+
+  // From the start, once: a list's track, which says when it has ended.
+  playOnce() {
+    this.playing = true;
+    if (!this.music) return;
+    this.music.element.loop = false;
+    this.music.element.onended = () => this.musicEnded();
     this.music.element.currentTime = 0;
     this.music.element.play().catch(() => {});
   },
@@ -193,6 +258,7 @@ export const morvekAudio = {
 
   close() {
     if (!this.context) return;
+    this.forgetQueued();
     this.dropMusic();
     this.stopMicrophone();
     this.context.close().catch(() => {});

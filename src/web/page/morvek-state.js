@@ -12,6 +12,7 @@ export const morvekPage = {
   exitStates: { 0: 'ended', 1: 'cancelled', 2: 'failed' },
   cancelledWhileLoading: false,
   outgoing: '',   // a string on its way to the show, which takes it with takePageText()
+  outgoingList: [],  // strings on their way to the show, taken one by one through outgoing
 
   state() { return document.body.dataset.state; },
   setState(state) { document.body.dataset.state = state; },

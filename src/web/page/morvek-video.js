@@ -13,7 +13,7 @@ import { morvekSettings } from './morvek-settings.js';
 const kSizes = { '1024x768': [1024, 768], '720p': [1280, 720], '1080p': [1920, 1080] };
 const kSampleRate = 44100;     // the analysis rate of the frames (kSampleRate in FrequencyBins.h)
 const kFolder = 'morvek-videos';  // in the origin's private file system
-// morvekFramesNext's answers (NextResult in PageFrames.cpp).
+// morvekFramesNext's answers (MorvekFramesNextResult in PageFrames.h).
 const kFrameMade = 1;
 const kNoMoreFrames = 0;
 const kSoundNeeded = 2;
@@ -260,8 +260,10 @@ export const morvekVideo = {
     const gain = morvekChoices.gainControl() || '1';
     // Picture mode as the settings window has it ticked now.
     const painMode = morvekSettings.controls.get(kPainBoxId)?.classList.contains('checked') ? 1 : 0;
+    // The flash limit as the page's control has it, where the page has one.
+    const flashLimit = morvekChoices.flashControl?.() ? 1 : 0;
     const gainText = this.cString(frames, gain);
-    const maker = frames._morvekFramesOpen(width, height, fps, 1, painMode, gainText);
+    const maker = frames._morvekFramesOpen(width, height, fps, 1, painMode, flashLimit, gainText);
     frames._free(gainText);
     if (!maker) throw new VideoFault(`The gain ${gain} cannot be used for a video.`);
     try {

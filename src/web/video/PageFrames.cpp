@@ -1,9 +1,8 @@
 /// @file PageFrames.cpp
-/// @brief The page's video frames in WebAssembly: the FrameMaker of morvek-capture, fed with the sound the page
-/// decodes, and each frame scaled into the video's size as the capture scales it.
-///
-/// The page drives it from one loop on the main thread: it pushes sound until the next frame has all it hears
-/// (or the music has ended), then takes the frame. Nothing here waits or calls back.
+/// @brief The page's video frames: the FrameMaker of morvek-capture, fed with the sound the page decodes, and
+/// each frame scaled into the video's size as the capture scales it.
+#include "web/video/PageFrames.h"
+
 #include <emscripten/emscripten.h>
 
 #include <algorithm>
@@ -106,27 +105,23 @@ struct PageFrames {
 
 using morvek::PageFrames;
 
-/// What morvekFramesNext() did.
-enum NextResult { kFrameMade = 1, kNoMoreFrames = 0, kSoundNeeded = 2, kFailed = -1 };
-
 extern "C" {
 
-/// A video of `width` x `height` (even sides) at `fpsNumerator` / `fpsDenominator` frames a second, with the
-/// gain as the page's control says it ("2", "auto"); null for a gain that is not one.
 EMSCRIPTEN_KEEPALIVE PageFrames* morvekFramesOpen(int width, int height, int fpsNumerator, int fpsDenominator,
-                                                  int painMode, const char* gain) {
+                                                  int painMode, int flashLimit, const char* gain) {
   using namespace morvek;
   const std::optional<GainSetting> gainSetting = parseGain(gain);
   if (!gainSetting || width < 2 || height < 2 || fpsNumerator <= 0 || fpsDenominator <= 0) return nullptr;
   auto picture = std::make_unique<PictureBuffer>();
   if (painMode != 0 && !loadPicture(embeddedPicture(), *picture)) return nullptr;
   return new PageFrames(FrameSize{width, height},
-                        FrameSettings{FrameRate{fpsNumerator, fpsDenominator}, painMode != 0, *gainSetting}, *picture);
+                        FrameSettings{FrameRate{fpsNumerator, fpsDenominator}, painMode != 0, *gainSetting,
+                                      flashLimit != 0},
+                        *picture);
 }
 
 EMSCRIPTEN_KEEPALIVE void morvekFramesClose(PageFrames* frames) { delete frames; }
 
-/// Room for `count` interleaved stereo frames of sound at 44100 Hz, filled by the page and then pushed.
 EMSCRIPTEN_KEEPALIVE float* morvekFramesSoundSpace(PageFrames* frames, int count) {
   return frames->source.space(static_cast<std::size_t>(count));
 }
@@ -135,10 +130,8 @@ EMSCRIPTEN_KEEPALIVE void morvekFramesSoundPushed(PageFrames* frames, int count)
   frames->source.pushed(static_cast<std::size_t>(count));
 }
 
-/// The music has no more sound.
 EMSCRIPTEN_KEEPALIVE void morvekFramesSoundEnded(PageFrames* frames) { frames->source.end(); }
 
-/// Makes the next frame when the music carries it and its sound is there (NextResult).
 EMSCRIPTEN_KEEPALIVE int morvekFramesNext(PageFrames* frames) {
   using namespace morvek;
   try {
@@ -156,14 +149,12 @@ EMSCRIPTEN_KEEPALIVE int morvekFramesNext(PageFrames* frames) {
     return kFrameMade;
   } catch (const FramesError& error) {
     frames->error = error.what();
-    return kFailed;
+    return kFramesFailed;
   }
 }
 
-/// The frame last made: width * height pixels 0x00RRGGBB, little-endian in memory as B, G, R, 0.
 EMSCRIPTEN_KEEPALIVE const std::uint32_t* morvekFramesPixels(PageFrames* frames) { return frames->pixels; }
 
-/// Why morvekFramesNext() failed, for people.
 EMSCRIPTEN_KEEPALIVE const char* morvekFramesError(PageFrames* frames) { return frames->error.c_str(); }
 
 }  // extern "C"

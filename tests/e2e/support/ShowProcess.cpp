@@ -22,8 +22,9 @@ ShowProcess::ShowProcess(const std::filesystem::path& workingDirectory,
                          const std::map<std::string, std::string>& environment, std::filesystem::path program,
                          std::vector<std::string> arguments) {
   static int counter = 0;
-  stderrPath_ = std::filesystem::temp_directory_path() /
-                ("morvek-e2e-" + std::to_string(getpid()) + "-" + std::to_string(counter++) + ".stderr");
+  const std::string stem = "morvek-e2e-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
+  stderrPath_ = std::filesystem::temp_directory_path() / (stem + ".stderr");
+  stdoutPath_ = std::filesystem::temp_directory_path() / (stem + ".stdout");
   pid_ = fork();
   if (pid_ < 0) throw std::runtime_error("fork failed");
   if (pid_ == 0) {
@@ -32,6 +33,8 @@ ShowProcess::ShowProcess(const std::filesystem::path& workingDirectory,
     for (const auto& [name, value] : environment) setenv(name.c_str(), value.c_str(), 1);
     const int errorFd = open(stderrPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (errorFd >= 0) dup2(errorFd, STDERR_FILENO);
+    const int outputFd = open(stdoutPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (outputFd >= 0) dup2(outputFd, STDOUT_FILENO);
     const int nullFd = open("/dev/null", O_RDWR);
     if (nullFd >= 0) dup2(nullFd, STDIN_FILENO);
     std::vector<char*> argv;
@@ -51,6 +54,7 @@ ShowProcess::~ShowProcess() {
   }
   std::error_code ignored;
   std::filesystem::remove(stderrPath_, ignored);
+  std::filesystem::remove(stdoutPath_, ignored);
 }
 
 bool ShowProcess::running() {
@@ -72,12 +76,18 @@ std::optional<int> ShowProcess::waitForExit(std::chrono::milliseconds timeout) {
   return exitCode_;
 }
 
-std::string ShowProcess::standardError() const {
-  std::ifstream file(stderrPath_);
+namespace {
+std::string contentOf(const std::filesystem::path& path) {
+  std::ifstream file(path);
   std::stringstream text;
   text << file.rdbuf();
   return text.str();
 }
+}  // namespace
+
+std::string ShowProcess::standardError() const { return contentOf(stderrPath_); }
+
+std::string ShowProcess::standardOutput() const { return contentOf(stdoutPath_); }
 
 std::filesystem::path makeMp3(const std::string& soxSynth) {
   const std::filesystem::path cache =

@@ -20,7 +20,7 @@ std::filesystem::path showBinary();
 class ShowProcess {
  public:
   /// Starts `program` (the show unless told otherwise) in `workingDirectory` with
-  /// the test's environment plus `environment`. Standard error goes to a file.
+  /// the test's environment plus `environment`. Standard output and standard error go to files.
   ShowProcess(const std::filesystem::path& workingDirectory, const std::map<std::string, std::string>& environment,
               std::filesystem::path program = showBinary(), std::vector<std::string> arguments = {});
   ~ShowProcess();
@@ -33,11 +33,14 @@ class ShowProcess {
   std::optional<int> waitForExit(std::chrono::milliseconds timeout);
   /// What it wrote to standard error so far.
   std::string standardError() const;
+  /// What it wrote to standard output so far.
+  std::string standardOutput() const;
 
  private:
   int pid_ = -1;
   std::optional<int> exitCode_;
   std::filesystem::path stderrPath_;
+  std::filesystem::path stdoutPath_;
 };
 
 using test::TempDir;

@@ -1,0 +1,34 @@
+#include "web/WebMusicFinder.h"
+
+#include "app/FolderOrder.h"
+#include "app/QuotedName.h"
+#include "web/WebServices.h"
+
+namespace morvek {
+
+namespace {
+
+std::string fileNameOf(const std::string& path) { return path.substr(path.find_last_of('/') + 1); }
+
+}  // namespace
+
+ExpandedMusic WebMusicFinder::expand(const std::vector<std::string>& names) {
+  ExpandedMusic music;
+  for (const std::string& name : names) {
+    if (!name.ends_with('/')) {
+      music.tracks.push_back({name, fileNameOf(name)});
+      continue;
+    }
+    std::vector<std::string> inside = chosenFolderFiles(name);
+    for (std::string& path : inside) path.erase(0, name.size());
+    const std::vector<std::string> ordered = soundFilesInFolderOrder(std::move(inside));
+    if (ordered.empty()) {
+      music.problems.push_back("cannot play " + quotedName(name.substr(0, name.size() - 1)) +
+                               ": it is a folder without sound files");
+    }
+    for (const std::string& path : ordered) music.tracks.push_back({name + path, fileNameOf(path)});
+  }
+  return music;
+}
+
+}  // namespace morvek

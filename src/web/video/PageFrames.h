@@ -1,0 +1,42 @@
+/// @file PageFrames.h
+/// @brief The page's video frames in WebAssembly, as a C interface for the page's JavaScript (morvek-video.js).
+///
+/// The page drives it from one loop on the main thread: it pushes sound until the next frame has all it hears
+/// (or the music has ended), then takes the frame. Nothing here waits or calls back.
+#pragma once
+
+#include <cstdint>
+
+namespace morvek {
+struct PageFrames;
+}
+
+/// What morvekFramesNext() did.
+enum MorvekFramesNextResult { kFrameMade = 1, kNoMoreFrames = 0, kSoundNeeded = 2, kFramesFailed = -1 };
+
+extern "C" {
+
+/// A video of `width` x `height` (even sides) at `fpsNumerator` / `fpsDenominator` frames a second, in picture
+/// mode or not, within the flash limit or not, with the gain as the page's control says it ("2", "auto"); null
+/// for a gain that is not one.
+morvek::PageFrames* morvekFramesOpen(int width, int height, int fpsNumerator, int fpsDenominator, int painMode,
+                                     int flashLimit, const char* gain);
+void morvekFramesClose(morvek::PageFrames* frames);
+
+/// Room for `count` interleaved stereo frames of sound at 44100 Hz, filled by the page and then pushed.
+float* morvekFramesSoundSpace(morvek::PageFrames* frames, int count);
+void morvekFramesSoundPushed(morvek::PageFrames* frames, int count);
+
+/// The music has no more sound.
+void morvekFramesSoundEnded(morvek::PageFrames* frames);
+
+/// Makes the next frame when the music carries it and its sound is there (MorvekFramesNextResult).
+int morvekFramesNext(morvek::PageFrames* frames);
+
+/// The frame last made: width * height pixels 0x00RRGGBB, little-endian in memory as B, G, R, 0.
+const std::uint32_t* morvekFramesPixels(morvek::PageFrames* frames);
+
+/// Why morvekFramesNext() failed, for people.
+const char* morvekFramesError(morvek::PageFrames* frames);
+
+}  // extern "C"
