@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Builds the SDL-free core and its unit tests with clang under AddressSanitizer and
-# UndefinedBehaviorSanitizer, with the picture fuzzer, and runs them all.
+# UndefinedBehaviorSanitizer, with the fuzzers (the picture, the playlist reader, and, from only
+# the files they need, the capture's music decoding and the show's file check over FFmpeg,
+# SDL2_mixer, libsndfile and mpg123), and runs them all. Each fuzzer runs for a bounded time
+# under a stated memory bound; a crash, a leak or memory beyond the bound fails.
 # Usage: run-checks.sh [BUILD_DIR]   (default build-asan; reused between runs)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -10,7 +13,7 @@ jobs=${JOBS:-2}
 sanitizers="-fsanitize=address,undefined -fno-sanitize-recover=all"
 
 CC=clang CXX=clang++ cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Debug \
-  -DMORVEK_CORE_ONLY=ON -DMORVEK_FUZZ=ON \
+  -DMORVEK_CORE_ONLY=ON -DMORVEK_FUZZ=ON -DMORVEK_FUZZ_MEDIA=ON \
   -DCMAKE_C_FLAGS="-O1 -g -fno-omit-frame-pointer $sanitizers" \
   -DCMAKE_CXX_FLAGS="-O1 -g -fno-omit-frame-pointer $sanitizers" \
   -DCMAKE_EXE_LINKER_FLAGS="$sanitizers" >/dev/null

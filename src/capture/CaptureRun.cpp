@@ -29,6 +29,17 @@ namespace morvek {
 
 namespace {
 
+/// A music file the sequence reads while the progress may still ask it for its length.
+class SharedMusic final : public MusicSource {
+ public:
+  explicit SharedMusic(std::shared_ptr<MusicFile> file) : file_(std::move(file)) {}
+  std::size_t read(std::span<float> stereo) override { return file_->read(stereo); }
+  void rewind() override { file_->rewind(); }
+
+ private:
+  std::shared_ptr<MusicFile> file_;
+};
+
 /// Sound handed to the writer at a time (128 KiB), so that a frame lasting an hour
 /// needs no more memory than one lasting a sixtieth of a second.
 constexpr std::int64_t kSoundPieceFrames = 1 << 14;
@@ -72,7 +83,7 @@ std::vector<PlayableTrack> openableTracks(const std::vector<Track>& named, const
   for (const Track& track : named) {
     try {
       const MusicFile file(track.path);
-      tracks.push_back(PlayableTrack{track.path, trackTitle(file.title(), track.path), file.announcedSeconds()});
+      tracks.push_back(PlayableTrack{track.path, trackTitle(file.title(), track.path), file.expectedSeconds()});
     } catch (const CaptureError& error) {
       if (named.size() == 1) throw;
       notice(skippedLine(error.what()));
@@ -137,16 +148,33 @@ CaptureResult runCapture(const CaptureOptions& options, std::span<const std::uin
   if (!target.intoDevice) onTheOutput(options.outputPath, [&] { file.emplace(target.path); });
 
   const std::vector<PlayableTrack> tracks = openableTracks(named, notice);
+  // The track being decoded, watched so that the progress can ask it how long it now thinks it is.
+  std::weak_ptr<MusicFile> decoding;
   TrackSequence sequence(
-      tracks.size(), [&](std::size_t index) { return std::make_unique<MusicFile>(tracks[index].path); },
+      tracks.size(),
+      [&](std::size_t index) -> std::unique_ptr<MusicSource> {
+        auto file = std::make_shared<MusicFile>(tracks[index].path);
+        decoding = file;
+        return std::make_unique<SharedMusic>(std::move(file));
+      },
       [&](const std::string& reason) { notice(skippedLine(reason)); });
   StreamedMusic music(sequence, options.wholeTrack ? AfterTheTrack::Silence : AfterTheTrack::Loop);
   // The whole list's frame count is known only once its end is decoded; until then the
-  // progress counts on what the files announce.
-  double announcedSeconds = 0.0;
-  for (const PlayableTrack& track : tracks) announcedSeconds += track.announcedSeconds;
-  const std::int64_t announcedFrames =
-      options.wholeTrack ? std::max<std::int64_t>(1, frameCountFor(announcedSeconds, rate)) : frames;
+  // progress counts on the tracks heard, the decoder's best guess at the one being decoded,
+  // which it corrects as it goes, and what the files still to come announce.
+  const auto expectedFrames = [&] {
+    const std::vector<TrackSequence::TrackStart>& starts = sequence.firstPassStarts();
+    std::size_t next = 0;
+    double seconds = 0.0;
+    if (!starts.empty()) {
+      const std::shared_ptr<MusicFile> file = decoding.lock();
+      seconds = static_cast<double>(starts.back().frame) / kSampleRate +
+                (file ? file->expectedSeconds() : tracks[starts.back().track].announcedSeconds);
+      next = starts.back().track + 1;
+    }
+    for (; next < tracks.size(); ++next) seconds += tracks[next].announcedSeconds;
+    return std::max<std::int64_t>(1, frameCountFor(seconds, rate));
+  };
 
   auto picture = std::make_unique<PictureBuffer>();
   if (options.painMode) {
@@ -188,7 +216,7 @@ CaptureResult runCapture(const CaptureOptions& options, std::span<const std::uin
       music.forgetBefore(std::min(soundWritten, nextWindow));
     }
     music.forgetBefore(nextWindow);
-    const std::int64_t total = options.wholeTrack ? (isCaptured(frame + 1) ? std::max(announcedFrames, frame + 2)
+    const std::int64_t total = options.wholeTrack ? (isCaptured(frame + 1) ? std::max(expectedFrames(), frame + 2)
                                                                            : frame + 1)
                                                   : frames;
     progress(frame + 1, total);

@@ -67,8 +67,18 @@ class MusicFile::Reader {
     return taken / kStereo;
   }
 
-  double announcedSeconds() const {
-    return input_->duration > 0 ? static_cast<double>(input_->duration) / AV_TIME_BASE : 0.0;
+  double expectedSeconds() const {
+    const double decoded = static_cast<double>(producedSamples_) / kSampleRate;
+    if (ended_) return decoded;
+    const double announced = input_->duration > 0 ? static_cast<double>(input_->duration) / AV_TIME_BASE : 0.0;
+    // Where the last packet sat, not where the reading is: the demuxer reads ahead, a small file whole.
+    const std::int64_t size = input_->pb != nullptr ? avio_size(input_->pb) : -1;
+    const std::int64_t at = lastSoundByte_;
+    if (decoded < MusicFile::kLearningSeconds || firstSoundByte_ < 0 || size <= at || at <= firstSoundByte_) {
+      return std::max(decoded, announced);
+    }
+    const double share = static_cast<double>(at - firstSoundByte_) / static_cast<double>(size - firstSoundByte_);
+    return std::max(decoded, decoded / share);
   }
 
   std::string title() const {
@@ -83,8 +93,13 @@ class MusicFile::Reader {
   void decodeNextPacket() {
     if (av_read_frame(input_.get(), packet_.get()) >= 0) {
       if (packet_->stream_index == streamIndex_) {
+        const std::int64_t position = packet_->pos;
+        const std::int64_t end = position >= 0 ? position + packet_->size : -1;
         // A damaged packet is skipped; what decodes around it still plays.
         if (avcodec_send_packet(decoder_.get(), packet_.get()) >= 0) receiveFrames();
+        // Junk can pass for packets that give no sound: the sound starts with the first that does.
+        if (firstSoundByte_ < 0 && producedSamples_ > 0) firstSoundByte_ = position;
+        lastSoundByte_ = end;
       }
       av_packet_unref(packet_.get());
       return;
@@ -169,7 +184,9 @@ class MusicFile::Reader {
   std::vector<float> samples_;  //!< interleaved stereo at kSampleRate, decoded and not all read
   std::size_t readUpTo_ = 0;    //!< samples_ before this have been read
   bool ended_ = false;          //!< the file has been read and the decoder and resampler emptied
-  std::int64_t producedSamples_ = 0;
+  std::int64_t producedSamples_ = 0;  //!< stereo frames, in truth
+  std::int64_t firstSoundByte_ = -1;  //!< where the first packet that gave sound sits: before it are tags or junk
+  std::int64_t lastSoundByte_ = -1;   //!< the end of the last packet of sound read
 };
 
 MusicFile::MusicFile(std::string path) : path_(std::move(path)), reader_(std::make_unique<Reader>(path_)) {}
@@ -183,7 +200,7 @@ void MusicFile::rewind() {
   reader_ = std::make_unique<Reader>(path_);
 }
 
-double MusicFile::announcedSeconds() const { return reader_->announcedSeconds(); }
+double MusicFile::expectedSeconds() const { return reader_->expectedSeconds(); }
 
 std::string MusicFile::title() const { return reader_->title(); }
 

@@ -28,9 +28,14 @@ class MusicFile final : public MusicSource {
   /// Opens the file anew, so that the decoder starts from the state it had the first time.
   void rewind() override;
 
-  /// The length the file's headers announce, in seconds; 0 when they do not say. Only a
-  /// guess: the decoded track is the truth.
-  double announcedSeconds() const;
+  /// The track's length in seconds as well as it is known now: what the headers announce
+  /// until kLearningSeconds have been decoded, then what the sound decoded so far and the
+  /// share of the file's sound bytes it came from make of it, and once the end has been
+  /// decoded, the truth. Headers can be wrong (junk in front, chained parts, a damaged
+  /// length), so the guess moves with the decoding.
+  double expectedSeconds() const;
+
+  static constexpr double kLearningSeconds = 1.0;
 
   /// The title the file's tags give the track (the file's, else its sound stream's), or "".
   std::string title() const;

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "app/PlayableMusic.h"
@@ -132,6 +133,20 @@ SDL_RWops* openFrom(const std::string& fileName, std::int64_t start) {
   return window;
 }
 
+/// Whether the file starts as WAV, AIFF, FLAC or Ogg do. libsndfile reads every such file that
+/// holds sound; SDL_mixer's own readers of them divide by a header's zero rate or trust its
+/// thousand channels, so what libsndfile refuses of these goes no further.
+bool looksLikeSndfileFormat(const std::string& fileName) {
+  char magic[4] = {};
+  std::FILE* file = std::fopen(fileName.c_str(), "rb");
+  if (file == nullptr) return false;
+  const std::size_t read = std::fread(magic, 1, sizeof magic, file);
+  std::fclose(file);
+  const std::string_view start(magic, read);
+  return start == "RIFF" || start == "RIFX" || start == "RF64" || start == "FORM" || start == "fLaC" ||
+         start == "OggS";
+}
+
 std::int64_t fileSize(const std::string& fileName) {
   struct stat info {};
   return ::stat(fileName.c_str(), &info) == 0 ? static_cast<std::int64_t>(info.st_size) : -1;
@@ -154,6 +169,7 @@ TriedMusic loadTriedMusic(const std::string& fileName) {
     // under that name to the MP3 decoder, which rejects it.
     return loaded(Mix_LoadMUS_RW(SDL_RWFromFile(fileName.c_str(), "rb"), SDL_TRUE));
   }
+  if (!known && looksLikeSndfileFormat(fileName)) return {nullptr, {false, kNotPlayable}};
   // What SDL_mixer does not recognise by its first bytes it reads whole as a module: only a
   // file of a module's size is offered. libsndfile's MPEG is taken only as MPEG, not as a module
   // made of the junk in front of it.

@@ -102,6 +102,8 @@ TEST_P(DependencyTest, DependsListsWhatTheProgramsNeed) {
 const DependencyCase kDependencyCases[] = {
     {"SDL2", "libsdl2-2\\.0-0", "the show's window and frames"},
     {"SDL2_mixer", "libsdl2-mixer-2\\.0-0", "the show's music"},
+    {"libsndfile", "libsndfile1", "the show's trial decode of a music file"},
+    {"mpg123", "libmpg123-0", "the show's search for an MP3 behind junk"},
     {"FLTK", "libfltk1\\.3", "the settings window"},
     {"DejaVuFont", "fonts-dejavu-core", "the settings window's font, which it asks for by name"},
     {"kissfft", "libkissfft-float[0-9]+", "the spectrum"},
