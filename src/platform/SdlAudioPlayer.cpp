@@ -59,13 +59,16 @@ void SdlAudioPlayer::reportNoSound(const char* reason) {
 
 MusicStatus SdlAudioPlayer::openStream(const std::string& fileName) {
   if (music_ != nullptr) return {true, {}};
-  // A file that is not there or cannot be read is refused even when nothing could play it.
-  if (MusicStatus file = checkMusicFile(fileName); !file.playable) return file;
-  // Without a device no decoder can be tried; the show runs silent, and has said why.
-  if (!deviceOpen_) return {true, {}};
-  TriedMusic tried = loadTriedMusic(fileName);
+  TriedMusic tried = tryMusic(fileName);
   music_ = tried.music;
   return tried.status;
+}
+
+TriedMusic SdlAudioPlayer::tryMusic(const std::string& fileName) const {
+  // A file that is not there or cannot be read is refused even when nothing could play it.
+  if (MusicStatus file = checkMusicFile(fileName); !file.playable) return {nullptr, file};
+  if (!deviceOpen_) return {nullptr, {true, {}}};
+  return loadTriedMusic(fileName);
 }
 
 MusicStatus SdlAudioPlayer::replaceMusic(const std::string& fileName) {
@@ -83,10 +86,8 @@ MusicStatus SdlAudioPlayer::replaceMusic(const std::string& fileName) {
 }
 
 MusicStatus SdlAudioPlayer::playTrack(const std::string& fileName) {
-  if (MusicStatus file = checkMusicFile(fileName); !file.playable) return file;
   // Without a device the show runs silent through the list, as it does for one file.
-  if (!deviceOpen_) return {true, {}};
-  TriedMusic tried = loadTriedMusic(fileName);
+  TriedMusic tried = tryMusic(fileName);
   if (tried.music == nullptr) return tried.status;
   Mix_Music* next = tried.music;
   Mix_Music* forgotten = nullptr;
@@ -114,9 +115,7 @@ MusicStatus SdlAudioPlayer::playTrack(const std::string& fileName) {
 }
 
 MusicStatus SdlAudioPlayer::queueTrack(const std::string& fileName) {
-  if (MusicStatus file = checkMusicFile(fileName); !file.playable) return file;
-  if (!deviceOpen_) return {true, {}};
-  TriedMusic tried = loadTriedMusic(fileName);
+  TriedMusic tried = tryMusic(fileName);
   if (tried.music == nullptr) return tried.status;
   Mix_Music* next = tried.music;
   Mix_Music* forgotten = nullptr;

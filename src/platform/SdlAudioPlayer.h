@@ -17,6 +17,7 @@
 #include "analysis/FrequencyAnalyzer.h"
 #include "analysis/VisibleDelay.h"
 #include "app/AudioPlayer.h"
+#include "platform/MusicTrial.h"
 
 namespace morvek {
 
@@ -63,6 +64,9 @@ class SdlAudioPlayer final : public AudioPlayer {
   void freeRetired();
   /// Says once on standard error why the show is silent; later failures follow from it.
   void reportNoSound(const char* reason);
+  /// `fileName` checked and tried, ready to play. Without a device nothing can be tried: the
+  /// music is null and the answer is playable, so that the show runs silent, as it has said.
+  TriedMusic tryMusic(const std::string& fileName) const;
 
   bool mixerInitialised_ = false;  //!< Mix_Init succeeded; balanced by Mix_Quit
   bool audioSubsystem_ = false;    //!< SDL audio subsystem is up
