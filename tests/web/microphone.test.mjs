@@ -8,7 +8,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
 import {
-  startServer, launchBrowser, waitForState, waitForFrame, startShow, notes, pageState, speakerPeak,
+  startServer, launchBrowser, waitForState, waitForFrame, startShow, notes, pageState, speakerPeak, withPage,
 } from './support/harness.mjs';
 
 const loudBand = (runs) => runs.map((run) => run.kind).join() === 'black,noise,black';
@@ -32,15 +32,6 @@ after(async () => {
   await refusing?.close();
   await server?.close();
 });
-
-async function withPage(browser, body) {
-  const page = await browser.newPage();
-  try {
-    await body(page);
-  } finally {
-    await page.close();
-  }
-}
 
 const listen = (page) => page.click('#listen');
 

@@ -7,7 +7,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import {
   startServer, launchBrowser, waitForState, pageState, frameRows, waitForFrame, startShow, kHeight, notes, bandMean,
-  dropFile, speakerPeak,
+  dropFile, speakerPeak, withPage as withPageOf,
 } from './support/harness.mjs';
 import { join } from 'node:path';
 
@@ -28,15 +28,7 @@ after(async () => {
   await server?.close();
 });
 
-/// A fresh page for each test, closed however the test ends.
-async function withPage(body) {
-  const page = await browser.newPage();
-  try {
-    await body(page);
-  } finally {
-    await page.close();
-  }
-}
+const withPage = (body) => withPageOf(browser, body);
 
 const isBlack = (run) => run.kind === 'black';
 const loudBand = (runs) => runs.map((run) => run.kind).join() === 'black,noise,black';

@@ -6,7 +6,9 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
-import { startServer, launchBrowser, waitForState, waitForFrame, startShow, notes } from './support/harness.mjs';
+import {
+  startServer, launchBrowser, waitForState, waitForFrame, startShow, notes, withPage as withPageOf,
+} from './support/harness.mjs';
 
 let server;
 let browser;
@@ -21,14 +23,7 @@ after(async () => {
   await server?.close();
 });
 
-async function withPage(body) {
-  const page = await browser.newPage();
-  try {
-    await body(page);
-  } finally {
-    await page.close();
-  }
-}
+const withPage = (body) => withPageOf(browser, body);
 
 const fixture = (name) => join(process.env.MORVEK_WEB_FIXTURES, name);
 const album = ['one.mp3', 'two.mp3', 'three.mp3'];  // loud, soft, loud; 1.5 s each

@@ -175,3 +175,13 @@ export function speakerPeak(page) {
     return loudest;
   });
 }
+
+/// A fresh page of `browser` for `body`, closed however the body ends.
+export async function withPage(browser, body) {
+  const page = await browser.newPage();
+  try {
+    await body(page);
+  } finally {
+    await page.close();
+  }
+}
