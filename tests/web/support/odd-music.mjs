@@ -43,11 +43,13 @@ const outsideRate = (rate) => `its sample rate, ${rate}, is outside the 1 kHz to
 
 /// The issue's table as the page answers it: `line` is the page's whole line for a refused file,
 /// null for one that plays (its sound is loud noise, so the band lights). `write(path)` makes it.
-/// The desktop show and morvek-capture give the same answers (tests/reliability/OddMusicTest.cpp);
-/// where the desktop can only say its general reason, the page names the reason as the capture does.
+/// The desktop show and morvek-capture give the same answers and words (tests/reliability/OddMusicTest.cpp),
+/// except below 3 kHz, which they play.
 export const oddCases = [
   { file: 'one-hz.wav', line: `cannot play one-hz.wav: ${outsideRate('1 Hz')}`,
     write: (path) => writeFileSync(path, wavWithHeader(1, 1, 1700000)) },
+  { file: 'low.wav', line: `cannot play low.wav: ${outsideRate('500 Hz')}`,
+    write: (path) => writeFileSync(path, wavWithHeader(500, 1, 100000)) },
   // Allowed by the core's rule; Chromium's media pipeline takes nothing below 3 kHz.
   { file: 'two-khz.wav', line: 'cannot play two-khz.wav: its sample rate, 2 kHz, is below the 3 kHz this browser plays',
     write: (path) => writeFileSync(path, wavWithHeader(2000, 1, 8000)) },
@@ -58,6 +60,9 @@ export const oddCases = [
   // Chromium plays ten channels; the desktop's mixer takes eight at most.
   { file: 'ten.wav', line: 'cannot play ten.wav: it has 10 channels; morvek plays at most 8',
     write: (path) => writeFileSync(path, wavWithHeader(44100, 10, 441000)) },
+  // A rate of 0 says nothing to judge: refused in general words, as on the desktop.
+  { file: 'zero.wav', line: `cannot play zero.wav: ${notPlayable}`,
+    write: (path) => writeFileSync(path, wavWithHeader(0, 65280, 264)) },
   { file: 'noise.flac', line: `cannot play noise.flac: ${notPlayable}`,
     write: (path) => writeFileSync(path, noise(200 << 10, 11)) },
   { file: 'zeros.wav', line: `cannot play zeros.wav: ${notPlayable}`, sparse: true,
