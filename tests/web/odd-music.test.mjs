@@ -7,7 +7,9 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
-import { startServer, launchBrowser, waitForFrame, startShow, notes, pageState, withPage } from './support/harness.mjs';
+import {
+  startServer, launchBrowser, waitForFrame, startShow, notes, pageState, withPage, speakerPeak,
+} from './support/harness.mjs';
 import { oddCases, writeOddFiles, largestRendererBytes } from './support/odd-music.mjs';
 
 const kMemoryBound = 300 * 2 ** 20;  // resident bytes of the page's renderer
@@ -56,6 +58,10 @@ test('every odd or hostile file chosen during the show plays or is refused with 
         const runs = await waitForFrame(page, loudBand, kAnswerMillis);
         assert.ok(loudBand(runs), `${name} lights the band: ${JSON.stringify(runs)}`);
         assert.equal(await inUse(page), `music: ${c.file}`, name);
+        if (c.mixWithinFullScale) {
+          const peak = await speakerPeak(page);
+          assert.ok(peak > 0.2 && peak <= 1, `${name}: the stereo mix peaks at ${peak}`);
+        }
       } else {
         for (;;) {
           largest = Math.max(largest, largestRendererBytes());

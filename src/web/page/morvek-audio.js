@@ -162,12 +162,19 @@ export const morvekAudio = {
     return this.loadElement(chosen ? chosen.url : name);
   },
 
-  // `element` feeds the tap from now on, in place of what did.
-  feed(element, name) {
+  // Web Audio mixes 5.1 into stereo as L + 0.7071 (C + SL), which passes full scale; the mix of
+  // six channels is scaled by its largest sum, so that it keeps within full scale as the desktop's
+  // mixer and the capture keep theirs. Quad and every other count are mixed within it already.
+  mixGain(channels) { return channels === 6 ? 1 / (1 + Math.SQRT2) : 1; },
+
+  // `element` feeds the tap from now on, in place of what did; `channels` as its header said.
+  feed(element, name, channels) {
     this.stopMicrophone();
     this.dropMusic();
-    this.music = { element, source: new MediaElementAudioSourceNode(this.context, { mediaElement: element }) };
-    this.music.source.connect(this.tap);
+    const source = new MediaElementAudioSourceNode(this.context, { mediaElement: element });
+    const mix = new GainNode(this.context, { gain: this.mixGain(channels) });
+    source.connect(mix).connect(this.tap);
+    this.music = { element, source, mix };
     morvekChoices.showInput('file', name);
   },
 
@@ -179,7 +186,7 @@ export const morvekAudio = {
     if (loaded.problem !== this.problems.none) return loaded.problem;
     this.forgetQueued();
     this.trackState = this.trackStates.playing;
-    this.feed(loaded.element, name);
+    this.feed(loaded.element, name, this.inspected.channels);
     if (this.playing) {
       if (once) this.playOnce(); else this.playLooped();
     }
@@ -191,7 +198,7 @@ export const morvekAudio = {
     const loaded = await this.load(name);
     if (loaded.problem !== this.problems.none) return loaded.problem;
     this.forgetQueued();
-    this.queued = { element: loaded.element, name };
+    this.queued = { element: loaded.element, name, channels: this.inspected.channels };
     return this.problems.none;
   },
 
@@ -210,7 +217,7 @@ export const morvekAudio = {
     }
     const next = this.queued;
     this.queued = null;
-    this.feed(next.element, next.name);
+    this.feed(next.element, next.name, next.channels);
     this.playOnce();
     this.trackState = this.trackStates.nextStarted;
   },
@@ -227,6 +234,7 @@ export const morvekAudio = {
     this.music.element.onended = null;
     this.music.element.pause();
     this.music.source.disconnect();
+    this.music.mix.disconnect();
     this.music.element.removeAttribute('src');
     this.music.element.load();
     this.music = null;

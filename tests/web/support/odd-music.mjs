@@ -74,7 +74,10 @@ export const oddCases = [
   { file: 'loud.wav', line: null,
     write: (path) => run('ffmpeg', ['-nostdin', '-loglevel', 'error', '-y', '-f', 'lavfi', '-i', 'anoisesrc=d=3:a=1,volume=18dB',
                                     '-c:a', 'pcm_f32le', path]) },
-  { file: 'six.flac', line: null, write: (path) => run('sox', ['-n', '-r', '44100', '-c', '6', path, 'synth', '3', 'whitenoise', 'vol', '0.5']) },
+  // The same noise (peaks near 0.8) on all six channels: summed into a side unscaled, it passes full scale.
+  { file: 'six.flac', line: null, mixWithinFullScale: true,
+    write: (path) => run('sh', ['-c', 'sox -n -r 44100 -c 1 -t wav - synth 3 whitenoise vol 0.5 | '
+                                      + `sox - -c 6 '${path}' remix 1 1 1 1 1 1`]) },
   { file: 'chained.ogg', line: null,
     write: (path, work) => {
       run('sox', ['-n', '-r', '44100', '-c', '2', join(work, 'a.ogg'), 'synth', '3', 'whitenoise', 'vol', '0.8']);
