@@ -9,8 +9,10 @@ extern "C" {
 
 #include "app/PlayableMusic.h"
 #include "app/QuotedName.h"
+#include "app/WaveHeader.h"
 #include "capture/FfmpegHandles.h"
 #include "effect/FrequencyBins.h"
+#include "files/FileHead.h"
 
 namespace morvek {
 
@@ -30,6 +32,12 @@ class MusicFile::Reader {
     if (const int opening = avformat_open_input(&opened, url.c_str(), nullptr, nullptr); opening < 0) {
       // A file that is there but is no sound FFmpeg knows gives a vague code; say what it means.
       const bool unreadable = opening == AVERROR(ENOENT) || opening == AVERROR(EACCES) || opening == AVERROR(EISDIR);
+      // FFmpeg's WAV reader refuses a header's 4 GHz or rate 0 before the stream could be judged.
+      if (!unreadable) {
+        if (const auto refusal = waveHeaderRefusal(readFileHead(path, kWaveHeaderBytes))) {
+          throw CaptureError("cannot play " + path_ + ": " + refusal->reason);
+        }
+      }
       throw CaptureError(unreadable ? "cannot open " + path_ + ": " + ffmpegErrorText(opening)
                                     : "cannot decode " + path_ + ": it is not a sound file (" +
                                           ffmpegErrorText(opening) + ")");

@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "app/PlayableMusic.h"
+#include "app/WaveHeader.h"
+#include "files/FileHead.h"
 #include "platform/QuietStandardError.h"
 
 namespace morvek {
@@ -169,7 +171,11 @@ TriedMusic loadTriedMusic(const std::string& fileName) {
     // under that name to the MP3 decoder, which rejects it.
     return loaded(Mix_LoadMUS_RW(SDL_RWFromFile(fileName.c_str(), "rb"), SDL_TRUE));
   }
-  if (!known && looksLikeSndfileFormat(fileName)) return {nullptr, {false, kNotPlayable}};
+  if (!known && looksLikeSndfileFormat(fileName)) {
+    // libsndfile does not say why; a WAV header's impossible rate or channels are the reason.
+    const std::optional<MusicStatus> refusal = waveHeaderRefusal(readFileHead(fileName, kWaveHeaderBytes));
+    return {nullptr, refusal.value_or(MusicStatus{false, kNotPlayable})};
+  }
   // What SDL_mixer does not recognise by its first bytes it reads whole as a module: only a
   // file of a module's size is offered. libsndfile's MPEG is taken only as MPEG, not as a module
   // made of the junk in front of it.

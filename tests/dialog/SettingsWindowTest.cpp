@@ -168,6 +168,19 @@ using SettingsWindowTest = DesktopTest<1280, 1024>;
 /// A screen the size of the frame, so the screenshot is the frame pixel for pixel.
 using FrameSizedScreenTest = DesktopTest<kFrameWidth, kFrameHeight>;
 
+/// A screenshot of the show once `shows` holds of it, or the last look after a few seconds: on a
+/// loaded machine the music can reach the frames after the show's window has settled.
+template <typename Shows>
+Screenshot screenshotOnceIt(Shows shows) {
+  Screenshot shot = takeScreenshot();
+  for (const auto deadline = std::chrono::steady_clock::now() + 5s;
+       !shows(shot) && std::chrono::steady_clock::now() < deadline;) {
+    std::this_thread::sleep_for(100ms);
+    shot = takeScreenshot();
+  }
+  return shot;
+}
+
 TEST_F(SettingsWindowTest, EscapeEndsWithCodeOneBeforeAnyShowWindowAppears) {
   ShowProcess show(dir.path(), environment);
   const std::string window = settingsWindow(show);
@@ -370,7 +383,7 @@ TEST_P(SoundTest, TheSoundBoxSilencesTheOutputButNotThePicture) {
   environment = {{"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", output.string()}};
   ShowProcess show(dir.path(), environment);
   const std::string window = startShow(show, GetParam().keys);
-  const Screenshot shot = takeScreenshot();
+  const Screenshot shot = screenshotOnceIt([](const Screenshot& look) { return !look.rowsAre(202, 535, kBlack); });
   endWithEscape(show, window);
 
   std::ifstream file(output, std::ios::binary);
@@ -401,7 +414,8 @@ TEST_F(FrameSizedScreenTest, PainShowsTheEmbeddedPictureAtQuarterBrightnessInSof
   ShowProcess show(dir.path(), environment);
   // Shift+Tab from sound wraps round to PAiN.
   const std::string window = startShow(show, {"shift+Tab", "space", "Return"});
-  const Screenshot shot = takeScreenshot();
+  const Screenshot shot =
+      screenshotOnceIt([](const Screenshot& look) { return !look.rowsAre(0, kFrameHeight - 1, kBlack); });
   endWithEscape(show, window);
 
   std::size_t wrong = 0;
