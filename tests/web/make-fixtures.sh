@@ -7,7 +7,11 @@
 # frames stand alone), empty.mp3, text.mp3 (words, not sound), quiet.mp3 (the loud sound
 # 30 dB down), microphone.wav (alternating, as 16-bit PCM for the fake capture device),
 # video.wav (alternating twice, four seconds of 16-bit PCM, for the page's video), and
-# one.mp3, two.mp3, three.mp3: loud, soft and loud for 1.5 s each, a short album for the lists.
+# one.mp3, two.mp3, three.mp3: loud, soft and loud for 1.5 s each, a short album for the lists. For the video of a
+# list and of odd sound: rate48.wav (loud and soft in turn, two seconds at 48 kHz), surround.wav (two seconds of 5.1:
+# a quiet tone in front, loud tones in the centre and the surrounds each first half-second, more than a plain sum
+# into stereo keeps within full scale) float8.wav (a second of 32-bit float at 8 times full scale) and nine.wav (nine channels, one
+# more than morvek plays).
 # Usage: make-fixtures.sh OUTDIR
 set -euo pipefail
 
@@ -50,3 +54,17 @@ cp "$work/one.wav" "$work/three.wav"
 for name in one two three; do
   lame --quiet -b 128 "$work/$name.wav" "$out/$name.mp3"
 done
+
+# The video of a list and of odd sound.
+sox "$work/loud-second.wav" "$work/soft-second.wav" -r 48000 -b 16 "$out/rate48.wav"
+# Tones rather than noise, which Opus keeps as a waveform: their peaks are the mix's. On three of the loudness bins
+# (100, 200 and 50 of 2048 at 44.1 kHz), each the first half of every second; commas in a filter's arguments escaped.
+first_half='lt(mod(t\,1)\,0.5)'
+tone() { echo "$1*sin(2*PI*$2*t)"; }
+loud() { echo "$(tone 0.9 "$1")*$first_half"; }
+ffmpeg -nostdin -loglevel error -y -f lavfi \
+  -i "aevalsrc=$(tone 0.1 440)|$(tone 0.1 440)|$(loud 2153.3)|0|$(loud 4306.6)|$(loud 1076.7):c=5.1:s=44100:d=2" \
+  -c:a pcm_s16le "$out/surround.wav"
+ffmpeg -nostdin -loglevel error -y -f lavfi -i 'aevalsrc=8*sin(2*PI*440*t):c=stereo:s=44100:d=1' -c:a pcm_f32le \
+  "$out/float8.wav"
+sox -n -r 44100 -c 9 -b 16 "$out/nine.wav" synth 0.5 sine 440

@@ -1,13 +1,14 @@
 // @file video-sound.test.mjs
 // @brief The page video's sound before the frames hear it, under node: an MP3's encoder silence as its LAME tag
-// gives it, and the conversion of the music's rate to the frames' 44100 Hz (a ramp stays a ramp, and pieces of any
-// size give what the whole gives).
+// gives it, the conversion of the music's rate to the frames' 44100 Hz (a ramp stays a ramp, and pieces of any
+// size give what the whole gives), the mix of every usual layout to stereo against FFmpeg's, and the clipping.
 // Environment: MORVEK_WEB_FIXTURES (make-fixtures.sh's files).
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { RateConverter } from '../../src/web/page/morvek-video.js';
+import { RateConverter, mixToStereo, mixWeights, withinFullScale } from '../../src/web/page/morvek-video-sound.js';
 import { mp3Trim } from '../../src/web/page/morvek-music-trim.js';
 
 const fixture = (name) => join(process.env.MORVEK_WEB_FIXTURES, name);
@@ -55,3 +56,35 @@ for (const rate of [48000, 22050, 8000, 96000]) {
     for (let i = 0; i < whole.length; i += 1) assert.ok(Math.abs(pieces[i] - whole[i]) < 1e-6, `value ${i}`);
   });
 }
+
+// The layouts WebCodecs gives for each count of channels, by FFmpeg's names for them.
+const kLayouts = ['mono', 'stereo', '3.0', 'quad', '5.0(side)', '5.1(side)', '6.1', '7.1'];
+
+for (const [index, layout] of kLayouts.entries()) {
+  test(`${layout} is mixed to stereo as morvek-capture's swresample mixes it, with rematrix_maxval=1`, () => {
+    const channels = index + 1;
+    // Each channel at its own level, so that each weight shows in the sum.
+    const levels = Array.from({ length: channels }, (_, channel) => 0.5 ** (channel + 1));
+    const expression = levels.join('|');
+    const raw = execFileSync('ffmpeg', ['-nostdin', '-v', 'error', '-f', 'lavfi',
+                                        '-i', `aevalsrc=${expression}:c=${layout}:s=44100:d=0.001`,
+                                        '-af', 'aresample=rematrix_maxval=1,aformat=channel_layouts=stereo',
+                                        '-f', 'f32le', '-']);
+    const expected = new Float32Array(raw.buffer, raw.byteOffset, 2);
+    const [left, right] = mixToStereo(levels.map((level) => Float32Array.of(level)), mixWeights(channels));
+    assert.ok(Math.abs(left[0] - expected[0]) < 1e-6, `left ${left[0]}, FFmpeg's ${expected[0]}`);
+    assert.ok(Math.abs(right[0] - expected[1]) < 1e-6, `right ${right[0]}, FFmpeg's ${expected[1]}`);
+  });
+}
+
+test('channels at full scale mix to within it, whatever the layout', () => {
+  for (let channels = 1; channels <= 8; channels += 1) {
+    const [left, right] = mixToStereo(Array.from({ length: channels }, () => Float32Array.of(1)), mixWeights(channels));
+    assert.ok(left[0] <= 1 + 1e-6 && right[0] <= 1 + 1e-6, `${channels} channels: ${left[0]}, ${right[0]}`);
+  }
+});
+
+test('what goes to the encoder is within full scale: beyond it clipped, NaN silent', () => {
+  assert.deepEqual([...withinFullScale(Float32Array.of(8, -8, 0.5, -1, NaN, Infinity, -Infinity))],
+                   [1, -1, 0.5, -1, 0, 1, -1]);
+});

@@ -10,7 +10,7 @@ import { execFileSync } from 'node:child_process';
 import { mkdtempSync, rmSync, existsSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { startServer, launchBrowser, waitForState } from './support/harness.mjs';
+import { startServer, launchBrowser, notes, waitForState } from './support/harness.mjs';
 
 const kWidth = 1024;
 const kHeight = 768;
@@ -49,9 +49,10 @@ async function withPage(body, beforeLoad = null) {
   }
 }
 
-/// Chooses `file` as the visitor would, then presses "make a video…" at `size` and `fps`.
-async function makeVideo(page, file, { size = '1024x768', fps = String(kFps) } = {}) {
-  await page.setInputFiles('#music-file', fixture(file));
+/// Chooses `files` (one name or several) together as the visitor would, then presses "make a video…" at `size` and
+/// `fps`.
+async function makeVideo(page, files, { size = '1024x768', fps = String(kFps) } = {}) {
+  await page.setInputFiles('#music-file', [files].flat().map(fixture));
   await page.selectOption('#video-size', size);
   await page.selectOption('#video-fps', fps);
   await page.click('#make-video');
@@ -88,24 +89,35 @@ function privateFiles(page) {
   });
 }
 
+// The band's rows at 1024 x 768 (as harness.mjs's bandMean reads them): their mean grey says how loud a frame found
+// its sound, where frames only close to the capture's cannot be compared pixel by pixel.
+const kBandRows = [202, 535];
+
 // FNV-1a over each pixel's B, G and R (its low 24 bits, little-endian), one figure a frame: the same sum in the
-// page and here.
-function frameHashes(bytes, width, height) {
+// page and here; and the mean grey of the band.
+function frameFigures(bytes, width, height) {
   const pixels = width * height;
   const aligned = bytes.byteOffset % 4 === 0 ? bytes : Uint8Array.from(bytes);
   const words = new Uint32Array(aligned.buffer, aligned.byteOffset, aligned.byteLength / 4);
   const hashes = [];
+  const means = [];
   for (let start = 0; start + pixels <= words.length; start += pixels) {
     let hash = 0x811c9dc5;
     for (let i = start; i < start + pixels; i += 1) hash = Math.imul(hash ^ (words[i] & 0xffffff), 0x01000193);
     hashes.push(hash >>> 0);
+    let sum = 0;
+    for (let i = start + kBandRows[0] * width; i < start + (kBandRows[1] + 1) * width; i += 1) sum += words[i] & 0xff;
+    means.push(sum / ((kBandRows[1] - kBandRows[0] + 1) * width));
   }
-  return hashes;
+  return { hashes, means };
 }
+const frameHashes = (bytes, width, height) => frameFigures(bytes, width, height).hashes;
 
-// In the page before its scripts: every frame handed to VideoFrame as pixels, hashed as frameHashes does.
+// In the page before its scripts: every frame handed to VideoFrame as pixels, hashed and its band's mean grey
+// taken as frameFigures does.
 function recordFrames() {
   window.morvekTestFrames = [];
+  window.morvekTestMeans = [];
   const Original = window.VideoFrame;
   window.VideoFrame = function VideoFrame(data, init) {
     if (ArrayBuffer.isView(data) && init?.format === 'BGRX') {
@@ -113,11 +125,51 @@ function recordFrames() {
       let hash = 0x811c9dc5;
       for (let i = 0; i < words.length; i += 1) hash = Math.imul(hash ^ (words[i] & 0xffffff), 0x01000193);
       window.morvekTestFrames.push(hash >>> 0);
+      const width = init.codedWidth;
+      let sum = 0;
+      for (let i = 202 * width; i < 536 * width; i += 1) sum += words[i] & 0xff;
+      window.morvekTestMeans.push(sum / (334 * width));
     }
     return new Original(data, init);
   };
   window.VideoFrame.prototype = Original.prototype;
 }
+
+/// The frames of morvek-capture --lossless for `files` as a list, at kFps and 1024 x 768: their figures.
+function captureFigures(files, name) {
+  const capture = process.env.MORVEK_CAPTURE;
+  assert.ok(capture && existsSync(capture), `morvek-capture is built at ${capture}`);
+  const reference = join(work, `${name}.mkv`);
+  execFileSync(capture, ['--lossless', '--seconds', 'track', '--fps', String(kFps), ...files.map(fixture), reference],
+               { stdio: 'ignore' });
+  const raw = execFileSync('ffmpeg', ['-v', 'error', '-i', reference, '-f', 'rawvideo', '-pix_fmt', 'bgr0', '-'],
+                           { maxBuffer: 1 << 30 });
+  return frameFigures(raw, kWidth, kHeight);
+}
+
+/// The largest sample of a video's sound, decoded as float by ffmpeg.
+function soundPeak(path) {
+  const raw = execFileSync('ffmpeg', ['-v', 'error', '-i', path, '-vn', '-f', 'f32le', '-'], { maxBuffer: 1 << 28 });
+  const samples = new Float32Array(raw.buffer, raw.byteOffset, raw.byteLength / 4);
+  return samples.reduce((peak, sample) => Math.max(peak, Math.abs(sample)), 0);
+}
+
+// Frames that heard sound converted by the page's own resampler, or mixed in its own float arithmetic, are close to
+// the capture's, not equal: the band's mean grey within this of the capture's, frame by frame. The page's linear
+// interpolation loses a little of the highest loudness bins (0.9 dB at 8.6 kHz from 48 kHz), which leaves the loud
+// band about 5 greys darker than swresample's; a loud frame taken for a soft one, a track played at the wrong speed
+// or a channel mixed wrongly is a difference of tens of greys.
+const kCloseGrey = 8;
+
+function assertCloseFrames(made, expected, from, to) {
+  for (let frame = from; frame < to; frame += 1) {
+    assert.ok(Math.abs(made[frame] - expected[frame]) <= kCloseGrey,
+              `frame ${frame}: band mean ${made[frame].toFixed(1)}, the capture's ${expected[frame].toFixed(1)}`);
+  }
+}
+
+// Opus may overshoot a sample at full scale by a little, as AAC does; never by a factor.
+const kOpusFullScale = 1.12;
 
 test('a 4-second WAV at 1024 x 768, 30 fps gives an MP4 of H.264 High and Opus as long as the music, to the frame',
      () => withPage(async (page) => {
@@ -192,15 +244,21 @@ test('cancel mid-render stops at once, offers nothing and leaves nothing in the 
   assert.deepEqual(await privateFiles(page), []);
 }));
 
-test('a file that is not sound fails with a line that names it, and the show still starts',
-     () => withPage(async (page) => {
-  await makeVideo(page, 'text.mp3');
-  assert.equal(await waitForVideo(page), 'failed');
-  assert.match(await page.textContent('#video-status'), /text\.mp3 cannot be decoded/);
-  assert.deepEqual(await privateFiles(page), []);
-  await page.keyboard.press('Enter');
-  await waitForState(page, 'running');
-}));
+// A single file that the video cannot be made of fails with its reason; in a list it would be skipped with it.
+for (const { file, line } of [
+  { file: 'text.mp3', line: /^text\.mp3 cannot be decoded/ },
+  { file: 'nine.wav', line: /^cannot play nine\.wav: it has 9 channels; morvek plays at most 8$/ },
+]) {
+  test(`${file}, which cannot be played, fails with a line that names it, and the show still starts`,
+       () => withPage(async (page) => {
+    await makeVideo(page, file);
+    assert.equal(await waitForVideo(page), 'failed');
+    assert.match(await page.textContent('#video-status'), line);
+    assert.deepEqual(await privateFiles(page), []);
+    await page.keyboard.press('Enter');
+    await waitForState(page, 'running');
+  }));
+}
 
 test('where H.264 is refused the video is VP9 and Opus in WebM', () => withPage(async (page) => {
   await makeVideo(page, 'video.wav', { size: '720p' });
@@ -226,3 +284,46 @@ test('a browser without WebCodecs says so in a line, and the show still starts',
   await page.keyboard.press('Enter');
   await waitForState(page, 'running');
 }, () => { delete window.VideoEncoder; }));
+
+test('files chosen together are one video, back to back as morvek-capture --seconds track joins them, and one that '
+     + 'is not sound is skipped with a line', () => withPage(async (page) => {
+  // An MP3 with its encoder delay, words, a WAV and a WAV at 48 kHz: 1.5 s, nothing, 4 s and 2 s.
+  const files = ['one.mp3', 'text.mp3', 'video.wav', 'rate48.wav'];
+  const expected = captureFigures(files, 'list');
+  await makeVideo(page, files);
+  assert.equal(await waitForVideo(page), 'done');
+  const made = await page.evaluate(() => ({ hashes: window.morvekTestFrames, means: window.morvekTestMeans }));
+  assert.equal(made.hashes.length, expected.hashes.length, 'frames of the list');
+  assert.equal(made.hashes.length, Math.round(7.5 * kFps));
+  // The tracks at 44.1 kHz give the capture's frames exactly, up to the last frame whose window ends before the
+  // 48 kHz track, which the page converts with its own resampler.
+  const converted = 1.5 * 44100 + 4 * 44100;
+  const exactFrames = Math.floor((converted - 1024) / (44100 / kFps)) + 1;
+  const first = made.hashes.findIndex((hash, frame) => hash !== expected.hashes[frame]);
+  assert.ok(first === -1 || first >= exactFrames, `frame ${first} differs from the capture's`);
+  assertCloseFrames(made.means, expected.means, exactFrames, made.means.length);
+  assert.deepEqual((await notes(page)).filter((line) => line.startsWith('skipped:')),
+                   ['skipped: text.mp3 cannot be decoded: it is not a sound file this browser knows.']);
+  const video = await download(page);
+  assert.equal(video.name, 'one.mp4');
+  assert.ok(Math.abs(Number(probe(video.path).format.duration) - 7.5) < 0.05);
+}, recordFrames));
+
+test('5.1 sound is mixed down as morvek-capture mixes it, within full scale', () => withPage(async (page) => {
+  const expected = captureFigures(['surround.wav'], 'surround');
+  await makeVideo(page, 'surround.wav');
+  assert.equal(await waitForVideo(page), 'done');
+  const made = await page.evaluate(() => window.morvekTestMeans);
+  assert.equal(made.length, expected.means.length);
+  assertCloseFrames(made, expected.means, 0, made.length);
+  // The centre and the surrounds at -3 dB, added into a side unscaled, would be 1.27 times full scale.
+  const peak = soundPeak((await download(page)).path);
+  assert.ok(peak > 0.3 && peak < 0.9, `the sound peaks at ${peak}`);
+}, recordFrames));
+
+test('sound beyond full scale is clipped before the encoder', () => withPage(async (page) => {
+  await makeVideo(page, 'float8.wav');
+  assert.equal(await waitForVideo(page), 'done');
+  const peak = soundPeak((await download(page)).path);
+  assert.ok(peak > 0.3 && peak <= kOpusFullScale, `a float WAV at 8 times full scale peaks at ${peak} in the video`);
+}));

@@ -44,6 +44,7 @@ export const morvekChoices = {
   // name). The show decides what they stand for and in which order.
   addGroup(names) {
     if (names.length === 0) return;
+    this.chosenLast = names;
     this.groups.push(names);
     this.music = names.find((name) => !name.endsWith('/')) ?? this.music;
     // The settings window takes it at once; the show takes it with its next frame.
@@ -51,6 +52,9 @@ export const morvekChoices = {
       morvekSettings.post({ kind: morvekSettings.events.music, id: 0 });
     }
   },
+
+  // The names chosen or dropped together last, as the show takes them as its list; null before any.
+  lastGroup() { return this.chosenLast ?? null; },
 
   // Hands the oldest group to the show through morvekPage.outgoingList; returns its size, 0 when none.
   takeGroup() {

@@ -8,10 +8,11 @@
 import { morvekChoices } from './morvek-choices.js';
 import { musicHead, mp3Trim } from './morvek-music-trim.js';
 import { morvekSettings } from './morvek-settings.js';
+import { morvekPage } from './morvek-state.js';
+import { RateConverter, kSampleRate, mixToStereo, mixWeights, withinFullScale } from './morvek-video-sound.js';
 
 // The choices of the controls, as morvek-capture's --size would take them.
 const kSizes = { '1024x768': [1024, 768], '720p': [1280, 720], '1080p': [1920, 1080] };
-const kSampleRate = 44100;     // the analysis rate of the frames (kSampleRate in FrequencyBins.h)
 const kFolder = 'morvek-videos';  // in the origin's private file system
 // morvekFramesNext's answers (MorvekFramesNextResult in PageFrames.h).
 const kFrameMade = 1;
@@ -30,53 +31,6 @@ class Cancelled extends Error {}
 
 /// A fault the visitor can meet, with the line that says so.
 class VideoFault extends Error {}
-
-// Linear interpolation from the music's rate to the frames' rate, across the pieces as they come. Output frame k
-// lies at input frame k * fromRate / kSampleRate, found in whole numbers so that no error builds up over hours.
-export class RateConverter {
-  constructor(fromRate) {
-    this.fromRate = fromRate;
-    this.made = 0;       // output frames so far
-    this.consumed = 0;   // input frames before the next piece
-    this.last = [0, 0];  // input frame consumed - 1
-  }
-
-  // Interleaved stereo at kSampleRate from the planes `left` and `right`.
-  convert(left, right) {
-    const count = left.length;
-    if (this.fromRate === kSampleRate) {
-      const out = new Float32Array(2 * count);
-      for (let i = 0; i < count; i += 1) {
-        out[2 * i] = left[i];
-        out[2 * i + 1] = right[i];
-      }
-      return out;
-    }
-    const out = [];
-    const end = this.consumed + count - 1;  // an output frame needs the input frame after its own
-    for (;;) {
-      const scaled = this.made * this.fromRate;
-      const index = Math.floor(scaled / kSampleRate);
-      if (index >= end) break;
-      const fraction = (scaled - index * kSampleRate) / kSampleRate;
-      const at = index - this.consumed;
-      const [a, c] = at < 0 ? this.last : [left[at], right[at]];
-      out.push(a + (left[at + 1] - a) * fraction, c + (right[at + 1] - c) * fraction);
-      this.made += 1;
-    }
-    this.consumed += count;
-    if (count > 0) this.last = [left[count - 1], right[count - 1]];
-    return Float32Array.from(out);
-  }
-
-  // After the last piece: the output frames that fall after the music's last frame, which they hold.
-  finish() {
-    const out = [];
-    if (this.fromRate === kSampleRate) return Float32Array.from(out);
-    for (; Math.floor(this.made * this.fromRate / kSampleRate) < this.consumed; this.made += 1) out.push(...this.last);
-    return Float32Array.from(out);
-  }
-}
 
 export const morvekVideo = {
   libraries: null,   // { mediabunny, frames } once loaded
@@ -142,18 +96,121 @@ export const morvekVideo = {
     throw new VideoFault('This browser has no encoder for the video: neither H.264 nor VP9 with Opus.');
   },
 
-  // The music to make a video of, as mediabunny reads it: a chosen or dropped file, or one from the page's folder;
-  // with the encoder's silence to trim from an MP3.
-  async musicSource(mediabunny) {
-    const name = morvekChoices.music;
-    if (!name) throw new VideoFault('There is no music to make a video of.');
-    const file = morvekChoices.files.get(name)?.file;
-    const head = await musicHead(file, name).catch(() => null);
-    return {
-      name,
-      source: file ? new mediabunny.BlobSource(file) : new mediabunny.UrlSource(name),
-      trim: (head && mp3Trim(head)) ?? { skip: 0, length: null },
-    };
+  // The music to make a video of, as the show plays it: the names chosen or dropped together last (several files, a
+  // folder) as the core makes tracks of them, in their order; else the one file the show took, the default music.
+  // Each track says what mediabunny reads and how much of the list it is (its size); `folder` names the download.
+  musicList(frames) {
+    const names = morvekChoices.lastGroup?.() ?? [];
+    const list = frames._morvekTracksOpen();
+    try {
+      for (const name of names.length > 0 ? names : [morvekChoices.music].filter(Boolean)) {
+        const text = this.cString(frames, name);
+        frames._morvekTracksAdd(list, text);
+        frames._free(text);
+      }
+      const count = frames._morvekTracksExpand(list);
+      const problems = Array.from({ length: frames._morvekTracksProblemCount(list) },
+                                  (_, index) => frames.UTF8ToString(frames._morvekTracksProblem(list, index)));
+      const tracks = Array.from({ length: count }, (_, index) => {
+        const path = frames.UTF8ToString(frames._morvekTracksPath(list, index));
+        const file = morvekChoices.files.get(path)?.file ?? null;
+        return { path, name: frames.UTF8ToString(frames._morvekTracksName(list, index)), file, weight: file?.size ?? 1 };
+      });
+      // A dropped folder alone gives the video its name; anything else is named after its first track.
+      const folder = names.length === 1 && names[0].endsWith('/') ? names[0].slice(0, -1).split('/').pop() : null;
+      return { tracks, problems, folder };
+    } finally {
+      frames._morvekTracksClose(list);
+    }
+  },
+
+  // `text` as a line of a message shows a name: quoted where it holds what a line cannot (quotedName).
+  quoted(frames, text) {
+    const list = frames._morvekTracksOpen();
+    const pointer = this.cString(frames, text);
+    try {
+      return frames.UTF8ToString(frames._morvekTracksQuoted(list, pointer));
+    } finally {
+      frames._free(pointer);
+      frames._morvekTracksClose(list);
+    }
+  },
+
+  // Why sound of this rate and channel count is not played, in the core's words (PlayableMusic); null when it is.
+  refusal(frames, path, sampleRate, channels) {
+    const list = frames._morvekTracksOpen();
+    const pointer = this.cString(frames, path);
+    try {
+      return frames.UTF8ToString(frames._morvekTracksRefusal(list, pointer, sampleRate, channels)) || null;
+    } finally {
+      frames._free(pointer);
+      frames._morvekTracksClose(list);
+    }
+  },
+
+  // `entry` of the list opened for decoding from its start, with the encoder's silence to trim from an MP3; a
+  // VideoFault that names it when it cannot be played.
+  async openTrack(mediabunny, frames, entry) {
+    const name = this.quoted(frames, entry.path);
+    const head = await musicHead(entry.file, entry.path).catch(() => null);
+    const input = new mediabunny.Input({
+      formats: mediabunny.ALL_FORMATS,
+      source: entry.file ? new mediabunny.BlobSource(entry.file) : new mediabunny.UrlSource(entry.path),
+    });
+    try {
+      let track;
+      try {
+        track = await input.getPrimaryAudioTrack();
+      } catch (error) {
+        throw new VideoFault(`${name} cannot be decoded: it is not a sound file this browser knows.`);
+      }
+      if (!track) throw new VideoFault(`${name} cannot be decoded: it holds no sound.`);
+      const refused = this.refusal(frames, entry.path, track.sampleRate, track.numberOfChannels);
+      if (refused) throw new VideoFault(refused);
+      if (!(await track.canDecode())) {
+        throw new VideoFault(`${name} cannot be decoded: this browser has no decoder for its sound.`);
+      }
+      const seconds = await input.computeDuration().catch(() => 0);
+      return {
+        entry, name, input, seconds,
+        samples: new mediabunny.AudioSampleSink(track).samples(),
+        trim: (head && mp3Trim(head)) ?? { skip: 0, length: null },
+        weights: mixWeights(track.numberOfChannels),
+        converter: new RateConverter(track.sampleRate),
+        decoded: 0,  // frames decoded, at the track's rate
+        kept: 0,     // of them, not trimmed
+      };
+    } catch (error) {
+      input.dispose();
+      throw error;
+    }
+  },
+
+  // The next track of `sound.list` that opens, from `sound.next` on, as `sound.track`; false when none is left. With
+  // several tracks one that cannot be played is said in a line and left out, as morvek-capture leaves it out; a
+  // single track's fault, or a list of which none plays, is the video's.
+  async openNextTrack(mediabunny, frames, sound) {
+    const { tracks } = sound.list;
+    while (sound.next < tracks.length) {
+      const entry = tracks[sound.next];
+      sound.next += 1;
+      try {
+        sound.track = await this.openTrack(mediabunny, frames, entry);
+        return true;
+      } catch (error) {
+        if (tracks.length === 1 || !(error instanceof VideoFault)) throw error;
+        this.skip(sound, error.message);
+      }
+    }
+    if (sound.heard === 0) {
+      throw new VideoFault(tracks.length === 1 ? 'The music holds no sound to make a video of.'
+        : `None of the ${tracks.length} music files can be played.`);
+    }
+    return false;
+  },
+
+  skip(sound, reason) {
+    morvekPage.note(`skipped: ${reason}`);
   },
 
   // "song.mp3" -> "song.mp4": the download is named after the music.
@@ -201,6 +258,7 @@ export const morvekVideo = {
 
   // Whatever an unfinished render wrote goes.
   async discard(render) {
+    render.sound?.track?.input.dispose();
     await render.output?.cancel().catch(() => {});
     if (render.folder && render.fileName) await render.folder.removeEntry(render.fileName).catch(() => {});
   },
@@ -221,27 +279,19 @@ export const morvekVideo = {
     const { mediabunny, frames } = await this.loadLibraries();
     this.checkCancelled(render);
     const container = await this.chooseContainer(mediabunny, width, height, fps);
-    const music = await this.musicSource(mediabunny);
-
-    const input = new mediabunny.Input({ formats: mediabunny.ALL_FORMATS, source: music.source });
-    let track;
-    try {
-      track = await input.getPrimaryAudioTrack();
-    } catch (error) {
-      throw new VideoFault(`${music.name} cannot be decoded: it is not a sound file this browser knows.`);
-    }
-    if (!track) throw new VideoFault(`${music.name} cannot be decoded: it holds no sound.`);
-    if (!(await track.canDecode())) {
-      throw new VideoFault(`${music.name} cannot be decoded: this browser has no decoder for its sound.`);
-    }
-    const seconds = await input.computeDuration().catch(() => 0);
-    const expectedFrames = Math.max(1, Math.ceil(seconds * fps));
+    const list = this.musicList(frames);
+    for (const problem of list.problems) morvekPage.note(problem);
+    if (list.tracks.length === 0) throw new VideoFault(list.problems[0] ?? 'There is no music to make a video of.');
+    // The first track is opened before the file is made, so that music that cannot be played leaves nothing behind.
+    const sound = { list, next: 0, track: null, heard: 0, made: 0, weightDone: 0 };
+    render.sound = sound;
+    await this.openNextTrack(mediabunny, frames, sound);
     this.checkCancelled(render);
 
     await this.clearFolder(null);
     const root = await navigator.storage.getDirectory();
     render.folder = await root.getDirectoryHandle(kFolder, { create: true });
-    render.fileName = this.downloadName(music.name, container.extension);
+    render.fileName = this.downloadName(list.folder ?? sound.track.entry.name, container.extension);
     const handle = await render.folder.getFileHandle(render.fileName, { create: true });
     const writable = await handle.createWritable();
 
@@ -267,8 +317,8 @@ export const morvekVideo = {
     frames._free(gainText);
     if (!maker) throw new VideoFault(`The gain ${gain} cannot be used for a video.`);
     try {
-      await this.renderFrames(render, { frames, maker, mediabunny, track, videoSource, soundSource, width, height,
-                                        fps, expectedFrames, trim: music.trim });
+      await this.renderFrames(render, { frames, maker, mediabunny, sound, videoSource, soundSource, width, height,
+                                        fps });
     } finally {
       frames._morvekFramesClose(maker);
     }
@@ -293,9 +343,7 @@ export const morvekVideo = {
   },
 
   async renderFrames(render, job) {
-    const { frames, maker, mediabunny, track, videoSource, width, height, fps, expectedFrames, trim } = job;
-    const sound = { samples: new mediabunny.AudioSampleSink(track).samples(), trim, decoded: 0, kept: 0,
-                    converter: null };
+    const { frames, maker, mediabunny, sound, videoSource, width, height, fps } = job;
     let frame = 0;
     const started = performance.now();
     for (;;) {
@@ -303,10 +351,7 @@ export const morvekVideo = {
       const result = frames._morvekFramesNext(maker);
       if (result === kNoMoreFrames) break;
       if (result === kSoundNeeded) {
-        if (!(await this.feedSound(job, sound, true))) {
-          if (sound.converter) this.pushStereo(frames, maker, sound.converter.finish());
-          frames._morvekFramesSoundEnded(maker);
-        }
+        if (!(await this.feedSound(job, true))) frames._morvekFramesSoundEnded(maker);
         continue;
       }
       if (result !== kFrameMade) {
@@ -322,51 +367,96 @@ export const morvekVideo = {
       await videoSource.add(sample);
       sample.close();
       frame += 1;
-      this.showProgress(frame, Math.max(expectedFrames, frame + 1), started);
+      this.showProgress(this.soundShare(sound), started);
     }
     // Sound after the last frame's start is in the video too, as the capture of a whole track has it.
-    while (await this.feedSound(job, sound, false)) this.checkCancelled(render);
+    while (await this.feedSound(job, false)) this.checkCancelled(render);
     if (frame === 0) throw new VideoFault('The music holds no sound to make a video of.');
   },
 
-  // The next decoded piece of the music, trimmed as FFmpeg trims it (`sound.trim`), to the encoder and, when
-  // `toFrames`, into the frames. False once there is no more.
-  async feedSound(job, sound, toFrames) {
-    const { frames, maker, mediabunny, soundSource } = job;
-    const next = await sound.samples.next();
-    if (next.done) return false;
-    const sample = next.value;
-    try {
-      const count = sample.numberOfFrames;
-      const from = Math.max(0, sound.trim.skip - sound.decoded);
-      const to = sound.trim.length === null ? count
-        : Math.min(count, sound.trim.skip + sound.trim.length - sound.decoded);
-      sound.decoded += count;
-      if (to <= from) return true;
-      const kept = to - from;
-      const channels = Math.min(2, sample.numberOfChannels);
-      const data = new Float32Array(channels * kept);
-      const planes = [];
-      for (let channel = 0; channel < channels; channel += 1) {
-        const plane = data.subarray(channel * kept, (channel + 1) * kept);
-        sample.copyTo(plane, { planeIndex: channel, format: 'f32-planar', frameOffset: from, frameCount: kept });
-        planes.push(plane);
+  // How much of the list's sound has been decoded, 0..1: the tracks done and the share of the one being decoded,
+  // each weighed by its size where the page knows it.
+  soundShare(sound) {
+    const { tracks } = sound.list;
+    const total = tracks.reduce((sum, entry) => sum + entry.weight, 0);
+    const track = sound.track;
+    const within = track && track.seconds > 0 ? Math.min(1, track.kept / (track.seconds * track.converter.fromRate)) : 0;
+    return (sound.weightDone + (track ? track.entry.weight * within : 0)) / total;
+  },
+
+  // The next decoded piece of the list's sound, trimmed as FFmpeg trims it, mixed to stereo and converted to the
+  // frames' rate, to the encoder and, when `toFrames`, into the frames. A track that ends is followed by the next
+  // one at once, opened only then. False once there is no more.
+  async feedSound(job, toFrames) {
+    const { frames, mediabunny, sound } = job;
+    for (;;) {
+      if (!sound.track && !(await this.openNextTrack(mediabunny, frames, sound))) return false;
+      const track = sound.track;
+      let next;
+      try {
+        next = await track.samples.next();
+      } catch (error) {
+        // What was heard of it stays in the video, as morvek-capture keeps it.
+        if (sound.list.tracks.length === 1) throw error;
+        this.skip(sound, `the rest of ${track.name}: it cannot be decoded (${error?.message ?? error})`);
+        next = { done: true };
       }
-      if (toFrames) {
-        sound.converter ??= new RateConverter(sample.sampleRate);
-        // A mono track goes to both sides at 1/sqrt(2), as FFmpeg's default mix gives it to morvek-capture.
-        const [left, right] = channels === 1 ? Array(2).fill(planes[0].map((value) => value * Math.SQRT1_2)) : planes;
-        this.pushStereo(frames, maker, sound.converter.convert(left, right));
+      if (next.done) {
+        await this.endTrack(job, toFrames);
+        continue;
       }
-      const piece = new mediabunny.AudioSample({ data, format: 'f32-planar', numberOfChannels: channels,
-                                                 sampleRate: sample.sampleRate, timestamp: sound.kept / sample.sampleRate });
-      sound.kept += kept;
-      await soundSource.add(piece);
-      piece.close();
-      return true;
-    } finally {
-      sample.close();
+      const sample = next.value;
+      try {
+        const count = sample.numberOfFrames;
+        const from = Math.max(0, track.trim.skip - track.decoded);
+        const to = track.trim.length === null ? count
+          : Math.min(count, track.trim.skip + track.trim.length - track.decoded);
+        track.decoded += count;
+        if (to <= from) continue;
+        const kept = to - from;
+        const planes = [];
+        for (let channel = 0; channel < sample.numberOfChannels; channel += 1) {
+          const plane = new Float32Array(kept);
+          sample.copyTo(plane, { planeIndex: channel, format: 'f32-planar', frameOffset: from, frameCount: kept });
+          planes.push(plane);
+        }
+        track.kept += kept;
+        const [left, right] = mixToStereo(planes, track.weights);
+        await this.pushSound(job, track.converter.convert(left, right), toFrames);
+        return true;
+      } finally {
+        sample.close();
+      }
     }
+  },
+
+  // The track being decoded has ended: what its conversion still holds follows it, and the next track comes after.
+  async endTrack(job, toFrames) {
+    const { sound } = job;
+    const track = sound.track;
+    sound.track = null;
+    track.input.dispose();
+    sound.weightDone += track.entry.weight;
+    if (track.kept === 0) {
+      if (sound.list.tracks.length === 1) throw new VideoFault(`${track.name} cannot be decoded: it holds no sound.`);
+      this.skip(sound, `${track.name} cannot be decoded: it holds no sound.`);
+      return;
+    }
+    sound.heard += 1;
+    await this.pushSound(job, track.converter.finish(), toFrames);
+  },
+
+  // Interleaved stereo at kSampleRate, after what came before: into the frames when `toFrames`, and within full
+  // scale to the encoder, which gets the sound the frames hear, as morvek-capture's encoder does.
+  async pushSound(job, stereo, toFrames) {
+    const { frames, maker, mediabunny, sound, soundSource } = job;
+    if (stereo.length === 0) return;
+    if (toFrames) this.pushStereo(frames, maker, stereo);
+    const piece = new mediabunny.AudioSample({ data: withinFullScale(stereo), format: 'f32', numberOfChannels: 2,
+                                               sampleRate: kSampleRate, timestamp: sound.made / kSampleRate });
+    sound.made += stereo.length / 2;
+    await soundSource.add(piece);
+    piece.close();
   },
 
   pushStereo(frames, maker, stereo) {
@@ -376,8 +466,8 @@ export const morvekVideo = {
     frames._morvekFramesSoundPushed(maker, frameCount);
   },
 
-  showProgress(done, total, started) {
-    const fraction = Math.min(done / total, 0.999);
+  showProgress(share, started) {
+    const fraction = Math.max(Math.min(share, 0.999), 1e-6);
     this.setProgress(fraction);
     const elapsed = (performance.now() - started) / 1000;
     const left = Math.max(0, Math.round(elapsed / fraction - elapsed));

@@ -1,0 +1,70 @@
+/// @file PageTracks.cpp
+/// @brief The page's video asks the core what its music is: the show's own finder, rule and quoting.
+#include "web/video/PageTracks.h"
+
+#include <emscripten/emscripten.h>
+
+#include <string>
+#include <vector>
+
+#include "app/MusicFinder.h"
+#include "app/PlayableMusic.h"
+#include "app/QuotedName.h"
+#include "app/RunSequence.h"
+#include "web/WebMusicFinder.h"
+
+namespace morvek {
+
+struct PageTracks {
+  std::vector<std::string> names;
+  ExpandedMusic music;
+  std::string text;  //!< the last text handed out
+};
+
+}  // namespace morvek
+
+using morvek::PageTracks;
+
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE PageTracks* morvekTracksOpen() { return new PageTracks; }
+
+EMSCRIPTEN_KEEPALIVE void morvekTracksClose(PageTracks* tracks) { delete tracks; }
+
+EMSCRIPTEN_KEEPALIVE void morvekTracksAdd(PageTracks* tracks, const char* name) { tracks->names.emplace_back(name); }
+
+EMSCRIPTEN_KEEPALIVE int morvekTracksExpand(PageTracks* tracks) {
+  morvek::WebMusicFinder finder;
+  tracks->music = finder.expand(tracks->names);
+  return static_cast<int>(tracks->music.tracks.size());
+}
+
+EMSCRIPTEN_KEEPALIVE const char* morvekTracksPath(PageTracks* tracks, int index) {
+  return tracks->music.tracks.at(static_cast<std::size_t>(index)).path.c_str();
+}
+
+EMSCRIPTEN_KEEPALIVE const char* morvekTracksName(PageTracks* tracks, int index) {
+  return tracks->music.tracks.at(static_cast<std::size_t>(index)).name.c_str();
+}
+
+EMSCRIPTEN_KEEPALIVE int morvekTracksProblemCount(PageTracks* tracks) {
+  return static_cast<int>(tracks->music.problems.size());
+}
+
+EMSCRIPTEN_KEEPALIVE const char* morvekTracksProblem(PageTracks* tracks, int index) {
+  return tracks->music.problems.at(static_cast<std::size_t>(index)).c_str();
+}
+
+EMSCRIPTEN_KEEPALIVE const char* morvekTracksRefusal(PageTracks* tracks, const char* path, int sampleRate,
+                                                    int channels) {
+  const morvek::MusicStatus shape = morvek::judgeStreamShape(sampleRate, channels);
+  tracks->text = shape.playable ? std::string() : morvek::cannotPlay(path, shape);
+  return tracks->text.c_str();
+}
+
+EMSCRIPTEN_KEEPALIVE const char* morvekTracksQuoted(PageTracks* tracks, const char* name) {
+  tracks->text = morvek::quotedName(name);
+  return tracks->text.c_str();
+}
+
+}  // extern "C"
