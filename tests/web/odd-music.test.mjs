@@ -46,7 +46,6 @@ async function backToSoft(page) {
 test('every odd or hostile file chosen during the show plays or is refused with its reason', () =>
   withPage(browser, async (page) => {
     await startShow(page, server.url('soft'));
-    const answers = [];
     for (const c of oddCases) {
       const name = JSON.stringify(c.file);
       if (c.line === null) await backToSoft(page);
@@ -75,9 +74,7 @@ test('every odd or hostile file chosen during the show plays or is refused with 
       assert.equal(await pageState(page), 'running', name);
       if (c.line !== null) assert.ok(softBar(await waitForFrame(page, softBar)), `${name}: the soft tone goes on`);
       assert.ok(largest < kMemoryBound, `${name}: the renderer holds ${(largest / 2 ** 20).toFixed(0)} MB`);
-      answers.push(c.file);
     }
-    assert.equal(answers.length, oddCases.length);
   }));
 
 // As the desktop show does with a list: each track that cannot play is said in its line and left
