@@ -124,28 +124,25 @@ export const morvekVideo = {
     }
   },
 
-  // `text` as a line of a message shows a name: quoted where it holds what a line cannot (quotedName).
-  quoted(frames, text) {
+  // What the core answers about `text` (a name) through `ask(list, pointer)`, a text of the frames' module.
+  askAbout(frames, text, ask) {
     const list = frames._morvekTracksOpen();
     const pointer = this.cString(frames, text);
     try {
-      return frames.UTF8ToString(frames._morvekTracksQuoted(list, pointer));
+      return frames.UTF8ToString(ask(list, pointer));
     } finally {
       frames._free(pointer);
       frames._morvekTracksClose(list);
     }
   },
 
+  // `name` as a line of a message shows it: quoted where it holds what a line cannot (quotedName).
+  quoted(frames, name) { return this.askAbout(frames, name, (list, text) => frames._morvekTracksQuoted(list, text)); },
+
   // Why sound of this rate and channel count is not played, in the core's words (PlayableMusic); null when it is.
   refusal(frames, path, sampleRate, channels) {
-    const list = frames._morvekTracksOpen();
-    const pointer = this.cString(frames, path);
-    try {
-      return frames.UTF8ToString(frames._morvekTracksRefusal(list, pointer, sampleRate, channels)) || null;
-    } finally {
-      frames._free(pointer);
-      frames._morvekTracksClose(list);
-    }
+    return this.askAbout(frames, path,
+                         (list, text) => frames._morvekTracksRefusal(list, text, sampleRate, channels)) || null;
   },
 
   // `entry` of the list opened for decoding from its start, with the encoder's silence to trim from an MP3; a
