@@ -6,14 +6,10 @@
 
 namespace morvek {
 
-namespace {
-
-std::string hertz(std::int64_t rate) {
+std::string sampleRateText(std::int64_t rate) {
   if (rate >= 1000 && rate % 1000 == 0) return std::to_string(rate / 1000) + " kHz";
   return std::to_string(rate) + " Hz";
 }
-
-}  // namespace
 
 MusicStatus judgeStreamShape(std::int64_t sampleRate, std::int64_t channels) {
   if (channels <= 0 || sampleRate <= 0) return {false, kNotPlayable};
@@ -22,8 +18,9 @@ MusicStatus judgeStreamShape(std::int64_t sampleRate, std::int64_t channels) {
                        std::to_string(kMostChannels)};
   }
   if (sampleRate < kLowestSampleRate || sampleRate > kHighestSampleRate) {
-    return {false, "its sample rate, " + hertz(sampleRate) + ", is outside the " + hertz(kLowestSampleRate) +
-                       " to " + hertz(kHighestSampleRate) + " of real recordings"};
+    return {false, "its sample rate, " + sampleRateText(sampleRate) + ", is outside the " +
+                       sampleRateText(kLowestSampleRate) + " to " + sampleRateText(kHighestSampleRate) +
+                       " of real recordings"};
   }
   return {true, {}};
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "app/AudioPlayer.h"
 
@@ -37,5 +38,8 @@ MusicStatus judgeDecodedStart(const DecodedStart& start);
 
 /// Whether a stream of this rate and channel count may be decoded at all; the same reasons.
 MusicStatus judgeStreamShape(std::int64_t sampleRate, std::int64_t channels);
+
+/// A sample rate as the reasons write it: "2 kHz", "44100 Hz".
+std::string sampleRateText(std::int64_t rate);
 
 }  // namespace morvek

@@ -3,7 +3,10 @@
 #include <emscripten.h>
 
 #include <cmath>
+#include <cstdint>
 
+#include "app/PlayableMusic.h"
+#include "app/QuotedName.h"
 #include "web/WebServices.h"
 
 namespace morvek {
@@ -18,6 +21,11 @@ EM_JS(int, webAudioSupported, (), { return morvekAudio.supported() ? 1 : 0; });
 EM_ASYNC_JS(int, webAudioInitialise, (int sampleRate, int blockFrames), {
   return (await morvekAudio.initialise(sampleRate, blockFrames)) ? 1 : 0;
 });
+/// Returns a MusicProblem, and leaves what the file's header says of its sound for
+/// webAudioInspectedRate and webAudioInspectedChannels (0 when it cannot be told).
+EM_ASYNC_JS(int, webAudioInspect, (const char* fileName), { return await morvekAudio.inspect(UTF8ToString(fileName)); });
+EM_JS(double, webAudioInspectedRate, (), { return morvekAudio.inspected.sampleRate; });
+EM_JS(double, webAudioInspectedChannels, (), { return morvekAudio.inspected.channels; });
 /// Returns a MusicProblem.
 EM_ASYNC_JS(int, webAudioOpen, (const char* fileName, int once), {
   return await morvekAudio.open(UTF8ToString(fileName), once !== 0);
@@ -47,6 +55,11 @@ EM_JS(void, webAudioClose, (), { morvekAudio.close(); });
 /// Why the page could not play a file, numbered as morvekAudio.problems.
 enum class MusicProblem { None = 0, Missing = 1, Folder = 2, Empty = 3, NotSound = 4, Refused = 5 };
 
+/// Chromium's media pipeline takes no stream below 3 kHz (2999 Hz refused and 3000 Hz played,
+/// in Chromium 156), though the core's rule allows down to 1 kHz: such a file gets a reason of
+/// its own rather than the general one.
+constexpr std::int64_t kBrowserLowestSampleRate = 3000;
+
 std::string pageFolder() {
   webAudioFolder();
   return takePageText();
@@ -58,15 +71,16 @@ std::string musicReason(MusicProblem problem, const std::string& fileName, const
     case MusicProblem::None:
       return {};
     case MusicProblem::Missing:
-      return fileName + " is not in " + pageFolder();
+      return quotedName(fileName) + " is not in " + pageFolder();
     case MusicProblem::Folder:
-      return subject + " is a folder";
+      return quotedName(subject) + " is a folder";
     case MusicProblem::Empty:
-      return subject + " is empty";
+      return quotedName(subject) + " is empty";
     case MusicProblem::NotSound:
-      return subject + " is not a sound file the show can play";
+      // After "cannot play NAME: " in the desktop's words.
+      return subject == "it" ? std::string(kNotPlayable) : quotedName(subject) + " is " + kNotPlayable;
     case MusicProblem::Refused:
-      return "the server would not send " + (subject == "it" ? fileName : subject);
+      return "the server would not send " + quotedName(subject == "it" ? fileName : subject);
   }
   return {};
 }
@@ -100,10 +114,7 @@ MusicStatus WebAudioPlayer::replaceMusic(const std::string& fileName) { return o
 MusicStatus WebAudioPlayer::playTrack(const std::string& fileName) { return open(fileName, "it", true); }
 
 MusicStatus WebAudioPlayer::queueTrack(const std::string& fileName) {
-  if (!contextOpen_) return {false, "this browser gives the page no sound"};
-  const auto problem = static_cast<MusicProblem>(webAudioQueue(fileName.c_str()));
-  if (problem != MusicProblem::None) return {false, musicReason(problem, fileName, "it")};
-  return {true, {}};
+  return load(fileName, "it", [&] { return webAudioQueue(fileName.c_str()); });
 }
 
 TrackProgress WebAudioPlayer::trackProgress() {
@@ -111,10 +122,31 @@ TrackProgress WebAudioPlayer::trackProgress() {
   return static_cast<TrackProgress>(webAudioTakeTrackState());
 }
 
-MusicStatus WebAudioPlayer::open(const std::string& fileName, const std::string& subject, bool once) {
+MusicStatus WebAudioPlayer::load(const std::string& fileName, const std::string& subject,
+                                 const std::function<int()>& loadElement) {
   if (!contextOpen_) return {false, "this browser gives the page no sound"};
-  const auto problem = static_cast<MusicProblem>(webAudioOpen(fileName.c_str(), once ? 1 : 0));
+  auto problem = static_cast<MusicProblem>(webAudioInspect(fileName.c_str()));
   if (problem != MusicProblem::None) return {false, musicReason(problem, fileName, subject)};
+  // The core's rule, as the desktop and the capture apply it: a header the browser might still
+  // play (ten channels) or only refuse in general words (1 Hz) gets the same answer everywhere.
+  const auto rate = static_cast<std::int64_t>(webAudioInspectedRate());
+  const auto channels = static_cast<std::int64_t>(webAudioInspectedChannels());
+  const bool told = rate > 0 && channels > 0;
+  if (told) {
+    if (MusicStatus shape = judgeStreamShape(rate, channels); !shape.playable) return shape;
+  }
+  problem = static_cast<MusicProblem>(loadElement());
+  if (problem == MusicProblem::NotSound && told && rate < kBrowserLowestSampleRate) {
+    return {false, "its sample rate, " + sampleRateText(rate) + ", is below the " +
+                       sampleRateText(kBrowserLowestSampleRate) + " this browser plays"};
+  }
+  if (problem != MusicProblem::None) return {false, musicReason(problem, fileName, subject)};
+  return {true, {}};
+}
+
+MusicStatus WebAudioPlayer::open(const std::string& fileName, const std::string& subject, bool once) {
+  MusicStatus loaded = load(fileName, subject, [&] { return webAudioOpen(fileName.c_str(), once ? 1 : 0); });
+  if (!loaded.playable) return loaded;
   inputOpen_ = true;
   listening_ = false;
   return {true, {}};

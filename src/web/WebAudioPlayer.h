@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,10 @@ class WebAudioPlayer final : public AudioPlayer {
   void free() override;
 
  private:
+  /// Checks `fileName` (there, not empty, a header that the core's rule allows), then has
+  /// `loadElement` (the page's open or queue, returning a MusicProblem) load it; a reason starts
+  /// with `subject` ("it", or the file's name).
+  MusicStatus load(const std::string& fileName, const std::string& subject, const std::function<int()>& loadElement);
   /// Makes `fileName` the music, looped or `once`; a reason starts with `subject` ("it", or the file's name).
   MusicStatus open(const std::string& fileName, const std::string& subject, bool once = false);
   /// Moves the blocks the tap has posted since the last capture into the history.

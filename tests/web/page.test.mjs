@@ -342,7 +342,7 @@ for (const { how, when } of [
 for (const { how, give, line } of [
   { how: 'chosen at the settings window', line: 'cannot play empty.mp3: it is empty',
     give: (page) => page.setInputFiles('#music-file', fixture('empty.mp3')) },
-  { how: 'dropped at the settings window', line: 'cannot play words.txt: it is not a sound file the show can play',
+  { how: 'dropped at the settings window', line: 'cannot play words.txt: not a sound file the show can play',
     give: (page) => dropFile(page, { name: 'words.txt', text: 'These are words, not sound.' }) },
 ]) {
   test(`an unplayable file ${how} gives a line and the page's music plays`, () => withPage(async (page) => {
@@ -360,7 +360,7 @@ test('an unplayable file dropped during the show gives a line and the show goes 
   assert.ok(softBar(await waitForFrame(page, softBar)));
   await dropFile(page, { name: 'words.txt', text: 'These are words, not sound.' });
   await page.waitForFunction(() => document.querySelectorAll('#notes li').length > 0, null, { timeout: 5000 });
-  assert.deepEqual(await notes(page), ['cannot play words.txt: it is not a sound file the show can play']);
+  assert.deepEqual(await notes(page), ['cannot play words.txt: not a sound file the show can play']);
   await page.waitForTimeout(500);
   assert.ok(softBar(await waitForFrame(page, softBar)), 'still the soft tone');
   assert.equal(await pageState(page), 'running');
@@ -481,7 +481,7 @@ test('in full screen the line for an unplayable dropped file is shown over the s
   await dropFile(page, { name: 'words.txt', text: 'These are words, not sound.' });
   await page.waitForFunction(() => document.querySelectorAll('#notes li').length > 0, null, { timeout: 5000 });
   const line = page.locator('#notes li');
-  assert.equal(await line.textContent(), 'cannot play words.txt: it is not a sound file the show can play');
+  assert.equal(await line.textContent(), 'cannot play words.txt: not a sound file the show can play');
   assert.equal(await line.evaluate((element) => document.fullscreenElement.contains(element)), true);
   assert.equal(await line.isVisible(), true);
   await page.keyboard.press('Escape');

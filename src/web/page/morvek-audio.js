@@ -3,6 +3,11 @@
 
 import { morvekChoices } from './morvek-choices.js';
 
+// mediabunny reads the music's headers. Asked for as the page loads, beside the show's own
+// WebAssembly, so that the check of the first file does not wait for it; without it the
+// <audio> element alone decides.
+const headerReader = import('./mediabunny.js').catch(() => null);
+
 // Web Audio: music or microphone -> tap worklet -> mute gain -> speakers. The music
 // streams through an <audio> element, so a long file plays as soon as its start is in.
 export const morvekAudio = {
@@ -85,28 +90,95 @@ export const morvekAudio = {
     });
   },
 
-  // A new element for `name`, loaded and ready to play, or why not: a chosen or dropped
-  // file by its name, anything else from the page's folder.
-  async load(name) {
-    if (!this.context) return { problem: this.problems.refused };
+  // What the header of the file inspected last says of its sound; 0 where it cannot be told.
+  inspected: { sampleRate: 0, channels: 0 },
+  inspectBytes: 1 << 16,    // of a file on the server: the start is enough for every header we read
+  inspectMillis: 3000,      // a reader that has not answered by then is not waited for
+
+  // Whether `name` can be tried at all (there, and not empty), and what its header says of its
+  // sound into this.inspected, for the show to hold to its rule before the <audio> element gets it.
+  // A chosen or dropped file by its name, anything else from the page's folder.
+  async inspect(name) {
+    this.inspected = { sampleRate: 0, channels: 0 };
+    if (!this.context) return this.problems.refused;
     const chosen = morvekChoices.files.get(name);
     let problem = this.problems.none;
     if (chosen && chosen.size === 0) problem = this.problems.empty;
     else if (!chosen) problem = await this.checkOnServer(name);
-    if (problem !== this.problems.none) return { problem };
+    if (problem !== this.problems.none) return problem;
+    this.inspected = await this.readHeader(chosen ? chosen.file : name);
+    return problem;
+  },
+
+  // The sample rate and channels that `source` (a File, or a URL of the page's folder) says it
+  // has, as mediabunny reads them from its start; zeros for what mediabunny does not know (an
+  // MP3 behind junk, a module), which is left to the <audio> element. Only the start is read,
+  // so a huge file costs no more than a small one.
+  async readHeader(source) {
+    const unknown = { sampleRate: 0, channels: 0 };
+    let input = null;
+    let timer = null;
+    try {
+      const mediabunny = await headerReader;
+      if (!mediabunny) return unknown;
+      const blob = source instanceof Blob ? source : await this.fetchStart(source);
+      if (!blob) return unknown;
+      input = new mediabunny.Input({ source: new mediabunny.BlobSource(blob), formats: mediabunny.ALL_FORMATS });
+      const track = await Promise.race([
+        input.getPrimaryAudioTrack(),
+        new Promise((resolve) => { timer = setTimeout(() => resolve(null), this.inspectMillis); }),
+      ]);
+      if (!track) return unknown;
+      return { sampleRate: track.sampleRate || 0, channels: track.numberOfChannels || 0 };
+    } catch (error) {
+      return unknown;
+    } finally {
+      clearTimeout(timer);
+      input?.dispose?.();
+    }
+  },
+
+  // The first inspectBytes of `url`, asked for as a range; a server that sends the whole file
+  // is stopped once that much is in.
+  async fetchStart(url) {
+    const response = await fetch(url, { headers: { Range: `bytes=0-${this.inspectBytes - 1}` }, cache: 'no-store' });
+    if (!response.ok || !response.body) return null;
+    const reader = response.body.getReader();
+    const parts = [];
+    for (let length = 0; length < this.inspectBytes;) {
+      const { done, value } = await reader.read();
+      if (done) break;
+      parts.push(value);
+      length += value.length;
+    }
+    reader.cancel().catch(() => {});
+    return new Blob(parts).slice(0, this.inspectBytes);
+  },
+
+  // A new element for `name` (inspected before), loaded and ready to play, or why not.
+  load(name) {
+    if (!this.context) return Promise.resolve({ problem: this.problems.refused });
+    const chosen = morvekChoices.files.get(name);
     return this.loadElement(chosen ? chosen.url : name);
   },
 
-  // `element` feeds the tap from now on, in place of what did.
-  feed(element, name) {
+  // Web Audio mixes 5.1 into stereo as L + 0.7071 (C + SL), which passes full scale; the mix of
+  // six channels is scaled by its largest sum, so that it keeps within full scale as the desktop's
+  // mixer and the capture keep theirs. Quad and every other count are mixed within it already.
+  mixGain(channels) { return channels === 6 ? 1 / (1 + Math.SQRT2) : 1; },
+
+  // `element` feeds the tap from now on, in place of what did; `channels` as its header said.
+  feed(element, name, channels) {
     this.stopMicrophone();
     this.dropMusic();
-    this.music = { element, source: new MediaElementAudioSourceNode(this.context, { mediaElement: element }) };
-    this.music.source.connect(this.tap);
+    const source = new MediaElementAudioSourceNode(this.context, { mediaElement: element });
+    const mix = new GainNode(this.context, { gain: this.mixGain(channels) });
+    source.connect(mix).connect(this.tap);
+    this.music = { element, source, mix };
     morvekChoices.showInput('file', name);
   },
 
-  // Makes `name` the music when it can be played, and says why not otherwise; the
+  // Makes `name` (inspected before) the music when it can be played, and says why not otherwise; the
   // music that was there goes on untouched then. Looped, or with `once` a list's track
   // played to its end; during the show it starts at once.
   async open(name, once = false) {
@@ -114,19 +186,19 @@ export const morvekAudio = {
     if (loaded.problem !== this.problems.none) return loaded.problem;
     this.forgetQueued();
     this.trackState = this.trackStates.playing;
-    this.feed(loaded.element, name);
+    this.feed(loaded.element, name, this.inspected.channels);
     if (this.playing) {
       if (once) this.playOnce(); else this.playLooped();
     }
     return this.problems.none;
   },
 
-  // Loads `name` to follow the music the moment it ends, in place of what was queued.
+  // Loads `name` (inspected before) to follow the music the moment it ends, in place of what was queued.
   async queue(name) {
     const loaded = await this.load(name);
     if (loaded.problem !== this.problems.none) return loaded.problem;
     this.forgetQueued();
-    this.queued = { element: loaded.element, name };
+    this.queued = { element: loaded.element, name, channels: this.inspected.channels };
     return this.problems.none;
   },
 
@@ -145,7 +217,7 @@ export const morvekAudio = {
     }
     const next = this.queued;
     this.queued = null;
-    this.feed(next.element, next.name);
+    this.feed(next.element, next.name, next.channels);
     this.playOnce();
     this.trackState = this.trackStates.nextStarted;
   },
@@ -162,6 +234,7 @@ export const morvekAudio = {
     this.music.element.onended = null;
     this.music.element.pause();
     this.music.source.disconnect();
+    this.music.mix.disconnect();
     this.music.element.removeAttribute('src');
     this.music.element.load();
     this.music = null;
