@@ -7,7 +7,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
 import {
-  startServer, launchBrowser, waitForState, waitForFrame, startShow, notes, withPage as withPageOf,
+  startServer, launchBrowser, waitForState, waitForFrame, startShow, notes, dropFolder, withPage as withPageOf,
 } from './support/harness.mjs';
 
 let server;
@@ -113,29 +113,7 @@ test('a folder dropped during the show plays its sound files in the order a file
   withPage(async (page) => {
     await startShow(page, server.url('soft'));
     await recordTracks(page);
-    await page.evaluate(async (files) => {
-      const bytes = {};
-      for (const name of ['one', 'two', 'three']) bytes[name] = await (await fetch(`/${name}/noise004_040930_.mp3`)).arrayBuffer();
-      const fileEntry = (path, content) => ({
-        isFile: true, isDirectory: false, name: path.split('/').pop(), fullPath: `/${path}`,
-        file: (resolve) => resolve(new File([content], path.split('/').pop())),
-      });
-      const folderEntry = (path, children) => ({
-        isFile: false, isDirectory: true, name: path.split('/').pop(), fullPath: `/${path}`,
-        createReader() {
-          let given = false;
-          return { readEntries: (resolve) => { resolve(given ? [] : children); given = true; } };
-        },
-      });
-      const entries = (folder) => files.filter((file) => file.folder === folder)
-        .map((file) => fileEntry(`${folder}/${file.name}`, file.fixture ? bytes[file.fixture] : 'a picture'));
-      const album = folderEntry('Album', [...entries('Album'), folderEntry('Album/Disc 2', entries('Album/Disc 2'))]);
-      const drop = new Event('drop', { bubbles: true, cancelable: true });
-      Object.defineProperty(drop, 'dataTransfer', {
-        value: { items: [{ kind: 'file', webkitGetAsEntry: () => album, getAsFile: () => null }], files: [] },
-      });
-      document.querySelector('#show canvas').dispatchEvent(drop);
-    }, [
+    await dropFolder(page, 'Album', [
       { folder: 'Album', name: '10 c.mp3', fixture: 'two' }, { folder: 'Album', name: 'cover.jpg' },
       { folder: 'Album', name: '2 b.mp3', fixture: 'one' }, { folder: 'Album/Disc 2', name: '1 a.mp3', fixture: 'three' },
     ]);

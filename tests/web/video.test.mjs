@@ -10,7 +10,7 @@ import { execFileSync } from 'node:child_process';
 import { mkdtempSync, rmSync, existsSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { startServer, launchBrowser, notes, waitForState } from './support/harness.mjs';
+import { startServer, launchBrowser, dropFolder, notes, waitForState } from './support/harness.mjs';
 
 const kWidth = 1024;
 const kHeight = 768;
@@ -307,6 +307,24 @@ test('files chosen together are one video, back to back as morvek-capture --seco
   const video = await download(page);
   assert.equal(video.name, 'one.mp4');
   assert.ok(Math.abs(Number(probe(video.path).format.duration) - 7.5) < 0.05);
+}, recordFrames));
+
+test('a dropped folder is one video of its sound files in the show\'s order, named after the folder',
+     () => withPage(async (page) => {
+  // The core orders them 2 b, 10 c, then Disc 2's 1 a: loud, soft, loud; the picture is no sound file.
+  const expected = captureFigures(['one.mp3', 'two.mp3', 'three.mp3'], 'album');
+  await dropFolder(page, 'Album', [
+    { folder: 'Album', name: '10 c.mp3', fixture: 'two' }, { folder: 'Album', name: 'cover.jpg' },
+    { folder: 'Album', name: '2 b.mp3', fixture: 'one' }, { folder: 'Album/Disc 2', name: '1 a.mp3', fixture: 'three' },
+  ]);
+  await page.waitForFunction(() => morvekChoices.lastGroup()?.[0] === 'Album/', null, { timeout: 5000 });
+  await page.click('#make-video');
+  assert.equal(await waitForVideo(page), 'done');
+  const made = await page.evaluate(() => window.morvekTestFrames);
+  assert.equal(made.length, expected.hashes.length);
+  const first = made.findIndex((hash, frame) => hash !== expected.hashes[frame]);
+  assert.equal(first, -1, `frame ${first} differs from the capture's`);
+  assert.equal((await download(page)).name, 'Album.mp4');
 }, recordFrames));
 
 test('5.1 sound is mixed down as morvek-capture mixes it, within full scale', () => withPage(async (page) => {

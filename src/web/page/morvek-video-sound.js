@@ -1,6 +1,7 @@
 // @file morvek-video-sound.js
 // @brief The video's sound as morvek-capture's FFmpeg makes it: any layout mixed down to stereo without going
-// beyond full scale, converted to the frames' 44100 Hz, and clipped to full scale before the encoder.
+// beyond full scale, converted to the frames' 44100 Hz (and, for the encoder, to the list's first rate), and
+// clipped to full scale before the encoder.
 
 export const kSampleRate = 44100;  // the analysis rate of the frames (kSampleRate in FrequencyBins.h)
 
@@ -63,20 +64,22 @@ export function withinFullScale(samples) {
   return clipped;
 }
 
-// Linear interpolation from the music's rate to the frames' rate, across the pieces as they come. Output frame k
-// lies at input frame k * fromRate / kSampleRate, found in whole numbers so that no error builds up over hours.
+// Linear interpolation from the music's rate to `toRate` (the frames' rate unless told), across the pieces as they
+// come. Output frame k lies at input frame k * fromRate / toRate, found in whole numbers so that no error builds up
+// over hours.
 export class RateConverter {
-  constructor(fromRate) {
+  constructor(fromRate, toRate = kSampleRate) {
     this.fromRate = fromRate;
+    this.toRate = toRate;
     this.made = 0;       // output frames so far
     this.consumed = 0;   // input frames before the next piece
     this.last = [0, 0];  // input frame consumed - 1
   }
 
-  // Interleaved stereo at kSampleRate from the planes `left` and `right`.
+  // Interleaved stereo at toRate from the planes `left` and `right`.
   convert(left, right) {
     const count = left.length;
-    if (this.fromRate === kSampleRate) {
+    if (this.fromRate === this.toRate) {
       const out = new Float32Array(2 * count);
       for (let i = 0; i < count; i += 1) {
         out[2 * i] = left[i];
@@ -88,9 +91,9 @@ export class RateConverter {
     const end = this.consumed + count - 1;  // an output frame needs the input frame after its own
     for (;;) {
       const scaled = this.made * this.fromRate;
-      const index = Math.floor(scaled / kSampleRate);
+      const index = Math.floor(scaled / this.toRate);
       if (index >= end) break;
-      const fraction = (scaled - index * kSampleRate) / kSampleRate;
+      const fraction = (scaled - index * this.toRate) / this.toRate;
       const at = index - this.consumed;
       const [a, c] = at < 0 ? this.last : [left[at], right[at]];
       out.push(a + (left[at + 1] - a) * fraction, c + (right[at + 1] - c) * fraction);
@@ -104,8 +107,8 @@ export class RateConverter {
   // After the last piece: the output frames that fall after the music's last frame, which they hold.
   finish() {
     const out = [];
-    if (this.fromRate === kSampleRate) return Float32Array.from(out);
-    for (; Math.floor(this.made * this.fromRate / kSampleRate) < this.consumed; this.made += 1) out.push(...this.last);
+    if (this.fromRate === this.toRate) return Float32Array.from(out);
+    for (; Math.floor(this.made * this.fromRate / this.toRate) < this.consumed; this.made += 1) out.push(...this.last);
     return Float32Array.from(out);
   }
 }

@@ -124,28 +124,25 @@ export const morvekVideo = {
     }
   },
 
-  // `text` as a line of a message shows a name: quoted where it holds what a line cannot (quotedName).
-  quoted(frames, text) {
+  // What the core answers about `text` (a name) through `ask(list, pointer)`, a text of the frames' module.
+  askAbout(frames, text, ask) {
     const list = frames._morvekTracksOpen();
     const pointer = this.cString(frames, text);
     try {
-      return frames.UTF8ToString(frames._morvekTracksQuoted(list, pointer));
+      return frames.UTF8ToString(ask(list, pointer));
     } finally {
       frames._free(pointer);
       frames._morvekTracksClose(list);
     }
   },
 
+  // `name` as a line of a message shows it: quoted where it holds what a line cannot (quotedName).
+  quoted(frames, name) { return this.askAbout(frames, name, (list, text) => frames._morvekTracksQuoted(list, text)); },
+
   // Why sound of this rate and channel count is not played, in the core's words (PlayableMusic); null when it is.
   refusal(frames, path, sampleRate, channels) {
-    const list = frames._morvekTracksOpen();
-    const pointer = this.cString(frames, path);
-    try {
-      return frames.UTF8ToString(frames._morvekTracksRefusal(list, pointer, sampleRate, channels)) || null;
-    } finally {
-      frames._free(pointer);
-      frames._morvekTracksClose(list);
-    }
+    return this.askAbout(frames, path,
+                         (list, text) => frames._morvekTracksRefusal(list, text, sampleRate, channels)) || null;
   },
 
   // `entry` of the list opened for decoding from its start, with the encoder's silence to trim from an MP3; a
@@ -176,7 +173,9 @@ export const morvekVideo = {
         samples: new mediabunny.AudioSampleSink(track).samples(),
         trim: (head && mp3Trim(head)) ?? { skip: 0, length: null },
         weights: mixWeights(track.numberOfChannels),
-        converter: new RateConverter(track.sampleRate),
+        rate: track.sampleRate,
+        toFrames: new RateConverter(track.sampleRate),
+        toEncoder: null,  // set by openNextTrack
         decoded: 0,  // frames decoded, at the track's rate
         kept: 0,     // of them, not trimmed
       };
@@ -195,7 +194,12 @@ export const morvekVideo = {
       const entry = tracks[sound.next];
       sound.next += 1;
       try {
-        sound.track = await this.openTrack(mediabunny, frames, entry);
+        const track = await this.openTrack(mediabunny, frames, entry);
+        // The encoder takes one rate throughout: the first track's, where it can, so that a single track's sound
+        // is encoded as it was recorded; later tracks at other rates are converted to it.
+        sound.encoderRate ??= (await this.encodes(mediabunny, track.rate)) ? track.rate : kSampleRate;
+        track.toEncoder = new RateConverter(track.rate, sound.encoderRate);
+        sound.track = track;
         return true;
       } catch (error) {
         if (tracks.length === 1 || !(error instanceof VideoFault)) throw error;
@@ -207,6 +211,11 @@ export const morvekVideo = {
         : `None of the ${tracks.length} music files can be played.`);
     }
     return false;
+  },
+
+  async encodes(mediabunny, sampleRate) {
+    return mediabunny.canEncodeAudio('opus', { numberOfChannels: 2, sampleRate, bitrate: kAudioBitRate })
+      .catch(() => false);
   },
 
   skip(sound, reason) {
@@ -283,7 +292,7 @@ export const morvekVideo = {
     for (const problem of list.problems) morvekPage.note(problem);
     if (list.tracks.length === 0) throw new VideoFault(list.problems[0] ?? 'There is no music to make a video of.');
     // The first track is opened before the file is made, so that music that cannot be played leaves nothing behind.
-    const sound = { list, next: 0, track: null, heard: 0, made: 0, weightDone: 0 };
+    const sound = { list, next: 0, track: null, heard: 0, encoderRate: null, made: 0, weightDone: 0 };
     render.sound = sound;
     await this.openNextTrack(mediabunny, frames, sound);
     this.checkCancelled(render);
@@ -380,12 +389,12 @@ export const morvekVideo = {
     const { tracks } = sound.list;
     const total = tracks.reduce((sum, entry) => sum + entry.weight, 0);
     const track = sound.track;
-    const within = track && track.seconds > 0 ? Math.min(1, track.kept / (track.seconds * track.converter.fromRate)) : 0;
+    const within = track && track.seconds > 0 ? Math.min(1, track.kept / (track.seconds * track.rate)) : 0;
     return (sound.weightDone + (track ? track.entry.weight * within : 0)) / total;
   },
 
-  // The next decoded piece of the list's sound, trimmed as FFmpeg trims it, mixed to stereo and converted to the
-  // frames' rate, to the encoder and, when `toFrames`, into the frames. A track that ends is followed by the next
+  // The next decoded piece of the list's sound, trimmed as FFmpeg trims it and mixed to stereo: converted to the
+  // frames' rate into the frames when `toFrames`, and to the encoder's rate to the encoder. A track that ends is followed by the next
   // one at once, opened only then. False once there is no more.
   async feedSound(job, toFrames) {
     const { frames, mediabunny, sound } = job;
@@ -422,7 +431,8 @@ export const morvekVideo = {
         }
         track.kept += kept;
         const [left, right] = mixToStereo(planes, track.weights);
-        await this.pushSound(job, track.converter.convert(left, right), toFrames);
+        if (toFrames) this.pushStereo(frames, job.maker, track.toFrames.convert(left, right));
+        await this.encode(job, track.toEncoder.convert(left, right));
         return true;
       } finally {
         sample.close();
@@ -443,17 +453,18 @@ export const morvekVideo = {
       return;
     }
     sound.heard += 1;
-    await this.pushSound(job, track.converter.finish(), toFrames);
+    if (toFrames) this.pushStereo(job.frames, job.maker, track.toFrames.finish());
+    await this.encode(job, track.toEncoder.finish());
   },
 
-  // Interleaved stereo at kSampleRate, after what came before: into the frames when `toFrames`, and within full
-  // scale to the encoder, which gets the sound the frames hear, as morvek-capture's encoder does.
-  async pushSound(job, stereo, toFrames) {
-    const { frames, maker, mediabunny, sound, soundSource } = job;
+  // Interleaved stereo at the encoder's rate, after what came before, to the encoder within full scale, as
+  // morvek-capture clips it before its encoders.
+  async encode(job, stereo) {
+    const { mediabunny, sound, soundSource } = job;
     if (stereo.length === 0) return;
-    if (toFrames) this.pushStereo(frames, maker, stereo);
     const piece = new mediabunny.AudioSample({ data: withinFullScale(stereo), format: 'f32', numberOfChannels: 2,
-                                               sampleRate: kSampleRate, timestamp: sound.made / kSampleRate });
+                                               sampleRate: sound.encoderRate,
+                                               timestamp: sound.made / sound.encoderRate });
     sound.made += stereo.length / 2;
     await soundSource.add(piece);
     piece.close();
@@ -461,6 +472,7 @@ export const morvekVideo = {
 
   pushStereo(frames, maker, stereo) {
     const frameCount = stereo.length / 2;
+    if (frameCount === 0) return;
     const space = frames._morvekFramesSoundSpace(maker, frameCount);
     frames.HEAPF32.set(stereo, space >> 2);
     frames._morvekFramesSoundPushed(maker, frameCount);

@@ -4,6 +4,8 @@
 
 #include <emscripten/emscripten.h>
 
+#include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -55,9 +57,13 @@ EMSCRIPTEN_KEEPALIVE const char* morvekTracksProblem(PageTracks* tracks, int ind
   return tracks->music.problems.at(static_cast<std::size_t>(index)).c_str();
 }
 
-EMSCRIPTEN_KEEPALIVE const char* morvekTracksRefusal(PageTracks* tracks, const char* path, int sampleRate,
-                                                    int channels) {
-  const morvek::MusicStatus shape = morvek::judgeStreamShape(sampleRate, channels);
+EMSCRIPTEN_KEEPALIVE const char* morvekTracksRefusal(PageTracks* tracks, const char* path, double sampleRate,
+                                                    double channels) {
+  // A figure that is no count (NaN, negative, beyond any header's) says nothing: judged as none.
+  const auto count = [](double figure) {
+    return std::isfinite(figure) && figure > 0 && figure < 1e15 ? static_cast<std::int64_t>(figure) : 0;
+  };
+  const morvek::MusicStatus shape = morvek::judgeStreamShape(count(sampleRate), count(channels));
   tracks->text = shape.playable ? std::string() : morvek::cannotPlay(path, shape);
   return tracks->text.c_str();
 }

@@ -25,7 +25,8 @@ const char* morvekTracksProblem(morvek::PageTracks* tracks, int index);
 
 /// "" when sound of this rate and channel count may be played, else the line that says why not, naming `path`.
 /// The texts returned here are valid until the next call on `tracks`.
-const char* morvekTracksRefusal(morvek::PageTracks* tracks, const char* path, int sampleRate, int channels);
+/// Rate and channels come as JavaScript has them, so that a header's 4 GHz arrives whole.
+const char* morvekTracksRefusal(morvek::PageTracks* tracks, const char* path, double sampleRate, double channels);
 /// `name` as one line of a message shows it (quotedName).
 const char* morvekTracksQuoted(morvek::PageTracks* tracks, const char* name);
 

@@ -160,6 +160,41 @@ export function dropFile(page, { name, url, text }) {
   }, { name, url, text });
 }
 
+/// Drops the folder `root` as a file manager drops one, its entries read through: `files` are
+/// { folder, name, fixture } (folder "Album" or "Album/Disc 2"; the bytes of the fixture's MP3, or
+/// a few words without one), dropped on the show when it is there, else on the page.
+export function dropFolder(page, root, files) {
+  return page.evaluate(async ({ root, files }) => {
+    const bytes = {};
+    for (const { fixture } of files) {
+      if (fixture && !bytes[fixture]) bytes[fixture] = await (await fetch(`/${fixture}/noise004_040930_.mp3`)).arrayBuffer();
+    }
+    const fileEntry = (path, content) => ({
+      isFile: true, isDirectory: false, name: path.split('/').pop(), fullPath: `/${path}`,
+      file: (resolve) => resolve(new File([content], path.split('/').pop())),
+    });
+    const folderEntry = (path) => ({
+      isFile: false, isDirectory: true, name: path.split('/').pop(), fullPath: `/${path}`,
+      createReader() {
+        let given = false;
+        const children = [
+          ...files.filter((file) => file.folder === path)
+            .map((file) => fileEntry(`${path}/${file.name}`, file.fixture ? bytes[file.fixture] : 'a picture')),
+          ...[...new Set(files.map((file) => file.folder))]
+            .filter((folder) => folder.startsWith(`${path}/`) && !folder.slice(path.length + 1).includes('/'))
+            .map(folderEntry),
+        ];
+        return { readEntries: (resolve) => { resolve(given ? [] : children); given = true; } };
+      },
+    });
+    const drop = new Event('drop', { bubbles: true, cancelable: true });
+    Object.defineProperty(drop, 'dataTransfer', {
+      value: { items: [{ kind: 'file', webkitGetAsEntry: () => folderEntry(root), getAsFile: () => null }], files: [] },
+    });
+    (document.querySelector('#show canvas') ?? document.body).dispatchEvent(drop);
+  }, { root, files });
+}
+
 // What leaves the mute gain for the speakers, over a quarter of a second.
 export function speakerPeak(page) {
   return page.evaluate(async () => {
