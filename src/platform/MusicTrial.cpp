@@ -9,10 +9,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -60,13 +61,8 @@ std::optional<Trial> trySndfile(const std::string& fileName) {
 
 /// mpg123's search of the first MiB for MPEG audio frames; nullopt when it finds none.
 std::optional<Trial> tryMp3(const std::string& fileName) {
-  std::vector<unsigned char> head(kMp3SearchBytes + (64 << 10));
-  {
-    std::FILE* file = std::fopen(fileName.c_str(), "rb");
-    if (file == nullptr) return std::nullopt;
-    head.resize(std::fread(head.data(), 1, head.size(), file));
-    std::fclose(file);
-  }
+  std::vector<std::uint8_t> head = readFileHead(fileName, kMp3SearchBytes + (64 << 10));
+  if (head.empty()) return std::nullopt;
   const std::unique_ptr<mpg123_handle, Mpg123Deleter> decoder(mpg123_new(nullptr, nullptr));
   if (!decoder) return std::nullopt;
   mpg123_param(decoder.get(), MPG123_ADD_FLAGS, MPG123_QUIET, 0);
@@ -138,13 +134,8 @@ SDL_RWops* openFrom(const std::string& fileName, std::int64_t start) {
 /// Whether the file starts as WAV, AIFF, FLAC or Ogg do. libsndfile reads every such file that
 /// holds sound; SDL_mixer's own readers of them divide by a header's zero rate or trust its
 /// thousand channels, so what libsndfile refuses of these goes no further.
-bool looksLikeSndfileFormat(const std::string& fileName) {
-  char magic[4] = {};
-  std::FILE* file = std::fopen(fileName.c_str(), "rb");
-  if (file == nullptr) return false;
-  const std::size_t read = std::fread(magic, 1, sizeof magic, file);
-  std::fclose(file);
-  const std::string_view start(magic, read);
+bool looksLikeSndfileFormat(std::span<const std::uint8_t> head) {
+  const std::string_view start(reinterpret_cast<const char*>(head.data()), std::min<std::size_t>(head.size(), 4));
   return start == "RIFF" || start == "RIFX" || start == "RF64" || start == "FORM" || start == "fLaC" ||
          start == "OggS";
 }
@@ -171,10 +162,12 @@ TriedMusic loadTriedMusic(const std::string& fileName) {
     // under that name to the MP3 decoder, which rejects it.
     return loaded(Mix_LoadMUS_RW(SDL_RWFromFile(fileName.c_str(), "rb"), SDL_TRUE));
   }
-  if (!known && looksLikeSndfileFormat(fileName)) {
-    // libsndfile does not say why; a WAV header's impossible rate or channels are the reason.
-    const std::optional<MusicStatus> refusal = waveHeaderRefusal(readFileHead(fileName, kWaveHeaderBytes));
-    return {nullptr, refusal.value_or(MusicStatus{false, kNotPlayable})};
+  if (!known) {
+    const std::vector<std::uint8_t> head = readFileHead(fileName, kWaveHeaderBytes);
+    if (looksLikeSndfileFormat(head)) {
+      // libsndfile does not say why; a WAV header's impossible rate or channels are the reason.
+      return {nullptr, waveHeaderRefusal(head).value_or(MusicStatus{false, kNotPlayable})};
+    }
   }
   // What SDL_mixer does not recognise by its first bytes it reads whole as a module: only a
   // file of a module's size is offered. libsndfile's MPEG is taken only as MPEG, not as a module

@@ -100,7 +100,7 @@ export const morvekVideo = {
   // folder) as the core makes tracks of them, in their order; else the one file the show took, the default music.
   // Each track says what mediabunny reads and how much of the list it is (its size); `folder` names the download.
   musicList(frames) {
-    const names = morvekChoices.lastGroup?.() ?? [];
+    const names = morvekChoices.lastGroup() ?? [];
     const list = frames._morvekTracksOpen();
     try {
       for (const name of names.length > 0 ? names : [morvekChoices.music].filter(Boolean)) {
@@ -203,7 +203,7 @@ export const morvekVideo = {
         return true;
       } catch (error) {
         if (tracks.length === 1 || !(error instanceof VideoFault)) throw error;
-        this.skip(sound, error.message);
+        this.skip(error.message);
       }
     }
     if (sound.heard === 0) {
@@ -218,7 +218,7 @@ export const morvekVideo = {
       .catch(() => false);
   },
 
-  skip(sound, reason) {
+  skip(reason) {
     morvekPage.note(`skipped: ${reason}`);
   },
 
@@ -407,7 +407,7 @@ export const morvekVideo = {
       } catch (error) {
         // What was heard of it stays in the video, as morvek-capture keeps it.
         if (sound.list.tracks.length === 1) throw error;
-        this.skip(sound, `the rest of ${track.name}: it cannot be decoded (${error?.message ?? error})`);
+        this.skip(`the rest of ${track.name}: it cannot be decoded (${error?.message ?? error})`);
         next = { done: true };
       }
       if (next.done) {
@@ -449,7 +449,7 @@ export const morvekVideo = {
     sound.weightDone += track.entry.weight;
     if (track.kept === 0) {
       if (sound.list.tracks.length === 1) throw new VideoFault(`${track.name} cannot be decoded: it holds no sound.`);
-      this.skip(sound, `${track.name} cannot be decoded: it holds no sound.`);
+      this.skip(`${track.name} cannot be decoded: it holds no sound.`);
       return;
     }
     sound.heard += 1;
