@@ -13,7 +13,7 @@
 #include "app/MessageBox.h"
 #include "app/MusicFinder.h"
 #include "app/SettingsDialog.h"
-#include "app/TrackList.h"
+#include "tracks/TrackList.h"
 #include "analysis/SpectrumGain.h"
 
 namespace morvek {

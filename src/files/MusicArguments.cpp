@@ -11,8 +11,8 @@
 #include <iterator>
 #include <system_error>
 
-#include "app/NaturalOrder.h"
-#include "app/PlaylistText.h"
+#include "tracks/NaturalOrder.h"
+#include "tracks/PlaylistText.h"
 #include "app/QuotedName.h"
 
 namespace morvek {

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "app/MusicFinder.h"
-#include "app/MusicNames.h"
-#include "app/TrackList.h"
+#include "tracks/MusicNames.h"
+#include "tracks/TrackList.h"
 
 namespace morvek {
 

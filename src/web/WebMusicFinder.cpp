@@ -1,6 +1,6 @@
 #include "web/WebMusicFinder.h"
 
-#include "app/FolderOrder.h"
+#include "tracks/FolderOrder.h"
 #include "app/QuotedName.h"
 #include "web/WebServices.h"
 

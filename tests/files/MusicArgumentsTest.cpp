@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/FolderOrder.h"
+#include "tracks/FolderOrder.h"
 #include "files/MusicArguments.h"
 
 namespace morvek {

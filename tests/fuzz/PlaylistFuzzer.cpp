@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "app/PlaylistText.h"
+#include "tracks/PlaylistText.h"
 
 namespace {
 

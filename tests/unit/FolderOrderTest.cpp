@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/FolderOrder.h"
+#include "tracks/FolderOrder.h"
 
 namespace morvek {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/NaturalOrder.h"
+#include "tracks/NaturalOrder.h"
 
 namespace morvek {
 namespace {

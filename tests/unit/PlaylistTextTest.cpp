@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "app/PlaylistText.h"
+#include "tracks/PlaylistText.h"
 
 namespace morvek {
 namespace {

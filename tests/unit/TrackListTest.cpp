@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/TrackList.h"
+#include "tracks/TrackList.h"
 
 namespace morvek {
 namespace {

@@ -1,6 +1,6 @@
 /// @file NaturalOrder.cpp
 /// @brief Natural order, compared piece by piece without building sort keys.
-#include "app/NaturalOrder.h"
+#include "tracks/NaturalOrder.h"
 
 #include <algorithm>
 

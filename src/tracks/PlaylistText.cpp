@@ -1,6 +1,6 @@
 /// @file PlaylistText.cpp
 /// @brief The M3U format as players write it: one entry a line, comments after '#'.
-#include "app/PlaylistText.h"
+#include "tracks/PlaylistText.h"
 
 #include <optional>
 

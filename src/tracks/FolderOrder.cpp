@@ -1,10 +1,10 @@
-#include "app/FolderOrder.h"
+#include "tracks/FolderOrder.h"
 
 #include <algorithm>
 #include <string_view>
 
-#include "app/MusicNames.h"
-#include "app/NaturalOrder.h"
+#include "tracks/MusicNames.h"
+#include "tracks/NaturalOrder.h"
 
 namespace morvek {
 

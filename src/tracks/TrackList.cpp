@@ -1,6 +1,6 @@
 /// @file TrackList.cpp
 /// @brief The play order as a history of passes: Left walks back through it, Right forward and then on into new passes.
-#include "app/TrackList.h"
+#include "tracks/TrackList.h"
 
 #include <algorithm>
 #include <utility>

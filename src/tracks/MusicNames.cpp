@@ -1,4 +1,4 @@
-#include "app/MusicNames.h"
+#include "tracks/MusicNames.h"
 
 #include <algorithm>
 #include <array>
