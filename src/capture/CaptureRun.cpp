@@ -59,13 +59,6 @@ void refuseToOverwriteMusic(const CaptureOptions& options, const std::vector<Tra
   }
 }
 
-/// A track that opened: what its headers say before it is decoded.
-struct PlayableTrack {
-  std::string path;
-  std::string title;         //!< for its chapter
-  double announcedSeconds;   //!< a guess, for the progress
-};
-
 /// The tracks the music arguments stand for: folders and playlists read from the disk,
 /// what could not become a track told through `notice`. None at all ends the capture.
 std::vector<Track> namedTracks(const std::vector<std::string>& arguments, const CaptureNotice& notice) {
@@ -76,21 +69,18 @@ std::vector<Track> namedTracks(const std::vector<std::string>& arguments, const 
   return std::move(music.tracks);
 }
 
-/// The tracks that open, in order. With several, one that does not is told through
-/// `notice` and left out; a single track's fault, or none that opens, ends the capture.
-std::vector<PlayableTrack> openableTracks(const std::vector<Track>& named, const CaptureNotice& notice) {
-  std::vector<PlayableTrack> tracks;
-  for (const Track& track : named) {
-    try {
-      const MusicFile file(track.path);
-      tracks.push_back(PlayableTrack{track.path, trackTitle(file.title(), track.path), file.expectedSeconds()});
-    } catch (const CaptureError& error) {
-      if (named.size() == 1) throw;
-      notice(skippedLine(error.what()));
-    }
+/// For each track, the bytes of the tracks from it to the list's end, and one 0 after them:
+/// what the progress has to go by for the tracks not opened yet. A file that is not there, or
+/// is not a regular file, counts nothing.
+std::vector<std::int64_t> bytesFromEachTrackOn(const std::vector<Track>& tracks) {
+  std::vector<std::int64_t> bytes(tracks.size() + 1, 0);
+  for (std::size_t i = tracks.size(); i-- > 0;) {
+    std::error_code unknown;
+    const std::uintmax_t size =
+        std::filesystem::is_regular_file(tracks[i].path, unknown) ? std::filesystem::file_size(tracks[i].path, unknown) : 0;
+    bytes[i] = bytes[i + 1] + (unknown ? 0 : static_cast<std::int64_t>(size));
   }
-  if (tracks.empty()) throw CaptureError("none of the " + std::to_string(named.size()) + " music files can be played");
-  return tracks;
+  return bytes;
 }
 
 /// Runs `step`, turning a file system error into the user's message about the file `name` written.
@@ -147,33 +137,44 @@ CaptureResult runCapture(const CaptureOptions& options, std::span<const std::uin
   std::optional<TemporaryOutput> file;
   if (!target.intoDevice) onTheOutput(options.outputPath, [&] { file.emplace(target.path); });
 
-  const std::vector<PlayableTrack> tracks = openableTracks(named, notice);
+  // Each track is opened only when the one before it ends, and tried as the show tries it: a
+  // long list starts at once, and one that cannot play costs what its trial costs.
+  std::vector<std::string> titles(named.size());  //!< for the chapters, found as each track opens
   // The track being decoded, watched so that the progress can ask it how long it now thinks it is.
   std::weak_ptr<MusicFile> decoding;
   TrackSequence sequence(
-      tracks.size(),
+      named.size(),
       [&](std::size_t index) -> std::unique_ptr<MusicSource> {
-        auto file = std::make_shared<MusicFile>(tracks[index].path);
+        auto file = std::make_shared<MusicFile>(named[index].path);
+        titles[index] = trackTitle(file->title(), named[index].path);
         decoding = file;
         return std::make_unique<SharedMusic>(std::move(file));
       },
       [&](const std::string& reason) { notice(skippedLine(reason)); });
   StreamedMusic music(sequence, options.wholeTrack ? AfterTheTrack::Silence : AfterTheTrack::Loop);
+  // The first playable track is found before the work, so that music that cannot play fails
+  // as it always did, with nothing written; its frames are the ones the first frame reads.
+  music.musicEndAtOrBefore(1);
+
   // The whole list's frame count is known only once its end is decoded; until then the
   // progress counts on the tracks heard, the decoder's best guess at the one being decoded,
-  // which it corrects as it goes, and what the files still to come announce.
+  // which it corrects as it goes, and for the files still to come their bytes at the seconds
+  // a byte has given so far.
+  const std::vector<std::int64_t> bytesFrom = bytesFromEachTrackOn(named);
   const auto expectedFrames = [&] {
-    const std::vector<TrackSequence::TrackStart>& starts = sequence.firstPassStarts();
-    std::size_t next = 0;
-    double seconds = 0.0;
-    if (!starts.empty()) {
-      const std::shared_ptr<MusicFile> file = decoding.lock();
-      seconds = static_cast<double>(starts.back().frame) / kSampleRate +
-                (file ? file->expectedSeconds() : tracks[starts.back().track].announcedSeconds);
-      next = starts.back().track + 1;
+    if (const std::optional<std::int64_t> pass = sequence.firstPassFrames()) {
+      return std::max<std::int64_t>(1, frameCountFor(static_cast<double>(*pass) / kSampleRate, rate));
     }
-    for (; next < tracks.size(); ++next) seconds += tracks[next].announcedSeconds;
-    return std::max<std::int64_t>(1, frameCountFor(seconds, rate));
+    const std::vector<TrackSequence::TrackStart>& starts = sequence.firstPassStarts();
+    if (starts.empty()) return std::int64_t{1};
+    const std::shared_ptr<MusicFile> file = decoding.lock();
+    const std::size_t current = starts.back().track;
+    const double heard = static_cast<double>(starts.back().frame) / kSampleRate + (file ? file->expectedSeconds() : 0.0);
+    // Skipped tracks count among the bytes heard too: a list's junk is likely to go on as it began.
+    const std::int64_t heardBytes = bytesFrom[0] - bytesFrom[current + 1];
+    const double secondsPerByte = heardBytes > 0 ? heard / static_cast<double>(heardBytes) : 0.0;
+    return std::max<std::int64_t>(
+        1, frameCountFor(heard + secondsPerByte * static_cast<double>(bytesFrom[current + 1]), rate));
   };
 
   auto picture = std::make_unique<PictureBuffer>();
@@ -227,7 +228,7 @@ CaptureResult runCapture(const CaptureOptions& options, std::span<const std::uin
   if (named.size() > 1 || chaptersTarget) {
     std::vector<TrackMark> pass;
     for (const TrackSequence::TrackStart& start : sequence.firstPassStarts()) {
-      pass.push_back(TrackMark{start.frame, tracks[start.track].title});
+      pass.push_back(TrackMark{start.frame, titles[start.track]});
     }
     std::vector<Chapter> chapters = chaptersWithin(
         pass, sequence.firstPassFrames().value_or(std::numeric_limits<std::int64_t>::max()), soundWritten);
@@ -235,6 +236,9 @@ CaptureResult runCapture(const CaptureOptions& options, std::span<const std::uin
     if (!chapters.empty()) chapters.back().end = std::max(soundWritten, frameStartSample(frame, rate));
     writer.addChapters(chapters);
     chaptersText = chapterDescription(chapters, soundWritten);
+    if (chaptersTarget) {
+      if (const std::string warning = shortChapterWarning(chapters, soundWritten); !warning.empty()) notice(warning);
+    }
   }
   writer.finish();
   if (file) onTheOutput(options.outputPath, [&] { file->commit(); });

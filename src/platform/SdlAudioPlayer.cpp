@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "app/PlayableMusic.h"
-#include "platform/MusicFileCheck.h"
+#include "files/MusicFileCheck.h"
 #include "platform/MusicTrial.h"
 
 namespace morvek {
