@@ -161,17 +161,21 @@ CaptureResult runCapture(const CaptureOptions& options, std::span<const std::uin
   // which it corrects as it goes, and for the files still to come their bytes at the seconds
   // a byte has given so far.
   const std::vector<std::int64_t> bytesFrom = bytesFromEachTrackOn(named);
+  std::size_t startsCounted = 0;
+  std::int64_t heardBytes = 0;  //!< of the tracks heard so far: skipped ones say nothing of the music's bytes
   const auto expectedFrames = [&] {
     if (const std::optional<std::int64_t> pass = sequence.firstPassFrames()) {
       return std::max<std::int64_t>(1, frameCountFor(static_cast<double>(*pass) / kSampleRate, rate));
     }
     const std::vector<TrackSequence::TrackStart>& starts = sequence.firstPassStarts();
     if (starts.empty()) return std::int64_t{1};
+    for (; startsCounted < starts.size(); ++startsCounted) {
+      const std::size_t track = starts[startsCounted].track;
+      heardBytes += bytesFrom[track] - bytesFrom[track + 1];
+    }
     const std::shared_ptr<MusicFile> file = decoding.lock();
     const std::size_t current = starts.back().track;
     const double heard = static_cast<double>(starts.back().frame) / kSampleRate + (file ? file->expectedSeconds() : 0.0);
-    // Skipped tracks count among the bytes heard too: a list's junk is likely to go on as it began.
-    const std::int64_t heardBytes = bytesFrom[0] - bytesFrom[current + 1];
     const double secondsPerByte = heardBytes > 0 ? heard / static_cast<double>(heardBytes) : 0.0;
     return std::max<std::int64_t>(
         1, frameCountFor(heard + secondsPerByte * static_cast<double>(bytesFrom[current + 1]), rate));

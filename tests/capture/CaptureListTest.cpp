@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <regex>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -238,7 +239,8 @@ TEST(ListWithUnplayableFiles, SkipsEachWithItsLineInBoundedMemoryAndMakesTheVide
   ASSERT_TRUE(end.exited && end.exitCode == 0) << errors;
   EXPECT_LT(end.maxResidentKiB, kBoundedMemoryKiB);
   std::size_t skips = 0;
-  for (auto at = errors.find("morvek-capture: skipped: "); at != std::string::npos; at = errors.find("skipped: ", at + 1)) {
+  const std::string skipped = "morvek-capture: skipped: ";
+  for (auto at = errors.find(skipped); at != std::string::npos; at = errors.find(skipped, at + 1)) {
     ++skips;
   }
   EXPECT_EQ(skips, unplayable.size()) << "one line each: " << errors;
@@ -257,6 +259,32 @@ TEST(ListWithUnplayableFiles, SkipsEachWithItsLineInBoundedMemoryAndMakesTheVide
                                                      last.string(), plain.string()}));
   ASSERT_EQ(alone.exitCode, 0) << alone.errors;
   EXPECT_TRUE(readFile(video) == readFile(plain)) << "the videos differ";
+}
+
+TEST(ListProgress, CountsOnTheBytesOfTheTracksNotOpenedYet) {
+  const ScratchDirectory scratch;
+  std::vector<std::string> arguments{"--lossless", "--seconds", "track"};
+  for (const char* name : {"1.mp3", "2.mp3", "3.mp3", "4.mp3", "5.mp3"}) {
+    makeMp3(scratch / name, {{"sine 440 vol 0.5", 2.0}});
+    arguments.push_back((scratch / name).string());
+  }
+  arguments.push_back((scratch / "list.mkv").string());
+  const CommandResult result = runCapture(smallVideo(arguments));
+  ASSERT_EQ(result.exitCode, 0) << result.errors;
+
+  std::vector<std::pair<long, long>> lines;  // "done/total frames"
+  const std::regex line(R"((\d+)/(\d+) frames)");
+  for (auto it = std::sregex_iterator(result.errors.begin(), result.errors.end(), line); it != std::sregex_iterator();
+       ++it) {
+    lines.emplace_back(std::stol((*it)[1]), std::stol((*it)[2]));
+  }
+  ASSERT_GE(lines.size(), 5u) << result.errors;
+  const long frames = lines.back().second;
+  EXPECT_EQ(lines.back().first, frames);
+  // Each track opens only when it plays, yet from the first line on the total is the whole list's.
+  for (const auto& [done, total] : lines) {
+    EXPECT_LE(std::abs(total - frames), frames / 5) << done << "/" << total << " of " << frames;
+  }
 }
 
 /// The chapters' titles of `video`, in order.
