@@ -1,5 +1,7 @@
 #include "capture/CaptureRun.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -44,19 +46,38 @@ class SharedMusic final : public MusicSource {
 /// needs no more memory than one lasting a sixtieth of a second.
 constexpr std::int64_t kSoundPieceFrames = 1 << 14;
 
-void refuseToOverwriteMusic(const CaptureOptions& options, const std::vector<Track>& music) {
-  for (const std::string& written : {options.outputPath, options.chaptersPath}) {
-    for (const Track& track : music) {
-      std::error_code unknown;
-      if (!written.empty() && std::filesystem::equivalent(track.path, written, unknown)) {
-        throw CaptureError("cannot write " + quotedName(written) + ": it is the music file");
-      }
+/// For each track, the bytes of the tracks from it to the list's end, and one 0 after them:
+/// what the progress has to go by for the tracks not opened yet (a file that is not there, or
+/// not a regular file, counts nothing). Refuses first an output that is one of the tracks, or
+/// chapters that would be written into the video. One look at each track, for a list of a
+/// million.
+std::vector<std::int64_t> checkedTrackBytes(const CaptureOptions& options, const std::vector<Track>& music) {
+  struct Written {
+    const std::string& path;
+    struct stat info {};
+    bool exists = false;
+    bool isMusic = false;
+  };
+  Written written[] = {{options.outputPath}, {options.chaptersPath}};
+  for (Written& file : written) file.exists = !file.path.empty() && ::stat(file.path.c_str(), &file.info) == 0;
+  std::vector<std::int64_t> bytes(music.size() + 1, 0);
+  for (std::size_t i = 0; i < music.size(); ++i) {
+    struct stat info {};
+    if (::stat(music[i].path.c_str(), &info) != 0) continue;
+    for (Written& file : written) {
+      file.isMusic = file.isMusic || (file.exists && file.info.st_dev == info.st_dev && file.info.st_ino == info.st_ino);
     }
+    if (S_ISREG(info.st_mode)) bytes[i] = static_cast<std::int64_t>(info.st_size);
+  }
+  for (const Written& file : written) {
+    if (file.isMusic) throw CaptureError("cannot write " + quotedName(file.path) + ": it is the music file");
   }
   std::error_code unknown;
   if (!options.chaptersPath.empty() && std::filesystem::equivalent(options.chaptersPath, options.outputPath, unknown)) {
     throw CaptureError("cannot write " + quotedName(options.chaptersPath) + ": it is the video file");
   }
+  for (std::size_t i = music.size(); i-- > 0;) bytes[i] += bytes[i + 1];
+  return bytes;
 }
 
 /// The tracks the music arguments stand for: folders and playlists read from the disk,
@@ -67,20 +88,6 @@ std::vector<Track> namedTracks(const std::vector<std::string>& arguments, const 
   for (const std::string& problem : music.problems) notice(problem);
   if (music.tracks.empty()) throw CaptureError("none of the music named can be played");
   return std::move(music.tracks);
-}
-
-/// For each track, the bytes of the tracks from it to the list's end, and one 0 after them:
-/// what the progress has to go by for the tracks not opened yet. A file that is not there, or
-/// is not a regular file, counts nothing.
-std::vector<std::int64_t> bytesFromEachTrackOn(const std::vector<Track>& tracks) {
-  std::vector<std::int64_t> bytes(tracks.size() + 1, 0);
-  for (std::size_t i = tracks.size(); i-- > 0;) {
-    std::error_code unknown;
-    const std::uintmax_t size =
-        std::filesystem::is_regular_file(tracks[i].path, unknown) ? std::filesystem::file_size(tracks[i].path, unknown) : 0;
-    bytes[i] = bytes[i + 1] + (unknown ? 0 : static_cast<std::int64_t>(size));
-  }
-  return bytes;
 }
 
 /// Runs `step`, turning a file system error into the user's message about the file `name` written.
@@ -122,7 +129,7 @@ CaptureResult runCapture(const CaptureOptions& options, std::span<const std::uin
   // With the whole track, this is found out as the music is decoded.
   const std::int64_t frames = options.wholeTrack ? 0 : frameCountFor(options.seconds, rate);
   const std::vector<Track> named = namedTracks(options.musicPaths, notice);
-  refuseToOverwriteMusic(options, named);
+  const std::vector<std::int64_t> bytesFrom = checkedTrackBytes(options, named);
 
   // Everything that can be known about the output is found out before the work.
   const OutputTarget target = findOutputTarget(options.outputPath);
@@ -160,7 +167,6 @@ CaptureResult runCapture(const CaptureOptions& options, std::span<const std::uin
   // progress counts on the tracks heard, the decoder's best guess at the one being decoded,
   // which it corrects as it goes, and for the files still to come their bytes at the seconds
   // a byte has given so far.
-  const std::vector<std::int64_t> bytesFrom = bytesFromEachTrackOn(named);
   std::size_t startsCounted = 0;
   std::int64_t heardBytes = 0;  //!< of the tracks heard so far: skipped ones say nothing of the music's bytes
   const auto expectedFrames = [&] {
