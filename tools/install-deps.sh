@@ -20,7 +20,7 @@ packages=(
   xvfb xauth xdotool x11-utils imagemagick sox libsox-fmt-mp3 lame
   clang libclang-rt-14-dev ffmpeg procps
   # the order test: GLib's file-name collation (what GNOME Files sorts by), under a locale
-  # that localedef compiles from the locales package' sources
+  # that localedef compiles from the locales package's sources
   libglib2.0-dev locales
   # the audio-to-picture measurement: a private sound server and its client library
   pulseaudio pulseaudio-utils libpulse-dev
