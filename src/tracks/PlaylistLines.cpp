@@ -1,0 +1,137 @@
+/// @file PlaylistLines.cpp
+/// @brief Line framing and encodings for text playlists; utf8proc tells valid UTF-8.
+#include "tracks/PlaylistLines.h"
+
+#include <utf8proc.h>
+
+#include "tracks/PlaylistEntry.h"
+
+namespace morvek {
+
+namespace {
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v'; }
+
+std::string_view trimmed(std::string_view text) {
+  while (!text.empty() && isSpace(text.front())) text.remove_prefix(1);
+  while (!text.empty() && isSpace(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+/// The bytes of a UTF-8 character that starts with `lead`; 0 for a byte that starts none.
+std::size_t sequenceLength(unsigned char lead) {
+  if (lead < 0x80) return 1;
+  if (lead >= 0xC2 && lead <= 0xDF) return 2;
+  if (lead >= 0xE0 && lead <= 0xEF) return 3;
+  if (lead >= 0xF0 && lead <= 0xF4) return 4;
+  return 0;
+}
+
+bool isCharacter(const unsigned char* bytes, std::size_t length) {
+  utf8proc_int32_t codePoint = 0;
+  return utf8proc_iterate(bytes, static_cast<utf8proc_ssize_t>(length), &codePoint) ==
+         static_cast<utf8proc_ssize_t>(length);
+}
+
+}  // namespace
+
+void Utf8Check::read(std::string_view bytes) {
+  // A character cut by the last piece is completed a byte at a time.
+  while (valid_ && !pending_.empty() && !bytes.empty()) {
+    pending_ += bytes.front();
+    bytes.remove_prefix(1);
+    if (pending_.size() == sequenceLength(static_cast<unsigned char>(pending_.front()))) {
+      valid_ = isCharacter(reinterpret_cast<const unsigned char*>(pending_.data()), pending_.size());
+      pending_.clear();
+    }
+  }
+  if (!valid_ || !pending_.empty()) return;
+  const auto* data = reinterpret_cast<const utf8proc_uint8_t*>(bytes.data());
+  std::size_t at = 0;
+  while (at < bytes.size()) {
+    if (data[at] < 0x80) {
+      ++at;
+      continue;
+    }
+    const std::size_t length = sequenceLength(data[at]);
+    if (length == 0) {
+      valid_ = false;
+      return;
+    }
+    if (at + length > bytes.size()) {
+      pending_.assign(bytes.substr(at));
+      return;
+    }
+    if (!isCharacter(data + at, length)) {
+      valid_ = false;
+      return;
+    }
+    at += length;
+  }
+}
+
+void PlaylistLines::read(std::string_view bytes) {
+  // A byte-order mark is taken off only at the very start, even when the pieces cut it.
+  while (atStart_ && !bytes.empty()) {
+    if (bytes.front() != kByteOrderMark[bomMatched_]) {
+      atStart_ = false;
+      append(kByteOrderMark.substr(0, bomMatched_));
+      break;
+    }
+    bytes.remove_prefix(1);
+    if (++bomMatched_ == kByteOrderMark.size()) atStart_ = false;
+  }
+  while (!bytes.empty()) {
+    const std::size_t end = bytes.find('\n');
+    append(bytes.substr(0, end));
+    if (end == std::string_view::npos) return;
+    endLine();
+    bytes.remove_prefix(end + 1);
+  }
+}
+
+void PlaylistLines::finish() {
+  if (atStart_) append(kByteOrderMark.substr(0, bomMatched_));
+  atStart_ = false;
+  if (!line_.empty() || tooLong_) endLine();
+}
+
+void PlaylistLines::append(std::string_view bytes) {
+  if (tooLong_) return;
+  if (encoding_ == TextEncoding::Latin1) {
+    for (const char c : bytes) {
+      const auto byte = static_cast<unsigned char>(c);
+      if (byte < 0x80) {
+        line_ += c;
+      } else {
+        line_ += static_cast<char>(0xC0 | (byte >> 6));
+        line_ += static_cast<char>(0x80 | (byte & 0x3F));
+      }
+    }
+  } else {
+    line_.append(bytes);
+  }
+  if (line_.size() > kLongestPlaylistEntry) {
+    const std::string_view start = trimmed(line_);
+    firstByte_ = start.empty() ? '\0' : start.front();
+    tooLong_ = true;
+    line_.clear();
+    line_.shrink_to_fit();
+  }
+}
+
+void PlaylistLines::endLine() {
+  if (tooLong_) {
+    const char first[1] = {firstByte_};
+    sink_(std::string_view(first, firstByte_ == '\0' ? 0 : 1), number_, true);
+  } else {
+    sink_(trimmed(line_), number_, false);
+  }
+  line_.clear();
+  tooLong_ = false;
+  ++number_;
+}
+
+}  // namespace morvek
