@@ -55,12 +55,17 @@ configure_file(${MORVEK_UTF8PROC_SOURCE}/LICENSE.md ${PROJECT_BINARY_DIR}/licens
 
 # Expat, for XSPF playlists, by its own CMake build: the library alone, static.
 morvek_debian_source(expat expat/lib/xmlparse.c MORVEK_EXPAT_SOURCE)
-foreach(part TOOLS EXAMPLES TESTS SHARED_LIBS DOCS PKGCONFIG ENABLE_INSTALL)
-  set(EXPAT_${part} OFF CACHE BOOL "" FORCE)
-  set(EXPAT_BUILD_${part} OFF CACHE BOOL "" FORCE)
+foreach(option BUILD_TOOLS BUILD_EXAMPLES BUILD_TESTS SHARED_LIBS BUILD_DOCS BUILD_PKGCONFIG ENABLE_INSTALL)
+  set(EXPAT_${option} OFF CACHE BOOL "" FORCE)
 endforeach()
 add_subdirectory(${MORVEK_EXPAT_SOURCE}/expat ${PROJECT_BINARY_DIR}/expat-build EXCLUDE_FROM_ALL SYSTEM)
 target_compile_options(expat PRIVATE -w)
+# Debian's security patches test "XML_DTD == 1", as its autotools build defines it; CMake's
+# template defines it empty.
+set(expatConfig ${PROJECT_BINARY_DIR}/expat-build/expat_config.h)
+file(READ ${expatConfig} expatConfigText)
+string(REGEX REPLACE "#define XML_DTD\n" "#define XML_DTD 1\n" expatConfigText "${expatConfigText}")
+file(WRITE ${expatConfig} "${expatConfigText}")
 add_library(PkgConfig::EXPAT INTERFACE IMPORTED)
 target_link_libraries(PkgConfig::EXPAT INTERFACE expat)
 configure_file(${MORVEK_EXPAT_SOURCE}/expat/COPYING ${PROJECT_BINARY_DIR}/licenses/expat-COPYING.txt COPYONLY)

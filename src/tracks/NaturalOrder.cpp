@@ -220,7 +220,10 @@ NaturalKey::NaturalKey(std::string_view name) : name_(name) {
 }
 
 std::strong_ordering NaturalKey::operator<=>(const NaturalKey& other) const {
-  if (const auto byWeights = weights_ <=> other.weights_; byWeights != 0) return byWeights;
+  // By hand: the page's standard library has no <=> for vectors yet.
+  const auto [mine, theirs] = std::mismatch(weights_.begin(), weights_.end(), other.weights_.begin(), other.weights_.end());
+  if (mine != weights_.end() && theirs != other.weights_.end()) return *mine <=> *theirs;
+  if (mine != weights_.end() || theirs != other.weights_.end()) return weights_.size() <=> other.weights_.size();
   // char_traits<char> compares as unsigned char: plain byte order.
   const int bytes = name_.compare(other.name_);
   return bytes < 0 ? std::strong_ordering::less : bytes > 0 ? std::strong_ordering::greater : std::strong_ordering::equal;
