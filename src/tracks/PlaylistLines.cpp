@@ -12,14 +12,6 @@ namespace {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v'; }
-
-std::string_view trimmed(std::string_view text) {
-  while (!text.empty() && isSpace(text.front())) text.remove_prefix(1);
-  while (!text.empty() && isSpace(text.back())) text.remove_suffix(1);
-  return text;
-}
-
 /// The bytes of a UTF-8 character that starts with `lead`; 0 for a byte that starts none.
 std::size_t sequenceLength(unsigned char lead) {
   if (lead < 0x80) return 1;
@@ -35,7 +27,15 @@ bool isCharacter(const unsigned char* bytes, std::size_t length) {
          static_cast<utf8proc_ssize_t>(length);
 }
 
+bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
+
 }  // namespace
+
+std::string_view trimmedText(std::string_view text) {
+  while (!text.empty() && isSpace(text.front())) text.remove_prefix(1);
+  while (!text.empty() && isSpace(text.back())) text.remove_suffix(1);
+  return text;
+}
 
 void Utf8Check::read(std::string_view bytes) {
   // A character cut by the last piece is completed a byte at a time.
@@ -114,7 +114,7 @@ void PlaylistLines::append(std::string_view bytes) {
     line_.append(bytes);
   }
   if (line_.size() > kLongestPlaylistEntry) {
-    const std::string_view start = trimmed(line_);
+    const std::string_view start = trimmedText(line_);
     firstByte_ = start.empty() ? '\0' : start.front();
     tooLong_ = true;
     line_.clear();
@@ -127,7 +127,7 @@ void PlaylistLines::endLine() {
     const char first[1] = {firstByte_};
     sink_(std::string_view(first, firstByte_ == '\0' ? 0 : 1), number_, true);
   } else {
-    sink_(trimmed(line_), number_, false);
+    sink_(trimmedText(line_), number_, false);
   }
   line_.clear();
   tooLong_ = false;

@@ -15,6 +15,9 @@ enum class TextEncoding {
   Latin1,  //!< each byte is the character of that code point, turned into UTF-8
 };
 
+/// `text` without the spaces, tabs and line ends around it.
+std::string_view trimmedText(std::string_view text);
+
 /// Whether `text`, given a piece at a time, is valid UTF-8 from start to end.
 class Utf8Check {
  public:

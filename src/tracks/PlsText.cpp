@@ -17,12 +17,6 @@ bool startsWithIgnoringCase(std::string_view text, std::string_view start) {
   return true;
 }
 
-std::string_view trimmed(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-  return text;
-}
-
 /// The N of a key "fileN" or "titleN" when `key` is one, written as it is.
 std::optional<std::string_view> numberOf(std::string_view key, std::string_view name) {
   if (!startsWithIgnoringCase(key, name) || key.size() == name.size()) return std::nullopt;
@@ -55,8 +49,8 @@ void PlsReader::line(std::string_view text, std::size_t number, bool tooLong) {
   }
   const std::size_t equals = text.find('=');
   if (equals == std::string_view::npos) return;
-  const std::string_view key = trimmed(text.substr(0, equals));
-  const std::string_view value = trimmed(text.substr(equals + 1));
+  const std::string_view key = trimmedText(text.substr(0, equals));
+  const std::string_view value = trimmedText(text.substr(equals + 1));
   if (const auto file = numberOf(key, "file")) {
     if (value.empty()) return;
     if (*file != openNumber_) openTitle_.clear();

@@ -8,6 +8,7 @@
 #include <climits>
 #include <vector>
 
+#include "tracks/PlaylistLines.h"
 #include "tracks/PlaylistLocation.h"
 
 namespace morvek {
@@ -80,10 +81,10 @@ struct XspfReader::Parse {
       sink({PlaylistEntry::Kind::TooLong, {}, line});
       return;
     }
-    const std::string_view written = trimmed(location);
+    const std::string_view written = trimmedText(location);
     if (written.empty()) return;
     PlaylistEntry entry = entryAt(written, line, true);
-    entry.title = trimmed(title);
+    entry.title = trimmedText(title);
     sink(std::move(entry));
   }
 
@@ -100,13 +101,6 @@ struct XspfReader::Parse {
       return;
     }
     into->append(bytes);
-  }
-
-  static std::string_view trimmed(std::string_view text) {
-    auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-    while (!text.empty() && isSpace(text.front())) text.remove_prefix(1);
-    while (!text.empty() && isSpace(text.back())) text.remove_suffix(1);
-    return text;
   }
 
   void parse(std::string_view bytes, bool last) {
