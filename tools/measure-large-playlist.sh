@@ -7,6 +7,7 @@
 # - morvek-capture --seconds 1 on the same list, and on a list of CAPTURE_ENTRIES: its whole
 #   run and peak memory.
 # A capture still running after CAPTURE_TIMEOUT seconds (default 900) is stopped and said so.
+# SKIP_CAPTURE=1 measures the show alone. CPU times are printed beside the wall-clock ones.
 # Usage: measure-large-playlist.sh [BUILD_DIR] [ENTRIES] [CAPTURE_ENTRIES]
 #        (default build, 1000000 and 100000)
 set -euo pipefail
@@ -59,7 +60,7 @@ xvfb_pid=$!
 read -r -t 30 display_number <"$work/display"
 export DISPLAY=":$display_number"
 start=$(now_ms)
-SDL_AUDIODRIVER=dummy /usr/bin/time -f %M -o "$work/show-rss" "$show" "$work/large.m3u" >"$work/show-out" 2>"$work/show-err" &
+SDL_AUDIODRIVER=dummy /usr/bin/time -f '%M %U %S' -o "$work/show-rss" "$show" "$work/large.m3u" >"$work/show-out" 2>"$work/show-err" &
 show_pid=$!
 settings_ms= first_ms=
 deadline=$(( start + 600000 ))
@@ -80,23 +81,28 @@ window=$(xdotool search --onlyvisible --name '^morvek$' 2>/dev/null | head -1 ||
 [ -n "$window" ] && xdotool windowfocus --sync "$window" key Escape 2>/dev/null || true
 wait "$show_pid" || true
 show_pid=
-printf 'morvek, %d entries: settings window after %s ms, "%s" after %s ms, peak RSS %d MB\n' "$entries" \
-  "${settings_ms:-?}" "$(grep -m1 '^track 1 of' "$work/show-out" || echo 'track 1')" "${first_ms:-?}" \
-  $(( $(tail -1 "$work/show-rss") / 1024 ))
+read -r show_rss show_user show_system < <(tail -1 "$work/show-rss")
+printf 'morvek, %d entries: settings window after %s ms, "%s" after %s ms, peak RSS %d MB, CPU %s s user %s s system\n' \
+  "$entries" "${settings_ms:-?}" "$(grep -m1 '^track 1 of' "$work/show-out" || echo 'track 1')" "${first_ms:-?}" \
+  $(( show_rss / 1024 )) "$show_user" "$show_system"
+# A loaded machine stretches the times: say how loaded it was.
+echo "load average: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores"
 
+[ "${SKIP_CAPTURE:-0}" = 1 ] && exit 0
 # The capture.
 for list in large capture; do
   count=$([ "$list" = large ] && echo "$entries" || echo "$capture_entries")
   start=$(now_ms)
   status=0
-  /usr/bin/time -f %M -o "$work/capture-rss" timeout "$capture_timeout" "$capture" --seconds 1 --fps 1 --size 64x48 \
+  /usr/bin/time -f '%M %U %S' -o "$work/capture-rss" timeout "$capture_timeout" "$capture" --seconds 1 --fps 1 --size 64x48 \
     --lossless "$work/$list.m3u" "$work/out.mkv" >/dev/null 2>"$work/capture-err" || status=$?
   took=$(( $(now_ms) - start ))
   if [ "$status" = 124 ]; then
     printf 'morvek-capture --seconds 1, %d entries: still starting after %d s, stopped\n' "$count" "$capture_timeout"
   else
-    printf 'morvek-capture --seconds 1, %d entries: %d ms, peak RSS %d MB\n' "$count" "$took" \
-      $(( $(tail -1 "$work/capture-rss") / 1024 ))
+    read -r capture_rss capture_user capture_system < <(tail -1 "$work/capture-rss")
+    printf 'morvek-capture --seconds 1, %d entries: %d ms, peak RSS %d MB, CPU %s s user %s s system\n' "$count" \
+      "$took" $(( capture_rss / 1024 )) "$capture_user" "$capture_system"
   fi
   rm -f "$work/out.mkv"
 done
