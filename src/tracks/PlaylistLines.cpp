@@ -21,6 +21,17 @@ std::size_t sequenceLength(unsigned char lead) {
   return 0;
 }
 
+/// Windows-1252's characters for 0x80 to 0x9F, where Latin-1 has control codes that no name
+/// holds: the players that write Latin-1 on Windows write these (’ … – €). 0 where it has none.
+constexpr char16_t kWindows1252High[32] = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0, 0x017D, 0,
+    0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0, 0x017E, 0x0178};
+
+utf8proc_int32_t latin1CodePoint(unsigned char byte) {
+  if (byte >= 0x80 && byte < 0xA0 && kWindows1252High[byte - 0x80] != 0) return kWindows1252High[byte - 0x80];
+  return byte;
+}
+
 bool isCharacter(const unsigned char* bytes, std::size_t length) {
   utf8proc_int32_t codePoint = 0;
   return utf8proc_iterate(bytes, static_cast<utf8proc_ssize_t>(length), &codePoint) ==
@@ -105,10 +116,11 @@ void PlaylistLines::append(std::string_view bytes) {
       const auto byte = static_cast<unsigned char>(c);
       if (byte < 0x80) {
         line_ += c;
-      } else {
-        line_ += static_cast<char>(0xC0 | (byte >> 6));
-        line_ += static_cast<char>(0x80 | (byte & 0x3F));
+        continue;
       }
+      utf8proc_uint8_t character[4];
+      const utf8proc_ssize_t length = utf8proc_encode_char(latin1CodePoint(byte), character);
+      line_.append(reinterpret_cast<const char*>(character), static_cast<std::size_t>(length));
     }
   } else {
     line_.append(bytes);

@@ -12,7 +12,7 @@ namespace morvek {
 /// How the bytes of a text playlist are read.
 enum class TextEncoding {
   Utf8,    //!< bytes kept as they are
-  Latin1,  //!< each byte is the character of that code point, turned into UTF-8
+  Latin1,  //!< each byte is the character of that code point, turned into UTF-8; 0x80 to 0x9F as Windows-1252 has them
 };
 
 /// `text` without the spaces, tabs and line ends around it.

@@ -92,6 +92,8 @@ TEST(PlaylistEncoding, M3uAndPlsThatAreNotUtf8AreLatin1) {
   for (const Case& c : {Case{PlaylistFormat::M3u, "caf\xe9.mp3\n\xc5ngstr\xf6m.ogg", "caf\u00e9.mp3"},
                         Case{PlaylistFormat::M3u, "caf\u00e9.mp3\n", "caf\u00e9.mp3"},
                         Case{PlaylistFormat::M3u8, "caf\xe9.mp3\n", "caf\xe9.mp3"},
+                        // Windows writes its own letters and signs where Latin-1 has control codes.
+                        Case{PlaylistFormat::M3u, "Don\x92t \x96 \x80\x81.mp3\n", "Don\u2019t \u2013 \u20ac\u0081.mp3"},
                         Case{PlaylistFormat::Pls, "File1=caf\xe9.mp3\n", "caf\u00e9.mp3"},
                         // One byte that is not UTF-8 makes the whole file Latin-1, even its valid-looking pairs.
                         Case{PlaylistFormat::M3u, "caf\xc3\xa9.mp3\n\xff\n", "caf\u00c3\u00a9.mp3"}}) {
