@@ -65,6 +65,13 @@ std::ptrdiff_t firstDifference(const std::vector<float>& heard, const std::vecto
   return heard.size() == expected.size() ? -1 : static_cast<std::ptrdiff_t>(std::min(heard.size(), expected.size()));
 }
 
+/// How often `part` occurs in `text`.
+std::size_t timesIn(const std::string& text, const std::string& part) {
+  std::size_t times = 0;
+  for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++times;
+  return times;
+}
+
 void expectChapters(const fs::path& video, const std::vector<ProbedChapter>& expected) {
   const std::vector<ProbedChapter> chapters = probeChapters(video);
   ASSERT_EQ(chapters.size(), expected.size());
@@ -168,11 +175,7 @@ TEST(ListWithBadTracks, SkipsEachWithOneLineNamingItAndPlaysTheRest) {
   EXPECT_NE(result.errors.find("morvek-capture: skipped: cannot open " + missing.string() + ": No such file"),
             std::string::npos)
       << result.errors;
-  std::size_t skips = 0;
-  for (auto at = result.errors.find("skipped"); at != std::string::npos; at = result.errors.find("skipped", at + 1)) {
-    ++skips;
-  }
-  EXPECT_EQ(skips, 2u) << "one line each: " << result.errors;
+  EXPECT_EQ(timesIn(result.errors, "skipped"), 2u) << "one line each: " << result.errors;
   EXPECT_EQ(firstDifference(decodeSound(video), joined({decodeSound(first), decodeSound(last)})), -1);
   EXPECT_EQ(probeChapters(video).size(), 2u);
 }
@@ -238,12 +241,7 @@ TEST(ListWithUnplayableFiles, SkipsEachWithItsLineInBoundedMemoryAndMakesTheVide
   const std::string errors = capture.errors();
   ASSERT_TRUE(end.exited && end.exitCode == 0) << errors;
   EXPECT_LT(end.maxResidentKiB, kBoundedMemoryKiB);
-  std::size_t skips = 0;
-  const std::string skipped = "morvek-capture: skipped: ";
-  for (auto at = errors.find(skipped); at != std::string::npos; at = errors.find(skipped, at + 1)) {
-    ++skips;
-  }
-  EXPECT_EQ(skips, unplayable.size()) << "one line each: " << errors;
+  EXPECT_EQ(timesIn(errors, "morvek-capture: skipped: "), unplayable.size()) << "one line each: " << errors;
   for (const std::string& name : unplayable) {
     EXPECT_NE(errors.find(name), std::string::npos) << name << " is not named: " << errors;
   }
