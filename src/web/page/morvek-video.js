@@ -24,6 +24,21 @@ const kContainers = [
   { codec: 'vp9', fullCodecString: undefined, format: 'webm', extension: 'webm' },
 ];
 const kAudioBitRate = 192000;
+// The show's band is noise, which an encoder cannot predict: every pixel costs bits, so the rate that keeps its grain
+// grows with the pixels a second. Where the browser offers it, a constant quantizer (as morvek-capture's x264 keeps
+// a constant rate factor, 23 by default) lets each frame take what it needs; otherwise this many bits a pixel of
+// every frame keeps the band's spread of greys within a tenth of the capture's (tests/web/video-quality.test.mjs).
+const kQuantizer = { avc: 23, vp9: 31 };
+const kBitsPerPixel = 0.4;
+
+/// The encoder's rate control for frames of `width` x `height` at `fps`: a quantizer, with a bitrate for a browser
+/// that has no quantizer mode for the codec.
+function videoQuality(mediabunny, codec, width, height, fps) {
+  return new mediabunny.Quality({ quantizer: kQuantizer[codec], bitrate: videoBitrate(width, height, fps) });
+}
+
+/// The bitrate of the video at `width` x `height` and `fps`, in bits a second.
+export function videoBitrate(width, height, fps) { return Math.round(kBitsPerPixel * width * height * fps); }
 // The settings window's picture-mode check box, numbered as kPainBoxId in SettingsDialogTemplate.h.
 const kPainBoxId = 1006;
 
@@ -49,18 +64,15 @@ export const morvekVideo = {
   say(text) { this.element('video-status').textContent = text; },
 
   watch() {
-    this.element('make-video').addEventListener('click', (event) => {
-      event.currentTarget.blur();
+    // Once used, a button or the link gives the keyboard back to the settings window, so that Enter is OK again.
+    this.element('make-video').addEventListener('click', () => {
+      morvekSettings.returnFocus();
       this.make().catch(() => {});
     });
-    this.element('video-cancel').addEventListener('click', (event) => {
-      event.currentTarget.blur();
+    this.element('video-cancel').addEventListener('click', () => {
+      morvekSettings.returnFocus();
       this.cancel();
     });
-    for (const id of ['video-size', 'video-fps']) {
-      const control = this.element(id);
-      control.addEventListener('change', () => control.blur());
-    }
     // A page closed mid-render left its unfinished video behind; nothing else is kept between visits.
     this.clearFolder(null).catch(() => {});
   },
@@ -87,7 +99,8 @@ export const morvekVideo = {
   async chooseContainer(mediabunny, width, height, fps) {
     for (const container of kContainers) {
       const video = await mediabunny.canEncodeVideo(container.codec, {
-        width, height, frameRate: fps, bitrate: mediabunny.QUALITY_HIGH, fullCodecString: container.fullCodecString,
+        width, height, frameRate: fps, bitrate: videoBitrate(width, height, fps),
+        fullCodecString: container.fullCodecString,
       });
       const sound = await mediabunny.canEncodeAudio('opus', { numberOfChannels: 2, sampleRate: 48000,
                                                              bitrate: kAudioBitRate });
@@ -308,7 +321,8 @@ export const morvekVideo = {
     const output = new mediabunny.Output({ format, target: new mediabunny.StreamTarget(writable, { chunked: true }) });
     render.output = output;
     const videoSource = new mediabunny.VideoSampleSource({
-      codec: container.codec, fullCodecString: container.fullCodecString, bitrate: mediabunny.QUALITY_HIGH,
+      codec: container.codec, fullCodecString: container.fullCodecString,
+      quality: videoQuality(mediabunny, container.codec, width, height, fps),
       keyFrameInterval: 2,
     });
     const soundSource = new mediabunny.AudioSampleSource({ codec: 'opus', bitrate: kAudioBitRate });
