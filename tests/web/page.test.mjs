@@ -53,7 +53,8 @@ test('settings window shows its caption and texts with the focus on sound', () =
     };
   });
   assert.equal(window.caption, '"who cares? idiot! i certainly don\'t."');
-  assert.deepEqual(window.texts, ['OK', 'sound', 'fullscreen', 'loop', 'contains loud noise! beware your ears!', 'PAiN']);
+  // OK follows the boxes in the page, as Tab reaches it.
+  assert.deepEqual(window.texts, ['sound', 'fullscreen', 'loop', 'contains loud noise! beware your ears!', 'PAiN', 'OK']);
   assert.deepEqual(window.focused, ['1000']);
   assert.deepEqual(window.ticked.sort(), ['1000', '1001']);
   assert.equal(window.buttons, 0, 'no close box');

@@ -29,11 +29,11 @@ export const morvekSettings = {
     return { sampleWidth: Math.round(metrics.width), height };
   },
 
-  // Whether Enter on `target` is its own: a button or a link acts, a list opens, the file chooser comes up. Anywhere
+  // Whether Enter on `target` is its own: a button or a link acts, the file chooser comes up. Anywhere
   // else Enter is OK, as in the desktop's window.
   ownsEnter(target) {
     return target instanceof Element && target !== document.body
-      && target.matches('button, a[href], select, input[type=file]')
+      && target.matches('button, a[href], input[type=file]')
       && !this.client.contains(target);
   },
 
@@ -91,7 +91,9 @@ export const morvekSettings = {
       input.addEventListener('click', () => this.post({ kind: this.events.click, id }));
       this.controls.set(id, element);
     }
-    this.client.append(element);
+    // OK comes after the boxes in the page, so that Tab reaches it after them and before what is beside the window.
+    if (kind === this.kinds.pushButton) this.okButton = element;
+    this.client.insertBefore(element, this.okButton?.isConnected ? this.okButton : null);
   },
 
   focusable(element) { return element.matches('button') ? element : element.querySelector('input'); },

@@ -29,7 +29,7 @@ const kAudioBitRate = 192000;
 // a constant rate factor, 23 by default) lets each frame take what it needs; otherwise this many bits a pixel of
 // every frame keeps the band's spread of greys within a tenth of the capture's (tests/web/video-quality.test.mjs).
 const kQuantizer = { avc: 23, vp9: 31 };
-const kBitsPerPixel = 0.4;
+const kBitsPerPixel = 0.5;
 
 /// The encoder's rate control for frames of `width` x `height` at `fps`: a quantizer, with a bitrate for a browser
 /// that has no quantizer mode for the codec.
