@@ -169,6 +169,7 @@ test('after the download link is used by keyboard, Enter is OK again', () => atS
   assert.match(await page.textContent('#video-space'), /^about \d+ MB a minute/, 'the space a video takes');
   await page.click('#make-video');
   await videoDone(page);
+  assert.match(await page.textContent('#video-space'), /^about \d+ MB for 0:04 of music/, 'the space this one takes');
   await page.focus('#video-download');
   const path = await takeDownload(page, () => page.keyboard.press('Enter'));
   assert.equal(videoFrames(path), 120);
@@ -181,6 +182,7 @@ test('a video made during the show shows its progress over the show and is offer
      + 'its file then leaves the private folder', () => atSettings(desktop, async (page) => {
   await page.setInputFiles('#music-file', fixture('video.wav'));
   await page.click('#settings [data-id="1001"]');  // windowed
+  await page.click('#settings [data-id="1002"]');  // looped, so that the show outlasts the render
   await page.click('#make-video');
   await page.keyboard.press('Enter');
   await waitForState(page, 'running');
@@ -193,6 +195,7 @@ test('a video made during the show shows its progress over the show and is offer
   await page.keyboard.press('Escape');
   await waitForState(page, 'ended');
   assert.equal(await page.isVisible('#video-download'), true, 'offered after the show');
+  assert.match(await page.getAttribute('#video-download', 'href'), /^morvek-download\//, 'served by the worker');
   const path = await takeDownload(page, () => page.click('#video-download'));
   assert.equal(videoFrames(path), 120);
   assert.deepEqual(await privateFiles(page, []), [], 'the downloaded video is no longer stored');
@@ -209,7 +212,7 @@ test('a second video removes the first one\'s file, which was not downloaded, an
   await videoDone(page);
   const names = await privateFiles(page, ['one.mp4']);
   assert.deepEqual(names.map((name) => name.replace(/^\d+-/, '')), ['one.mp4']);
-  assert.equal(await page.getAttribute('#video-download', 'download'), 'one.mp4');
+  assert.equal(await page.textContent('#video-download'), 'download one.mp4');
 }));
 
 /// Every visible element of the page that holds text of its own, whose font is smaller than `least` CSS px.

@@ -9,11 +9,11 @@ import { morvekChoices } from './morvek-choices.js';
 import { musicHead, mp3Trim } from './morvek-music-trim.js';
 import { morvekSettings } from './morvek-settings.js';
 import { morvekPage } from './morvek-state.js';
+import { morvekVideoStore } from './morvek-video-store.js';
 import { RateConverter, kSampleRate, mixToStereo, mixWeights, withinFullScale } from './morvek-video-sound.js';
 
 // The choices of the controls, as morvek-capture's --size would take them.
 const kSizes = { '1024x768': [1024, 768], '720p': [1280, 720], '1080p': [1920, 1080] };
-const kFolder = 'morvek-videos';  // in the origin's private file system
 // morvekFramesNext's answers (MorvekFramesNextResult in PageFrames.h).
 const kFrameMade = 1;
 const kNoMoreFrames = 0;
@@ -50,7 +50,6 @@ class VideoFault extends Error {}
 export const morvekVideo = {
   libraries: null,   // { mediabunny, frames } once loaded
   render: null,      // the render under way: { cancelled, ... }
-  download: null,    // the finished video's object URL
 
   element(id) { return document.getElementById(id); },
 
@@ -73,18 +72,57 @@ export const morvekVideo = {
       morvekSettings.returnFocus();
       this.cancel();
     });
-    // A page closed mid-render left its unfinished video behind; nothing else is kept between visits.
-    this.clearFolder(null).catch(() => {});
+    const link = this.element('video-download');
+    link.addEventListener('click', (event) => {
+      morvekVideoStore.follow(event);
+      morvekSettings.returnFocus();
+    });
+    morvekVideoStore.onDownloaded = (stored) => {
+      if (morvekVideoStore.offered?.stored !== stored) return;
+      morvekVideoStore.withdraw();
+      link.hidden = true;
+      this.say(`${link.dataset.name} has been downloaded; the browser keeps no copy.`);
+    };
+    for (const id of ['video-size', 'video-fps']) this.element(id).addEventListener('change', () => this.sayRoom());
+    this.sayRoom();
+    morvekVideoStore.watch();
   },
 
-  // Every file of the private folder but `keep`.
-  async clearFolder(keep) {
-    if (!navigator.storage?.getDirectory) return;
-    const root = await navigator.storage.getDirectory();
-    const folder = await root.getDirectoryHandle(kFolder, { create: true });
-    for await (const name of folder.keys()) {
-      if (name !== keep) await folder.removeEntry(name).catch(() => {});
+  // The room a video takes in the browser's storage until it is downloaded, from the encoder's rate at the chosen
+  // size and frames a second: a minute's worth before anything is chosen, the whole list's once its length is known.
+  sayRoom(seconds = null) {
+    const [width, height] = kSizes[this.element('video-size').value] ?? kSizes['1024x768'];
+    const fps = Number(this.element('video-fps').value) || 30;
+    const perSecond = (videoBitrate(width, height, fps) + kAudioBitRate) / 8;
+    const megabytes = (bytes) => Math.max(1, Math.round(bytes / 1e6));
+    let text = `about ${megabytes(60 * perSecond)} MB a minute of music`;
+    if (seconds) {
+      const whole = Math.round(seconds);
+      text = `about ${megabytes(seconds * perSecond)} MB for ${Math.floor(whole / 60)}:`
+        + `${String(whole % 60).padStart(2, '0')} of music (${text})`;
     }
+    this.element('video-space').textContent = `${text}, kept in the browser until it is downloaded`;
+  },
+
+  // The list's length in seconds as mediabunny reads it from each file, within `millis`; what it could not tell in
+  // that time counts as nothing.
+  async listSeconds(mediabunny, tracks, millis = 3000) {
+    const end = performance.now() + millis;
+    let seconds = 0;
+    for (const entry of tracks) {
+      const left = end - performance.now();
+      if (left <= 0) break;
+      const input = new mediabunny.Input({
+        formats: mediabunny.ALL_FORMATS,
+        source: entry.file ? new mediabunny.BlobSource(entry.file) : new mediabunny.UrlSource(entry.path),
+      });
+      let timer = null;
+      seconds += await Promise.race([input.computeDuration().catch(() => 0),
+                                     new Promise((resolve) => { timer = setTimeout(() => resolve(0), left); })]);
+      clearTimeout(timer);
+      input.dispose();
+    }
+    return seconds;
   },
 
   async loadLibraries() {
@@ -310,11 +348,11 @@ export const morvekVideo = {
     await this.openNextTrack(mediabunny, frames, sound);
     this.checkCancelled(render);
 
-    await this.clearFolder(null);
-    const root = await navigator.storage.getDirectory();
-    render.folder = await root.getDirectoryHandle(kFolder, { create: true });
-    render.fileName = this.downloadName(list.folder ?? sound.track.entry.name, container.extension);
-    const handle = await render.folder.getFileHandle(render.fileName, { create: true });
+    this.sayRoom(list.tracks.length === 1 ? sound.track.seconds : await this.listSeconds(mediabunny, list.tracks));
+    const downloadName = this.downloadName(list.folder ?? sound.track.entry.name, container.extension);
+    this.element('video-download').hidden = true;
+    const { folder, stored, handle } = await morvekVideoStore.create(downloadName);
+    Object.assign(render, { folder, fileName: stored });
     const writable = await handle.createWritable();
 
     const format = container.format === 'mp4' ? new mediabunny.Mp4OutputFormat() : new mediabunny.WebMOutputFormat();
@@ -347,15 +385,15 @@ export const morvekVideo = {
     }
     this.checkCancelled(render);
     await output.finalize();
-    const file = await handle.getFile();
-    if (this.download) URL.revokeObjectURL(this.download);
-    this.download = URL.createObjectURL(file);
+    const { url } = await morvekVideoStore.offer(stored, downloadName, handle);
     const link = this.element('video-download');
-    link.href = this.download;
-    link.download = render.fileName;
-    link.textContent = `download ${render.fileName}`;
+    link.href = url;
+    // A blob URL needs the name; the worker's answer carries it.
+    if (url.startsWith('blob:')) link.download = downloadName; else link.removeAttribute('download');
+    link.dataset.name = downloadName;
+    link.textContent = `download ${downloadName}`;
     link.hidden = false;
-    this.say(`${render.fileName} is ready.`);
+    this.say(`${downloadName} is ready.`);
   },
 
   cString(frames, text) {
