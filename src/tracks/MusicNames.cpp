@@ -27,6 +27,11 @@ bool isSoundFileName(std::string_view name) {
   return std::find(kSoundExtensions.begin(), kSoundExtensions.end(), extension) != kSoundExtensions.end();
 }
 
+bool isTrackerModuleName(std::string_view name) {
+  const std::string extension = lowerExtension(name);
+  return extension == "mod" || extension == "xm" || extension == "s3m" || extension == "it";
+}
+
 bool isPlaylistName(std::string_view name) {
   const std::string extension = lowerExtension(name);
   return extension == "m3u" || extension == "m3u8";

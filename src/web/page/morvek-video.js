@@ -5,6 +5,7 @@
 // The frames come from morvek-frames.wasm, the capture's C++ frame-making; the sound is decoded by mediabunny as
 // the render goes, pushed into it a piece at a time and encoded beside the frames. Only the encoder is the
 // browser's. mediabunny and the frames' module are loaded at the first video, so the show never waits for them.
+import { morvekAudio } from './morvek-audio.js';
 import { morvekChoices } from './morvek-choices.js';
 import { musicHead, mp3Trim } from './morvek-music-trim.js';
 import { morvekSettings } from './morvek-settings.js';
@@ -41,6 +42,15 @@ function videoQuality(mediabunny, codec, width, height, fps) {
 export function videoBitrate(width, height, fps) { return Math.round(kBitsPerPixel * width * height * fps); }
 // The settings window's picture-mode check box, numbered as kPainBoxId in SettingsDialogTemplate.h.
 const kPainBoxId = 1006;
+
+/// What to keep of an Ogg stream (Opus, Vorbis): its last page's granule position says where the sound ends, inside
+/// the last packet, and FFmpeg ends it there for morvek-capture. mediabunny leaves out the start's pre-skip but gives
+/// the last packet whole (a 3 s Opus file decodes to 3.0135 s, a frame more at 30 fps), so the end is cut here at the
+/// length the granule gives. Other formats are kept whole.
+function oggTrim(mediabunny, format, seconds, rate) {
+  const ogg = format instanceof mediabunny.OggInputFormat && seconds > 0;
+  return { skip: 0, length: ogg ? Math.round(seconds * rate) : null };
+}
 
 class Cancelled extends Error {}
 
@@ -196,10 +206,25 @@ export const morvekVideo = {
                          (list, text) => frames._morvekTracksRefusal(list, text, sampleRate, channels)) || null;
   },
 
+  // The show's line for `path`, which cannot be played for `problem` (numbered as morvekAudio.problems).
+  unplayable(frames, path, problem) {
+    const folder = this.cString(frames, morvekAudio.folder());
+    try {
+      return this.askAbout(frames, path, (list, text) => frames._morvekTracksUnplayable(list, text, problem, folder));
+    } finally {
+      frames._free(folder);
+    }
+  },
+
   // `entry` of the list opened for decoding from its start, with the encoder's silence to trim from an MP3; a
-  // VideoFault that names it when it cannot be played.
+  // VideoFault that names it when it cannot be played, in the show's words.
   async openTrack(mediabunny, frames, entry) {
     const name = this.quoted(frames, entry.path);
+    const { problems } = morvekAudio;
+    const problem = entry.file ? (entry.file.size === 0 ? problems.empty : problems.none)
+      : await morvekAudio.checkOnServer(entry.path);
+    if (problem !== problems.none) throw new VideoFault(this.unplayable(frames, entry.path, problem));
+    const notSound = () => new VideoFault(this.unplayable(frames, entry.path, problems.notSound));
     const head = await musicHead(entry.file, entry.path).catch(() => null);
     const input = new mediabunny.Input({
       formats: mediabunny.ALL_FORMATS,
@@ -210,19 +235,18 @@ export const morvekVideo = {
       try {
         track = await input.getPrimaryAudioTrack();
       } catch (error) {
-        throw new VideoFault(`${name} cannot be decoded: it is not a sound file this browser knows.`);
+        throw notSound();
       }
-      if (!track) throw new VideoFault(`${name} cannot be decoded: it holds no sound.`);
+      if (!track) throw notSound();
       const refused = this.refusal(frames, entry.path, track.sampleRate, track.numberOfChannels);
       if (refused) throw new VideoFault(refused);
-      if (!(await track.canDecode())) {
-        throw new VideoFault(`${name} cannot be decoded: this browser has no decoder for its sound.`);
-      }
+      if (!(await track.canDecode())) throw notSound();
       const seconds = await input.computeDuration().catch(() => 0);
+      const format = await input.getFormat().catch(() => null);
       return {
         entry, name, input, seconds,
         samples: new mediabunny.AudioSampleSink(track).samples(),
-        trim: (head && mp3Trim(head)) ?? { skip: 0, length: null },
+        trim: (head && mp3Trim(head)) ?? oggTrim(mediabunny, format, seconds, track.sampleRate),
         weights: mixWeights(track.numberOfChannels),
         rate: track.sampleRate,
         toFrames: new RateConverter(track.sampleRate),
