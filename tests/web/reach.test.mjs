@@ -215,13 +215,15 @@ test('a second video removes the first one\'s file, which was not downloaded, an
   assert.equal(await page.textContent('#video-download'), 'download one.mp4');
 }));
 
-/// Every visible element of the page that holds text of its own, whose font is smaller than `least` CSS px.
-function smallTexts(page, least) {
-  return page.evaluate((least) => [...document.querySelectorAll('body *')].filter((element) => {
+/// Every visible element of the page that holds text of its own, whose font is smaller than `least` CSS px; none
+/// within `except` (a selector) when given.
+function smallTexts(page, least, except = null) {
+  return page.evaluate(({ least, except }) => [...document.querySelectorAll('body *')].filter((element) => {
     const own = [...element.childNodes].some((node) => node.nodeType === Node.TEXT_NODE && node.textContent.trim());
-    return own && element.checkVisibility() && parseFloat(getComputedStyle(element).fontSize) < least;
+    return own && element.checkVisibility() && parseFloat(getComputedStyle(element).fontSize) < least
+      && !(except && element.closest(except));
   }).map((element) => `${element.id || element.className || element.tagName}: ${getComputedStyle(element).fontSize}`),
-  least);
+  { least, except });
 }
 
 /// Every visible control whose target (its label, where it has one) is smaller than `least` CSS px either way.
@@ -289,5 +291,27 @@ test('on a phone a tap on the right of the show is the next track, on the left t
   await page.tap('#show-controls button[data-key="39"]');
   await track('track 2 of 3');
   await page.tap('#show-controls button[data-key="27"]');
+  await waitForState(page, 'ended');
+}));
+
+test('at 1280 x 900 the page beside the settings window reads at 14 px or more, and a click on the show brings up '
+     + 'its buttons, 44 px or more, whose next and stop act as the keys', () => atSettings(desktop, async (page) => {
+  // The settings window keeps the desktop's 7-point font of its template; everything else reads at 14 px.
+  assert.deepEqual(await smallTexts(page, 14, '#settings'), []);
+  assert.ok((await smallTexts(page, 14)).length > 0, 'the settings window in its own small font');
+  await page.setInputFiles('#music-file', ['loud.mp3', 'soft.mp3'].map(fixture));
+  await page.waitForFunction(() => document.getElementById('input-in-use').textContent === 'music: loud.mp3');
+  await page.click('#settings [data-id="1001"]');
+  await page.keyboard.press('Enter');
+  await waitForState(page, 'running');
+  await page.waitForFunction(() => document.getElementById('status').textContent.startsWith('track 1 of 2'));
+  await page.click('#show canvas', { position: { x: 900, y: 400 } });  // a mouse's click skips nothing
+  assert.equal(await page.isVisible('#show-controls'), true);
+  assert.deepEqual(await smallTargets(page, 44), []);
+  assert.deepEqual(await smallTexts(page, 14), []);
+  await page.click('#show-controls button[data-key="39"]');
+  await page.waitForFunction(() => document.getElementById('status').textContent.startsWith('track 2 of 2'), null,
+                             { timeout: 5000 });
+  await page.click('#show-controls button[data-key="27"]');
   await waitForState(page, 'ended');
 }));

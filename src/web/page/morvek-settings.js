@@ -111,12 +111,10 @@ export const morvekSettings = {
     }
   },
 
-  // The keyboard's place back in the window, where a control beside it was used (Enter is OK again).
+  // The keyboard's place back in the window, where a control beside it was used (Enter is OK again). Over the
+  // show and after it the focus stays where it is.
   returnFocus() {
-    if (this.window?.hidden !== false) {
-      document.activeElement?.blur();
-      return;
-    }
+    if (this.window?.hidden !== false) return;
     const element = this.client.querySelector('.focused') ?? this.controls.get(1);
     if (element) this.focusable(element).focus({ preventScroll: true });
   },
