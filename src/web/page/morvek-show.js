@@ -39,7 +39,7 @@ export const morvekShow = {
       // The browser keeps its own shortcuts (with Ctrl, Alt or Meta); the show takes the rest.
       if (event.ctrlKey || event.altKey || event.metaKey) return;
       // Tab brings up the buttons over the show, and then goes through them and the video's; Enter and Space are
-      // theirs while one of them has the focus.
+      // theirs while one of them has the focus, and the arrows a list's.
       const onControls = event.target instanceof Element && this.controls.contains(event.target);
       if (event.key === 'Tab') {
         if (this.controls.hidden) {
@@ -49,6 +49,7 @@ export const morvekShow = {
         return;
       }
       if (onControls && [' ', 'Enter'].includes(event.key)) return;
+      if (onControls && event.target.matches('select') && event.key.startsWith('Arrow')) return;
       event.preventDefault();
       this.pushKey(event.key === 'Escape' ? 27 : event.keyCode);
     };
