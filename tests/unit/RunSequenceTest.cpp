@@ -65,6 +65,10 @@ struct FakeAudio final : AudioPlayer {
     if (name.ends_with(".txt")) return {false, "not a sound file the show can play"};
     return {true, {}};
   }
+  void pause() override { log.push_back("pause"); }
+  void resume() override { log.push_back("resume"); }
+  TrackTags trackTags() override { return tags; }
+  TrackTags tags;
   void mute() override { log.push_back("mute"); }
   void startOutput() override { log.push_back("start"); }
   void playLooped() override { log.push_back("play"); }
