@@ -275,6 +275,7 @@ bool endsLive(PlayerAction action) { return stepFor(PlayerSource::Live, Playback
 /// What the player controls show of live sound: the source, always playing.
 PlayerStatus liveStatus(AudioPlayer& audio) {
   PlayerStatus status;
+  status.abilities = PlayerState(PlayerSource::Live).abilities();
   status.trackSerial = 1;
   status.tags = audio.trackTags();
   return status;

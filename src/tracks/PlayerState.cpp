@@ -36,7 +36,10 @@ PlayerStep PlayerState::act(PlayerAction action) {
 }
 
 PlayerAbilities PlayerState::abilities() const {
-  if (playback_ == Playback::Ended || source_ == PlayerSource::Live) return {};
+  if (playback_ == Playback::Ended) return {};
+  // Live sound has a current "track" that plays, which is what players' controls call playable;
+  // it cannot pause or skip.
+  if (source_ == PlayerSource::Live) return {true, false, false, false};
   // Next on the last track ends the show, as a player without repeat stops there: still a step.
   return {true, true, true, true};
 }

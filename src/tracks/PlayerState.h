@@ -33,7 +33,8 @@ enum class PlayerStep {
   End,       //!< ends the show
 };
 
-/// Which actions change anything now, as player controls show them.
+/// What player controls may offer now. canPlay says there is something playing or paused to
+/// play, as desktop controls read it; the others whether that action changes anything.
 struct PlayerAbilities {
   bool canPlay = false;
   bool canPause = false;

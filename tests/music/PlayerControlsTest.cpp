@@ -29,13 +29,6 @@ fs::path taggedNoise(const std::string& title) {
                        " -metadata artist='The Testers' -metadata album='Fixtures' -f flac \"$out\"");
 }
 
-/// playerctl's answer, without its last newline; empty when it has none (no player).
-std::string playerctl(const std::string& arguments) {
-  std::string output = runCommand("playerctl -p morvek " + arguments + " 2>/dev/null").output;
-  if (!output.empty() && output.back() == '\n') output.pop_back();
-  return output;
-}
-
 bool waitUntil(const std::function<bool()>& reached, std::chrono::milliseconds timeout = kStateTimeout) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   while (!reached()) {

@@ -68,7 +68,8 @@ TEST(PlayerState, AbilitiesSayWhatCanChangeAnything) {
   EXPECT_EQ(list.abilities(), (PlayerAbilities{true, true, true, true}));
   list.end();
   EXPECT_EQ(list.abilities(), PlayerAbilities{}) << "an ended show takes no action";
-  EXPECT_EQ(PlayerState(PlayerSource::Live).abilities(), PlayerAbilities{});
+  EXPECT_EQ(PlayerState(PlayerSource::Live).abilities(), (PlayerAbilities{true, false, false, false}))
+      << "live sound plays, and cannot pause or skip";
 }
 
 }  // namespace

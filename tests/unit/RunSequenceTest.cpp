@@ -806,7 +806,7 @@ TEST_F(ListShowTest, ListeningShowsTheSourceAsPlayingAndTakesOnlyStop) {
   ASSERT_EQ(controls.shown.size(), 2u);
   EXPECT_EQ(controls.shown[0].playback, Playback::Playing);
   EXPECT_EQ(controls.shown[0].tags.title, "Monitor of Lab");
-  EXPECT_EQ(controls.shown[0].abilities, PlayerAbilities{});
+  EXPECT_EQ(controls.shown[0].abilities, (PlayerAbilities{true, false, false, false}));
 
   log.clear();
   script.keysAtFrame[1] = {kMediaStopKey};

@@ -56,4 +56,10 @@ SessionBus::~SessionBus() {
   }
 }
 
+std::string playerctl(const std::string& arguments) {
+  std::string output = test::runCommand("playerctl -p morvek " + arguments + " 2>/dev/null").output;
+  if (!output.empty() && output.back() == '\n') output.pop_back();
+  return output;
+}
+
 }  // namespace morvek::e2e

@@ -25,4 +25,8 @@ class SessionBus {
   std::string address_;
 };
 
+/// What `playerctl -p morvek ARGUMENTS` answers on the test's bus, without its last newline;
+/// empty when there is no such player.
+std::string playerctl(const std::string& arguments);
+
 }  // namespace morvek::e2e
