@@ -111,6 +111,26 @@ TEST_F(PlayerControlsTest, SpaceAndKPauseAndResumeAList) {
   }
 }
 
+TEST_F(PlayerControlsTest, MediaKeysPauseResumeSkipAndStop) {
+  put(taggedNoise("Loud One"), "1.flac");
+  put(taggedNoise("Loud Two"), "2.flac");
+  ShowProcess show(dir.path(), environment, showBinary(), {"1.flac", "2.flac"});
+  startShow(show);
+  // X's own names for the keys; SDL reports play and pause alike as its play key.
+  press("XF86AudioPlay");
+  ASSERT_TRUE(waitUntil([] { return playerctl("status") == "Paused"; }));
+  press("XF86AudioPause");
+  ASSERT_TRUE(waitUntil([] { return playerctl("status") == "Playing"; }));
+  press("XF86AudioNext");
+  ASSERT_TRUE(waitUntil([&] { return linesIn(show.standardOutput()) == 2; }));
+  press("XF86AudioPrev");
+  ASSERT_TRUE(waitUntil([&] { return linesIn(show.standardOutput()) == 3; }));
+  EXPECT_EQ(show.standardOutput(), "track 1 of 2: Loud One \u2014 The Testers\ntrack 2 of 2: Loud Two \u2014 The Testers\n"
+                                   "track 1 of 2: Loud One \u2014 The Testers\n");
+  press("XF86AudioStop");
+  EXPECT_EQ(show.waitForExit(kExitTimeout), 0) << show.standardError();
+}
+
 TEST_F(PlayerControlsTest, TheDefaultShowIgnoresSpaceAndStaysOffTheBus) {
   fs::copy_file(makeMp3("synth 30 whitenoise vol 0.8"), musicPath());
   ShowProcess show(dir.path(), environment);
