@@ -35,13 +35,13 @@ const char* playbackStatus(Playback playback) {
   return "Stopped";
 }
 
-/// One entry of an a{sv} dictionary whose value has the one-character type `type`.
-template <typename Value>
-int appendEntry(sd_bus_message* reply, const char* key, const char* type, Value value) {
+/// One entry of an a{sv} dictionary whose value has the type `type`, as the rest of the arguments give it.
+template <typename... Value>
+int appendEntry(sd_bus_message* reply, const char* key, const char* type, Value... value) {
   int r = sd_bus_message_open_container(reply, 'e', "sv");
   if (r >= 0) r = sd_bus_message_append(reply, "s", key);
   if (r >= 0) r = sd_bus_message_open_container(reply, 'v', type);
-  if (r >= 0) r = sd_bus_message_append(reply, type, value);
+  if (r >= 0) r = sd_bus_message_append(reply, type, value...);
   if (r >= 0) r = sd_bus_message_close_container(reply);
   if (r >= 0) r = sd_bus_message_close_container(reply);
   return r;
@@ -245,15 +245,8 @@ int MprisServer::appendMetadata(sd_bus_message* reply) const {
   r = appendEntry(reply, "mpris:trackid", "o", status.trackSerial == 0 ? kNoTrack : trackId.c_str());
   const std::string& title = status.tags.title.empty() ? status.fileName : status.tags.title;
   if (r >= 0 && !title.empty()) r = appendEntry(reply, "xesam:title", "s", title.c_str());
-  if (r >= 0 && !status.tags.artist.empty()) {
-    // xesam:artist is a list of names; the tag is one.
-    r = sd_bus_message_open_container(reply, 'e', "sv");
-    if (r >= 0) r = sd_bus_message_append(reply, "s", "xesam:artist");
-    if (r >= 0) r = sd_bus_message_open_container(reply, 'v', "as");
-    if (r >= 0) r = sd_bus_message_append(reply, "as", 1, status.tags.artist.c_str());
-    if (r >= 0) r = sd_bus_message_close_container(reply);
-    if (r >= 0) r = sd_bus_message_close_container(reply);
-  }
+  // xesam:artist is a list of names; the tag is one.
+  if (r >= 0 && !status.tags.artist.empty()) r = appendEntry(reply, "xesam:artist", "as", 1, status.tags.artist.c_str());
   if (r >= 0 && !status.tags.album.empty()) r = appendEntry(reply, "xesam:album", "s", status.tags.album.c_str());
   if (r >= 0 && status.tags.lengthMicros >= 0) {
     r = appendEntry(reply, "mpris:length", "x", static_cast<std::int64_t>(status.tags.lengthMicros));
