@@ -73,6 +73,11 @@ TEST_F(PlayerControlsTest, PlayerctlSeesTheTitleAndPausesResumesSkipsAndStopsThe
   EXPECT_EQ(playerctl("metadata album"), "Fixtures");
   EXPECT_EQ(playerctl("metadata mpris:length"), "30000000");
   EXPECT_EQ(show.standardOutput(), "track 1 of 2: Loud One \u2014 The Testers\n");
+  // What a desktop's controls hear of each change, from the signals alone.
+  ShowProcess statusSignals(dir.path(), {}, "/usr/bin/playerctl", {"-p", "morvek", "--follow", "status"});
+  ShowProcess titleSignals(dir.path(), {}, "/usr/bin/playerctl", {"-p", "morvek", "--follow", "metadata", "title"});
+  ASSERT_TRUE(waitUntil([&] { return statusSignals.standardOutput() == "Playing\n"; }));
+  ASSERT_TRUE(waitUntil([&] { return titleSignals.standardOutput() == "Loud One\n"; }));
 
   playerctl("pause");
   ASSERT_TRUE(waitUntil([] { return playerctl("status") == "Paused"; }));
@@ -89,6 +94,9 @@ TEST_F(PlayerControlsTest, PlayerctlSeesTheTitleAndPausesResumesSkipsAndStopsThe
   ASSERT_TRUE(waitUntil([&] { return linesIn(show.standardOutput()) == 2; })) << show.standardOutput();
   EXPECT_EQ(show.standardOutput(), "track 1 of 2: Loud One \u2014 The Testers\ntrack 2 of 2: Loud Two \u2014 The Testers\n");
   EXPECT_TRUE(waitUntil([] { return playerctl("metadata title") == "Loud Two"; }));
+  EXPECT_TRUE(waitUntil([&] { return titleSignals.standardOutput() == "Loud One\nLoud Two\n"; }))
+      << titleSignals.standardOutput();
+  EXPECT_EQ(statusSignals.standardOutput(), "Playing\nPaused\nPlaying\n");
 
   playerctl("stop");
   EXPECT_EQ(show.waitForExit(kExitTimeout), 0) << show.standardError();
