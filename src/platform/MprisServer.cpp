@@ -20,7 +20,8 @@ constexpr char kPlayerInterface[] = "org.mpris.MediaPlayer2.Player";
 constexpr char kBusName[] = "org.mpris.MediaPlayer2.morvek";
 constexpr char kNoTrack[] = "/org/mpris/MediaPlayer2/TrackList/NoTrack";
 constexpr char kTrackPathPrefix[] = "/io/github/morvek/track/";  //!< a track id is an object path of our own
-// What RequestName answers when another connection owns the name.
+// RequestName's flag not to wait in line for a name that another connection owns, and its answer then.
+constexpr std::uint32_t kDoNotQueue = 4;
 constexpr std::uint32_t kNameExists = 3;
 
 const char* playbackStatus(Playback playback) {
@@ -128,7 +129,7 @@ void MprisServer::requestName(const std::string& name) {
   nameSlot_ = sd_bus_slot_unref(nameSlot_);
   if (const int r = sd_bus_call_method_async(bus_, &nameSlot_, "org.freedesktop.DBus", "/org/freedesktop/DBus",
                                              "org.freedesktop.DBus", "RequestName", &MprisServer::onRequestName, this,
-                                             "su", name.c_str(), 0u);
+                                             "su", name.c_str(), kDoNotQueue);
       r < 0) {
     turnOff(std::strerror(-r));
   }
