@@ -39,8 +39,9 @@ export DISPLAY=$display SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/heard.raw"
 
 for run in $(seq "$runs"); do
   rm -f "$work/lines.txt" "$work/said.txt" "$work/frames.md5" "$work/heard.raw"
+  : >"$work/said.txt"
   start=$(date +%s%N)
-  "$show" "${names[@]}" >"$work/said.txt" 2>"$work/errors.txt" &
+  "$show" "${names[@]}" >>"$work/said.txt" 2>"$work/errors.txt" &
   show_pid=$!
   # Each line of standard output with the milliseconds since the start at which it came.
   tail -n +1 -f --pid="$show_pid" "$work/said.txt" | while IFS= read -r line; do
