@@ -121,6 +121,9 @@ TEST(DebPackageTest, ChangesCarryTheSourceAndBothPackages) {
   }
 }
 
+/// A package's name as a test's name, which allows no '-'.
+std::string testName(const std::string& package) { return std::regex_replace(package, std::regex("-"), "_"); }
+
 struct ControlCase {
   const char* package;
   const char* section;
@@ -149,9 +152,7 @@ const ControlCase kControlCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Packages, ControlTest, ::testing::ValuesIn(kControlCases),
-                         [](const ::testing::TestParamInfo<ControlCase>& info) {
-                           return std::regex_replace(info.param.package, std::regex("-"), "_");
-                         });
+                         [](const ::testing::TestParamInfo<ControlCase>& info) { return testName(info.param.package); });
 
 struct DependencyCase {
   const char* name;
@@ -235,9 +236,7 @@ const ContentsCase kContentsCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Packages, ContentsTest, ::testing::ValuesIn(kContentsCases),
-                         [](const ::testing::TestParamInfo<ContentsCase>& info) {
-                           return std::regex_replace(info.param.package, std::regex("-"), "_");
-                         });
+                         [](const ::testing::TestParamInfo<ContentsCase>& info) { return testName(info.param.package); });
 
 TEST(DebPackageTest, PackagedFilesAreTheirSourcesWhetherCompressedOrNot) {
   struct Copy {
