@@ -301,19 +301,24 @@ TEST(DebPackageTest, InstalledProgramsReportTheProjectVersionWithoutADisplay) {
   }
 }
 
-TEST(DebPackageTest, CapturePackageAloneWritesAnH264VideoWithoutADisplay) {
+TEST(DebPackageTest, CapturePackageAloneWritesAnH264VideoWithoutADisplayByteForByteAsTheBuiltCapture) {
   const UnpackedPackage capture("morvek-capture");
   const TempDir work;
   fs::copy_file(e2e::makeMp3("synth 2 whitenoise vol 0.8"), work / "song.mp3");
-  const test::CommandResult run =
-      runCommand("cd " + shellQuote(work.path()) + " && env -u DISPLAY -u WAYLAND_DISPLAY " +
-                 shellQuote((capture / "usr/bin/morvek-capture").string()) + " --seconds 1 --fps 10 song.mp3 show.mp4");
-  ASSERT_EQ(run.exitCode, 0) << run.errors;
+  // The package is built with Debian's compiler flags, this build with its own; the video
+  // must not tell them apart.
+  for (const auto& [program, video] : {std::pair{capture / "usr/bin/morvek-capture", "packaged.mp4"},
+                                       std::pair{fs::path(MORVEK_CAPTURE_BINARY), "built.mp4"}}) {
+    const test::CommandResult run = runCommand("cd " + shellQuote(work.path()) + " && env -u DISPLAY -u WAYLAND_DISPLAY " +
+                                               shellQuote(program.string()) + " --seconds 1 --fps 10 song.mp3 " + video);
+    ASSERT_EQ(run.exitCode, 0) << program << ": " << run.errors;
+  }
   // libx264 reaches the capture only through libavcodec, so the video proves it is there.
   const test::CommandResult probe = runCommand("ffprobe -v error -select_streams v:0 -show_entries stream=codec_name "
                                                "-of default=noprint_wrappers=1:nokey=1 " +
-                                               shellQuote((work / "show.mp4").string()));
+                                               shellQuote((work / "packaged.mp4").string()));
   EXPECT_EQ(probe.output, "h264\n") << probe.errors;
+  EXPECT_TRUE(readFile(work / "packaged.mp4") == readFile(work / "built.mp4")) << "the videos differ";
 }
 
 /// The arguments of a desktop entry's Exec line for the opened files, as a file manager
