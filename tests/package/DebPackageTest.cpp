@@ -4,8 +4,10 @@
 // into the machine.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <ostream>
 #include <regex>
 #include <set>
@@ -237,6 +239,113 @@ const ContentsCase kContentsCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Packages, ContentsTest, ::testing::ValuesIn(kContentsCases),
                          [](const ::testing::TestParamInfo<ContentsCase>& info) { return testName(info.param.package); });
+
+/// The packages that debian/control's Build-Depends names, alternatives included, without
+/// versions, architectures and build profiles.
+std::set<std::string> buildDepends() {
+  std::istringstream control(readFile(sourceFile("debian/control")));
+  std::string field;
+  bool inField = false;
+  for (std::string line; std::getline(control, line);) {
+    if (line.starts_with("Build-Depends:")) {
+      inField = true;
+      field += line.substr(line.find(':') + 1);
+    } else if (inField && line.starts_with(" ")) {
+      field += line;
+    } else {
+      inField = false;
+    }
+  }
+  std::set<std::string> names;
+  const std::regex name(R"((^|[,|])\s*([a-z0-9][a-z0-9+.-]+))");
+  for (std::sregex_iterator it(field.begin(), field.end(), name), end; it != end; ++it) names.insert((*it)[2]);
+  return names;
+}
+
+/// The libraries a program asks the dynamic linker for (its NEEDED entries).
+std::vector<std::string> neededLibraries(const fs::path& program) {
+  const test::CommandResult dynamic = runCommand("readelf --dynamic " + shellQuote(program.string()));
+  if (dynamic.exitCode != 0) throw std::runtime_error("readelf failed: " + dynamic.errors);
+  const std::regex needed(R"(\(NEEDED\)\s+Shared library: \[([^\]]+)\])");
+  std::vector<std::string> libraries;
+  for (std::sregex_iterator it(dynamic.output.begin(), dynamic.output.end(), needed), end; it != end; ++it) {
+    libraries.push_back((*it)[1]);
+  }
+  return libraries;
+}
+
+/// For each library this machine's dynamic linker knows by soname, the packages that own a
+/// link-time name (libfoo.so) of the same file: its development packages.
+std::map<std::string, std::set<std::string>> developmentPackagesBySoname() {
+  const test::CommandResult cache = runCommand("ldconfig --print-cache");
+  const test::CommandResult multiarch = runCommand("dpkg-architecture --query DEB_HOST_MULTIARCH");
+  if (cache.exitCode != 0 || multiarch.exitCode != 0) throw std::runtime_error("ldconfig or dpkg-architecture failed");
+  // Each link-time name by the file it leads to.
+  std::map<fs::path, std::vector<fs::path>> linksByFile;
+  const fs::path libraryDirectory = "/usr/lib/" + multiarch.output.substr(0, multiarch.output.find('\n'));
+  for (const fs::directory_entry& entry : fs::directory_iterator(libraryDirectory)) {
+    std::error_code error;
+    const fs::path file = fs::canonical(entry.path(), error);
+    if (entry.is_symlink() && entry.path().extension() == ".so" && !error) linksByFile[file].push_back(entry.path());
+  }
+  // "\tlibSDL2-2.0.so.0 (libc6,x86-64) => /lib/x86_64-linux-gnu/libSDL2-2.0.so.0"
+  const std::regex line(R"(^\s+(\S+) \([^)]*\) => (\S+)$)");
+  std::map<std::string, std::vector<fs::path>> linksBySoname;
+  std::string allLinks;
+  std::istringstream lines(cache.output);
+  for (std::string text; std::getline(lines, text);) {
+    std::smatch match;
+    std::error_code error;
+    if (!std::regex_match(text, match, line) || linksBySoname.contains(match[1])) continue;
+    const fs::path file = fs::canonical(match[2].str(), error);
+    if (error || !linksByFile.contains(file)) continue;
+    linksBySoname[match[1]] = linksByFile[file];
+    for (const fs::path& link : linksByFile[file]) {
+      allLinks += ' ';
+      allLinks += shellQuote(link.string());
+    }
+  }
+  // "libsdl2-dev:amd64: /usr/lib/x86_64-linux-gnu/libSDL2.so", one dpkg-query for them all.
+  const test::CommandResult owners = runCommand("dpkg-query --search" + allLinks);
+  std::map<fs::path, std::string> ownerOfLink;
+  std::istringstream ownerLines(owners.output);
+  for (std::string text; std::getline(ownerLines, text);) {
+    const std::size_t separator = text.find(": /");
+    if (separator == std::string::npos) continue;
+    ownerOfLink[text.substr(separator + 2)] = text.substr(0, text.find_first_of(":,"));
+  }
+  std::map<std::string, std::set<std::string>> packages;
+  for (const auto& [soname, links] : linksBySoname) {
+    for (const fs::path& link : links) {
+      if (ownerOfLink.contains(link)) packages[soname].insert(ownerOfLink[link]);
+    }
+  }
+  return packages;
+}
+
+// A library added to a program's link without its -dev package in Build-Depends still builds
+// on a developer's machine, where it is installed, and fails on a clean build daemon.
+TEST(DebPackageTest, BuildDependsNamesTheDevelopmentPackageOfEveryLibraryThePackagedProgramsLink) {
+  // The compiler's own libraries, which build-essential brings.
+  const std::set<std::string> toolchain{"libc.so.6", "libm.so.6", "libstdc++.so.6", "libgcc_s.so.1"};
+  const std::set<std::string> declared = buildDepends();
+  ASSERT_TRUE(declared.contains("debhelper-compat")) << ::testing::PrintToString(declared);
+  const std::map<std::string, std::set<std::string>> developmentPackages = developmentPackagesBySoname();
+  const ScratchInstall installed;
+  ASSERT_EQ(installed.result().exitCode, 0) << installed.result().errors;
+  for (const std::string program : {"morvek", "morvek-capture"}) {
+    for (const std::string& library : neededLibraries(installed / ("usr/bin/" + program))) {
+      if (toolchain.contains(library)) continue;
+      const auto found = developmentPackages.find(library);
+      const std::set<std::string> development = found == developmentPackages.end() ? std::set<std::string>{} : found->second;
+      EXPECT_FALSE(development.empty()) << program << " links " << library << ", whose -dev package is not installed";
+      EXPECT_TRUE(std::any_of(development.begin(), development.end(),
+                              [&](const std::string& package) { return declared.contains(package); }))
+          << program << " links " << library << "; Build-Depends names none of "
+          << ::testing::PrintToString(development);
+    }
+  }
+}
 
 TEST(DebPackageTest, PackagedFilesAreTheirSourcesWhetherCompressedOrNot) {
   struct Copy {
