@@ -179,6 +179,7 @@ const DependencyCase kDependencyCases[] = {
     {"ShowSDL2Mixer", "morvek", "libsdl2-mixer-2\\.0-0", true, "the show's music"},
     {"ShowSndfile", "morvek", "libsndfile1", true, "the show's trial decode of a music file"},
     {"ShowMpg123", "morvek", "libmpg123-0", true, "the show's search for an MP3 behind junk"},
+    {"ShowSystemd", "morvek", "libsystemd0", true, "MPRIS on the session bus, for the desktop's media controls"},
     {"ShowFLTK", "morvek", "libfltk1\\.3", true, "the settings window"},
     {"ShowPulse", "morvek", "libpulse0", true, "listening to what the desktop plays"},
     {"ShowDejaVuFont", "morvek", "fonts-dejavu-core", true, "the settings window's font, which it asks for by name"},
@@ -196,7 +197,7 @@ const DependencyCase kDependencyCases[] = {
     {"CaptureHighway", "morvek-capture", "libhwy[0-9]+", true, "the fast frame painter"},
     {"CaptureUtf8proc", "morvek-capture", "libutf8proc[0-9]+", true, "the order of a folder's names"},
     {"CaptureExpat", "morvek-capture", "libexpat1", true, "XSPF playlists"},
-    {"CaptureNoDesktop", "morvek-capture", "libsdl2.*|libfltk.*|libpulse0|libx11-6|fonts-.*", false,
+    {"CaptureNoDesktop", "morvek-capture", "libsdl2.*|libfltk.*|libpulse0|libx11-6|libsystemd0|fonts-.*", false,
      "the capture runs on a machine with no display and no sound"},
     {"CaptureNoShow", "morvek-capture", "morvek", false, "the capture stands alone"},
 };
