@@ -30,8 +30,8 @@ packages=(
   libsystemd-dev dbus-bin playerctl
   # fonts for the settings window
   fonts-dejavu-core
-  # the Debian package (dpkg-shlibdeps) and the checks of it and of the manual pages
-  dpkg-dev lintian mandoc
+  # the Debian packages (dpkg-buildpackage with debhelper) and the checks of them and of the manual pages
+  dpkg-dev debhelper lintian mandoc
   # the desktop entry, the AppStream metadata, the icon's XML and the MIME types they name
   desktop-file-utils appstream libxml2-utils shared-mime-info
   # the web page: Emscripten, kissfft's source package (dpkg-dev above unpacks it), and
