@@ -8,12 +8,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <sstream>
 #include <stdexcept>
-#include <thread>
 
 namespace morvek::listen {
 
@@ -24,15 +24,7 @@ using namespace std::chrono_literals;
 constexpr auto kServerStarts = 10s;  //!< a loaded machine may take this long
 constexpr auto kProgramStops = 3s;   //!< then it is killed
 
-/// Asks `done` every 50 ms until it holds or `timeout` passes.
-bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(50ms);
-  }
-  return true;
-}
+bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout) { return test::waitUntil(done, timeout); }
 
 /// A socket's file appears when its server binds it, a moment before the server listens; a
 /// client that comes in between is refused, and WirePlumber, refused by the bus, turns off
@@ -225,6 +217,19 @@ bool PulseServer::setDefaultSink(const std::string& name) {
 
 std::string PulseServer::monitorDescription(const std::string& sink) const {
   return kind_ == ServerKind::kPipeWire ? "Monitor of " + sink + " Audio/Sink sink" : "Monitor of Null Output";
+}
+
+bool PulseServer::sinkPlays(const std::string& name) const {
+  // pactl's short list: index, name, driver, sample spec, state, tab-separated.
+  const std::string sinks = test::runCommand("timeout 5 pactl list short sinks").output;
+  for (std::size_t start = 0; start < sinks.size();) {
+    const std::size_t end = std::min(sinks.find('\n', start), sinks.size());
+    const std::string line = sinks.substr(start, end - start);
+    const std::size_t nameAt = line.find('\t') + 1;
+    if (nameAt != 0 && line.compare(nameAt, name.size() + 1, name + "\t") == 0 && line.ends_with("\tRUNNING")) return true;
+    start = end + 1;
+  }
+  return false;
 }
 
 std::string PulseServer::sources() const { return test::runCommand("timeout 5 pactl list short sources").output; }
