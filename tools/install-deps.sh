@@ -12,11 +12,16 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   # command-line options of both programs (header-only)
   libcli11-dev
+  # the order of names (utf8proc) and XSPF playlists (Expat)
+  libutf8proc-dev libexpat1-dev
   # video capture tool
   libavformat-dev libavcodec-dev libavutil-dev libswresample-dev libswscale-dev
   # tests: X server, keys, screenshots, fixtures, fuzzing, probing videos
   xvfb xauth xdotool x11-utils imagemagick sox libsox-fmt-mp3 lame
   clang libclang-rt-14-dev ffmpeg procps
+  # the order test: GLib's file-name collation (what GNOME Files sorts by), under a locale
+  # that localedef compiles from the locales package's sources
+  libglib2.0-dev locales
   # the audio-to-picture measurement: a private sound server and its client library
   pulseaudio pulseaudio-utils libpulse-dev
   # the same on a private PipeWire server, as most desktops run now
