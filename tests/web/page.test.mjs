@@ -107,7 +107,7 @@ test('Tab and Shift+Tab move the focus in template order and Space ticks when it
   await page.keyboard.down('Space');
   assert.equal(await loopTicked(), false, 'still held');
   await page.keyboard.up('Space');
-  await page.waitForTimeout(50);
+  await page.waitForFunction(() => document.querySelector('#settings [data-id="1002"]').classList.contains('checked'), null, { timeout: 5000 });
   assert.equal(await loopTicked(), true);
 }));
 
