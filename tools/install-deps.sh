@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages that building, running and testing morvek need,
 # and only those that are missing; adds a deb-src entry of its own for the web build's
-# kissfft, and installs from npm the page tests' playwright-core and the page video's
+# kissfft, and installs from npm the page tests' playwright-core and axe-core and the page video's
 # mediabunny. Uses sudo when not root.
 set -euo pipefail
 
@@ -26,10 +26,12 @@ packages=(
   pulseaudio pulseaudio-utils libpulse-dev
   # the same on a private PipeWire server, as most desktops run now
   pipewire pipewire-bin pipewire-pulse wireplumber dbus-daemon
+  # MPRIS, the desktop's player controls: sd-bus, and a private bus with a client for the tests
+  libsystemd-dev dbus-bin playerctl
   # fonts for the settings window
   fonts-dejavu-core
-  # the Debian package (dpkg-shlibdeps) and the checks of it and of the manual pages
-  dpkg-dev lintian mandoc
+  # the Debian packages (dpkg-buildpackage with debhelper) and the checks of them and of the manual pages
+  dpkg-dev debhelper lintian mandoc
   # the desktop entry, the AppStream metadata, the icon's XML and the MIME types they name
   desktop-file-utils appstream libxml2-utils shared-mime-info
   # the web page: Emscripten, kissfft's source package (dpkg-dev above unpacks it), and
@@ -72,10 +74,11 @@ elif [ "$need_update" = true ]; then
   "${sudo_cmd[@]}" apt-get update -qq
 fi
 
-# playwright-core, at the version the lock file pins; it downloads no browser.
+# playwright-core (it downloads no browser) and axe-core, the page tests' accessibility rules, at the versions the
+# lock file pins; a checkout that has only some of them gets them all anew.
 web_tests=$(dirname "$0")/../tests/web
-if [ ! -d "$web_tests/node_modules/playwright-core" ]; then
-  echo "Installing playwright-core into tests/web/node_modules"
+if [ ! -d "$web_tests/node_modules/playwright-core" ] || [ ! -d "$web_tests/node_modules/axe-core" ]; then
+  echo "Installing playwright-core and axe-core into tests/web/node_modules"
   (cd "$web_tests" && npm ci --no-audit --no-fund --silent)
 fi
 

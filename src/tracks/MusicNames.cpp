@@ -29,6 +29,11 @@ bool isSoundFileName(std::string_view name) {
   return std::find(kSoundExtensions.begin(), kSoundExtensions.end(), extension) != kSoundExtensions.end();
 }
 
+bool isTrackerModuleName(std::string_view name) {
+  const std::string extension = lowerExtension(name);
+  return extension == "mod" || extension == "xm" || extension == "s3m" || extension == "it";
+}
+
 std::optional<PlaylistFormat> playlistFormatOf(std::string_view name) {
   const std::string extension = lowerExtension(name);
   if (extension == "m3u") return PlaylistFormat::M3u;

@@ -11,6 +11,10 @@ namespace morvek {
 /// with (mp3 ogg oga opus flac wav mod xm s3m it), in any case.
 bool isSoundFileName(std::string_view name);
 
+/// Whether a file name ends in the extension of a tracker module (mod xm s3m it), in any case: music that only the
+/// desktop's SDL2_mixer plays.
+bool isTrackerModuleName(std::string_view name);
+
 /// The playlist formats morvek reads, each by its extension.
 enum class PlaylistFormat {
   M3u,   //!< .m3u: UTF-8, or Latin-1 when it is not valid UTF-8, as older players write it

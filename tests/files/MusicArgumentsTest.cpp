@@ -215,6 +215,8 @@ TEST(SoundFileName, TheTestedFormatsInAnyCase) {
   for (const char* name : {"a.jpg", "a.m3u", "mp3", ".mp3", "a.mp3.txt", "a.", "dir.mp3/x"}) {
     EXPECT_FALSE(isSoundFileName(name)) << name;
   }
+  for (const char* name : {"a.mod", "a.XM", "a.s3m", "a.It"}) EXPECT_TRUE(isTrackerModuleName(name)) << name;
+  for (const char* name : {"a.mp3", "a.wav", "xm", "a.xm.txt", "dir.it/x"}) EXPECT_FALSE(isTrackerModuleName(name)) << name;
   for (const char* name : {"x.M3U8", "x.m3u", "x.PLS", "x.xspf"}) EXPECT_TRUE(isPlaylistName(name)) << name;
   for (const char* name : {"x.asx", "x.wpl", "m3u", "x.xspf.mp3"}) EXPECT_FALSE(isPlaylistName(name)) << name;
 }
