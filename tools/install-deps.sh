@@ -8,7 +8,7 @@ set -euo pipefail
 packages=(
   # build
   build-essential cmake pkg-config
-  libsdl2-dev libsdl2-mixer-dev libsndfile1-dev libmpg123-dev libkissfft-dev libfltk1.3-dev libhwy-dev
+  libsdl2-dev libsdl2-mixer-dev libasound2-dev libsndfile1-dev libmpg123-dev libkissfft-dev libfltk1.3-dev libhwy-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   # command-line options of both programs (header-only)
   libcli11-dev

@@ -11,6 +11,7 @@
 #include "app/PlayableMusic.h"
 #include "files/MusicFileCheck.h"
 #include "platform/MusicTrial.h"
+#include "platform/QuietAlsa.h"
 
 namespace morvek {
 
@@ -35,6 +36,8 @@ bool SdlAudioPlayer::isExpectedEngine() {
 }
 
 void SdlAudioPlayer::initialise() {
+  // SDL's reason is the one line said when there is no sound; ALSA's own lines would bury it.
+  const QuietAlsa quiet;
   if (!audioSubsystem_) {
     audioSubsystem_ = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
     if (!audioSubsystem_) return reportNoSound(SDL_GetError());
