@@ -53,18 +53,22 @@ FlashLimiter::FlashLimiter(std::int32_t width, std::int32_t height, bool painMod
       regions_(painMode ? FlashRegions::kCount : FlashRegions::kAcross),
       swings_(static_cast<std::size_t>(regions_)),
       rooms_(static_cast<std::size_t>(FlashRegions::kAcross)) {
+  // The band runs across the whole width: a region row's share of it is the same at any width.
   const FlashRegions regions{width, height};
-  const FramePlan loud = loudPlan(height, kLevelCap, FramePlan{});
-  const FramePlan bar = softPlan(height, kSoftGrey);
+  const BandRows loud = loudBandRows(height);
+  const BandRows bar = softBarRows(height);
   for (int row = 0; row < FlashRegions::kAcross; ++row) {
-    loudCover_[row] = coverOf(regions.top(row), regions.regionHeight(), loud.bandStart, loud.bandEnd);
-    barCover_[row] = coverOf(regions.top(row), regions.regionHeight(), bar.bandStart, bar.bandEnd);
+    loudCover_[row] = coverOf(regions.top(row), regions.regionHeight(), loud.start, loud.end);
+    barCover_[row] = coverOf(regions.top(row), regions.regionHeight(), bar.start, bar.end);
   }
-  if (painMode) {
-    std::vector<std::uint32_t> shown(static_cast<std::size_t>(width) * height);
-    for (std::size_t i = 0; i < shown.size(); ++i) shown[i] = greyPixel(picture[i] >> 2);
-    pictureLight_ = regionLuminance(shown, regions);
-  }
+  setWidth(width, picture);
+}
+
+void FlashLimiter::setWidth(std::int32_t width, const std::uint32_t* picture) {
+  if (!painMode_) return;
+  std::vector<std::uint32_t> shown(static_cast<std::size_t>(width) * height_);
+  for (std::size_t i = 0; i < shown.size(); ++i) shown[i] = greyPixel(picture[i] >> 2);
+  pictureLight_ = regionLuminance(shown, FlashRegions{width, height_});
 }
 
 FlashLimiter::Room FlashLimiter::roomOf(Swings& swings, std::int64_t tick) const {

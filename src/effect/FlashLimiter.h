@@ -12,7 +12,8 @@
 namespace morvek {
 
 /// The noise's region means stray from the table's by less than this: a region holds 21,760 pixels
-/// at 1024 x 768, and the stray of their mean stays near 0.002, rarely beyond 0.005.
+/// at 1024 x 768, and the stray of their mean stays near 0.002, rarely beyond 0.005; in the 9,216
+/// of a 432-wide frame (9:16) near 0.003, rarely beyond 0.008.
 constexpr double kNoiseLightMargin = 0.015;
 
 /// The band's mean relative luminance at level i / 255, for i = 0..255: the noise is (r mod 255)
@@ -37,6 +38,10 @@ class FlashLimiter {
   /// ticksPerSecond to a second.
   FlashLimiter(std::int32_t width, std::int32_t height, bool painMode, const std::uint32_t* picture,
                std::int64_t ticksPerSecond);
+
+  /// Frames are `width` wide from now on, `picture` laid out at that width; what has been
+  /// counted stays, since the band lights every region row as before.
+  void setWidth(std::int32_t width, const std::uint32_t* picture);
 
   /// The plan to paint at `tick` (never earlier than the last one) for the one the music asks for.
   FramePlan limit(const FramePlan& wanted, std::int64_t tick);
