@@ -1,6 +1,7 @@
 #include "effect/FlashLimiter.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "effect/FramePainter.h"
 
@@ -8,10 +9,6 @@ namespace morvek {
 
 namespace {
 
-/// A swing the limiter counts: smaller than the measure's by the noise's stray on both sides.
-constexpr double kCountedSwing = kFlashSwing - 2.0 * kNoiseLightMargin;
-/// Light this close to a swing's far extreme may, in the painted noise, be that extreme.
-constexpr double kFarReach = 2.0 * kNoiseLightMargin;
 constexpr int kLoudSteps = 255;  //!< levels 1/255 .. 255/255; 1/255 paints a black band
 
 /// Share of rows top .. top + height - 1 that lie in first .. end - 1.
@@ -64,7 +61,16 @@ FlashLimiter::FlashLimiter(std::int32_t width, std::int32_t height, bool painMod
   setWidth(width, picture);
 }
 
+double noiseLightMargin(const FlashRegions& regions) {
+  const double pixels = static_cast<double>(regions.regionWidth()) * regions.regionHeight();
+  if (pixels >= kMarginRegionPixels) return kNoiseLightMargin;
+  return std::min(kNoiseLightMargin * std::sqrt(kMarginRegionPixels / pixels), kWidestNoiseLightMargin);
+}
+
 void FlashLimiter::setWidth(std::int32_t width, const std::uint32_t* picture) {
+  const double margin = noiseLightMargin(FlashRegions{width, height_});
+  countedSwing_ = kFlashSwing - 2.0 * margin;
+  farReach_ = 2.0 * margin;
   if (!painMode_) return;
   std::vector<std::uint32_t> shown(static_cast<std::size_t>(width) * height_);
   for (std::size_t i = 0; i < shown.size(); ++i) shown[i] = greyPixel(picture[i] >> 2);
@@ -86,11 +92,11 @@ FlashLimiter::Room FlashLimiter::roomOf(Swings& swings, std::int64_t tick) const
   const bool mayTurn = inSecond < kFlashLimit;
   const bool mayGoOn = finished < kFlashLimit;
   if (swings.phase == Swings::Phase::Rising) {
-    if (!mayTurn) room.above = swings.far - kCountedSwing;
-    if (!mayGoOn) room.below = swings.far - kFarReach;
+    if (!mayTurn) room.above = swings.far - countedSwing_;
+    if (!mayGoOn) room.below = swings.far - farReach_;
   } else {
-    if (!mayTurn) room.below = swings.far + kCountedSwing;
-    if (!mayGoOn) room.above = swings.far + kFarReach;
+    if (!mayTurn) room.below = swings.far + countedSwing_;
+    if (!mayGoOn) room.above = swings.far + farReach_;
   }
   return room;
 }
@@ -117,9 +123,9 @@ void FlashLimiter::update(Swings& swings, double light, std::int64_t tick) const
   };
   switch (swings.phase) {
     case Phase::Start:
-      if (light - swings.low >= kCountedSwing) {
+      if (light - swings.low >= countedSwing_) {
         turn(Phase::Rising);
-      } else if (swings.high - light >= kCountedSwing) {
+      } else if (swings.high - light >= countedSwing_) {
         turn(Phase::Falling);
       } else {
         swings.low = std::min(swings.low, light);
@@ -127,19 +133,19 @@ void FlashLimiter::update(Swings& swings, double light, std::int64_t tick) const
       }
       return;
     case Phase::Rising:
-      if (light <= swings.far - kCountedSwing) {
+      if (light <= swings.far - countedSwing_) {
         turn(Phase::Falling);
         return;
       }
-      if (light >= swings.far - kFarReach) swings.farTick = tick;
+      if (light >= swings.far - farReach_) swings.farTick = tick;
       swings.far = std::max(swings.far, light);
       return;
     case Phase::Falling:
-      if (light >= swings.far + kCountedSwing) {
+      if (light >= swings.far + countedSwing_) {
         turn(Phase::Rising);
         return;
       }
-      if (light <= swings.far + kFarReach) swings.farTick = tick;
+      if (light <= swings.far + farReach_) swings.farTick = tick;
       swings.far = std::min(swings.far, light);
       return;
   }

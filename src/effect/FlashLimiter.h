@@ -15,6 +15,13 @@ namespace morvek {
 /// at 1024 x 768, and the stray of their mean stays near 0.002, rarely beyond 0.005; in the 9,216
 /// of a 432-wide frame (9:16) near 0.003, rarely beyond 0.008.
 constexpr double kNoiseLightMargin = 0.015;
+constexpr double kMarginRegionPixels = 21760.0;  //!< the region kNoiseLightMargin is found for
+constexpr double kWidestNoiseLightMargin = 0.04;
+
+/// The margin for the noise in `regions`: kNoiseLightMargin for a region as large as the show's
+/// own or larger; a smaller one holds fewer pixels, whose mean strays further, as one over the
+/// square root of their count.
+double noiseLightMargin(const FlashRegions& regions);
 
 /// The band's mean relative luminance at level i / 255, for i = 0..255: the noise is (r mod 255)
 /// times the level, with r uniform over 0..32767, so its light is known without a pixel.
@@ -80,6 +87,8 @@ class FlashLimiter {
 
   std::int32_t height_;
   bool painMode_;
+  double countedSwing_ = 0.0;  //!< a swing the limiter counts: the measure's less the noise's stray on both sides
+  double farReach_ = 0.0;      //!< light this close to a swing's far extreme may, painted, be that extreme
   std::int64_t ticksPerSecond_;
   int regions_;  //!< followed regions: one per region row without the picture, each one with it
   std::vector<Swings> swings_;
