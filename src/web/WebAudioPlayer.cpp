@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "app/PlayableMusic.h"
-#include "app/QuotedName.h"
+#include "web/PageMusicReason.h"
 #include "web/WebServices.h"
 
 namespace morvek {
@@ -40,6 +40,11 @@ EM_ASYNC_JS(int, webAudioListen, (), { return await morvekAudio.listen(); });
 /// Leaves the folder names are looked for in, as people read it, for takePageText().
 EM_JS(void, webAudioFolder, (), { morvekPage.outgoing = morvekAudio.folder(); });
 EM_JS(void, webAudioMute, (), { morvekAudio.mute(); });
+EM_JS(void, webAudioPause, (), { morvekAudio.pause(); });
+EM_JS(void, webAudioResume, (), { morvekAudio.resume(); });
+/// Leaves tag `which` (0 title, 1 artist, 2 album) of the music playing for takePageText().
+EM_JS(void, webAudioTag, (int which), { morvekPage.outgoing = morvekAudio.tag(which); });
+EM_JS(double, webAudioLength, (), { return morvekAudio.length(); });
 EM_JS(void, webAudioStart, (), { morvekAudio.start(); });
 EM_JS(void, webAudioPlayLooped, (), { morvekAudio.playLooped(); });
 /// Copies the oldest waiting block into `samples` (`frames` stereo frames) and returns
@@ -52,9 +57,6 @@ EM_JS(double, webAudioAudibleSeconds, (), { return morvekAudio.audibleSeconds();
 EM_JS(void, webAudioStop, (), { morvekAudio.stop(); });
 EM_JS(void, webAudioClose, (), { morvekAudio.close(); });
 
-/// Why the page could not play a file, numbered as morvekAudio.problems.
-enum class MusicProblem { None = 0, Missing = 1, Folder = 2, Empty = 3, NotSound = 4, Refused = 5 };
-
 /// Chromium's media pipeline takes no stream below 3 kHz (2999 Hz refused and 3000 Hz played,
 /// in Chromium 156), though the core's rule allows down to 1 kHz: such a file gets a reason of
 /// its own rather than the general one.
@@ -65,24 +67,9 @@ std::string pageFolder() {
   return takePageText();
 }
 
-/// For people, after "NAME: " or with `subject` ("it", or the file's name) leading.
+/// Why `fileName` cannot be played, with `subject` ("it", or the file's name) leading.
 std::string musicReason(MusicProblem problem, const std::string& fileName, const std::string& subject) {
-  switch (problem) {
-    case MusicProblem::None:
-      return {};
-    case MusicProblem::Missing:
-      return quotedName(fileName) + " is not in " + pageFolder();
-    case MusicProblem::Folder:
-      return quotedName(subject) + " is a folder";
-    case MusicProblem::Empty:
-      return quotedName(subject) + " is empty";
-    case MusicProblem::NotSound:
-      // After "cannot play NAME: " in the desktop's words.
-      return subject == "it" ? std::string(kNotPlayable) : quotedName(subject) + " is " + kNotPlayable;
-    case MusicProblem::Refused:
-      return "the server would not send " + quotedName(subject == "it" ? fileName : subject);
-  }
-  return {};
+  return musicReason(problem, fileName, subject, problem == MusicProblem::Missing ? pageFolder() : std::string());
 }
 
 std::uint64_t framesToMicros(double frames) {
@@ -164,6 +151,27 @@ MusicStatus WebAudioPlayer::listenToMicrophone() {
     default:
       return {false, "the browser was not allowed to use a microphone"};
   }
+}
+
+void WebAudioPlayer::pause() {
+  if (contextOpen_) webAudioPause();
+}
+
+void WebAudioPlayer::resume() {
+  if (contextOpen_) webAudioResume();
+}
+
+TrackTags WebAudioPlayer::trackTags() {
+  if (!inputOpen_ || listening_) return {};
+  TrackTags tags;
+  webAudioTag(0);
+  tags.title = takePageText();
+  webAudioTag(1);
+  tags.artist = takePageText();
+  webAudioTag(2);
+  tags.album = takePageText();
+  if (const double seconds = webAudioLength(); seconds > 0.0) tags.lengthMicros = std::llround(seconds * 1e6);
+  return tags;
 }
 
 void WebAudioPlayer::mute() {

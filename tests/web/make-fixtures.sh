@@ -7,11 +7,14 @@
 # frames stand alone), empty.mp3, text.mp3 (words, not sound), quiet.mp3 (the loud sound
 # 30 dB down), microphone.wav (alternating, as 16-bit PCM for the fake capture device),
 # video.wav (alternating twice, four seconds of 16-bit PCM, for the page's video), and
-# one.mp3, two.mp3, three.mp3: loud, soft and loud for 1.5 s each, a short album for the lists. For the video of a
+# one.mp3, two.mp3, three.mp3: loud, soft and loud for 1.5 s each, a short album for the lists; first.mp3 and
+# second.mp3, tagged, for the media session. For the video of a
 # list and of odd sound: rate48.wav (loud and soft in turn, two seconds at 48 kHz), surround.wav (two seconds of 5.1:
 # a quiet tone in front, loud tones in the centre and the surrounds each first half-second, more than a plain sum
 # into stereo keeps within full scale) float8.wav (a second of 32-bit float at 8 times full scale) and nine.wav (nine channels, one
-# more than morvek plays).
+# more than morvek plays). band-loud.wav and band-soft.wav (the loud sound, and 12 dB down, for three seconds) for
+# the video's grain. tune.xm, the start of a tracker module; loud48.opus, three
+# seconds of Opus at 48 kHz.
 # Usage: make-fixtures.sh OUTDIR
 set -euo pipefail
 
@@ -55,6 +58,15 @@ for name in one two three; do
   lame --quiet -b 128 "$work/$name.wav" "$out/$name.mp3"
 done
 
+# The media session's tracks, 12 s each, with ID3 tags: first.mp3 (loud, with a cover picture) and
+# second.mp3 (soft, without one).
+convert -size 16x16 xc:'#808080' "$work/cover.png"
+sox "$work/loud.wav" "$work/loud.wav" "$work/loud.wav" "$work/first.wav"
+sox "$work/soft.wav" "$work/soft.wav" "$work/soft.wav" "$work/second.wav"
+lame --quiet -b 128 --tt 'First Song' --ta 'The Testers' --tl 'Fixtures' --ti "$work/cover.png" \
+  "$work/first.wav" "$out/first.mp3"
+lame --quiet -b 128 --tt 'Second Song' --ta 'The Testers' --tl 'Fixtures' "$work/second.wav" "$out/second.mp3"
+
 # The video of a list and of odd sound.
 sox "$work/loud-second.wav" "$work/soft-second.wav" -r 48000 -b 16 "$out/rate48.wav"
 # Tones rather than noise, which Opus keeps as a waveform: their peaks are the mix's. On three of the loudness bins
@@ -68,3 +80,14 @@ ffmpeg -nostdin -loglevel error -y -f lavfi \
 ffmpeg -nostdin -loglevel error -y -f lavfi -i 'aevalsrc=8*sin(2*PI*440*t):c=stereo:s=44100:d=1' -c:a pcm_f32le \
   "$out/float8.wav"
 sox -n -r 44100 -c 9 -b 16 "$out/nine.wav" synth 0.5 sine 440
+
+# Opus at 48 kHz, three seconds of the loud sound: its end lies inside its last packet.
+sox "$work/loud.wav" -r 48000 "$work/loud48.wav" trim 0 3
+ffmpeg -nostdin -loglevel error -y -i "$work/loud48.wav" -c:a libopus -b:a 96k "$out/loud48.opus"
+
+# The start of a tracker module (the desktop plays them; the browser does not): XM's signature and nothing to play.
+{ printf 'Extended Module: morvek test module\x1a'; head -c 400 /dev/zero; } > "$out/tune.xm"
+
+# The video's grain against the capture's: three seconds of the loud sound, and of it 12 dB down.
+sox "$work/loud.wav" -b 16 "$out/band-loud.wav" trim 0 3
+sox "$work/loud.wav" -b 16 "$out/band-soft.wav" trim 0 3 gain -12
