@@ -1,6 +1,8 @@
 // Where the show's picture lies in frames of other sizes.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "frames/FramePlacement.h"
 
 namespace morvek {
@@ -54,7 +56,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, FilledArea,
                                          FillCase{{16, 16}, {768, 768}, {0, 0, 16, 16}},
                                          // shapes beyond the widest and narrowest frames: on black, as before
                                          FillCase{{8192, 16}, {8192, 768}, {4011, 0, 170, 16}},
-                                         FillCase{{16, 8192}, {16, 768}, {0, 3712, 16, 768}}));
+                                         FillCase{{16, 8192}, {16, 768}, {0, 3712, 16, 768}}),
+                         [](const auto& info) {
+                           return std::to_string(info.param.video.width) + "x" + std::to_string(info.param.video.height);
+                         });
 
 TEST(ShowPlace, WithoutFillIsTheShowsAreaAsBefore) {
   for (const FrameSize video : {FrameSize{1920, 1080}, FrameSize{1366, 1024}, FrameSize{1080, 1920}, FrameSize{16, 16}}) {
