@@ -34,9 +34,10 @@ test: build web
 bench: build
 	./$(BUILD_DIR)/morvek-bench
 
-# build/morvek_<version>_<arch>.deb
-package: build
-	cmake --build $(BUILD_DIR) --target package
+# build/debian-packages/: morvek_<version>_<arch>.deb, morvek-capture_<version>_<arch>.deb and
+# the source package, built by dpkg-buildpackage from a copy of the sources (unit tests included).
+package: deps
+	DEB_BUILD_OPTIONS="parallel=$(JOBS) $(DEB_BUILD_OPTIONS)" ./tools/build-debian-packages.sh . $(BUILD_DIR)/debian-packages
 
 # Under /usr/local, or PREFIX=...; DESTDIR is honoured.
 install: configure

@@ -8,7 +8,7 @@ set -euo pipefail
 packages=(
   # build
   build-essential cmake pkg-config
-  libsdl2-dev libsdl2-mixer-dev libsndfile1-dev libmpg123-dev libkissfft-dev libfltk1.3-dev libhwy-dev
+  libsdl2-dev libsdl2-mixer-dev libasound2-dev libsndfile1-dev libmpg123-dev libkissfft-dev libfltk1.3-dev libhwy-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   # command-line options of both programs (header-only)
   libcli11-dev
@@ -30,8 +30,8 @@ packages=(
   libsystemd-dev dbus-bin playerctl
   # fonts for the settings window
   fonts-dejavu-core
-  # the Debian package (dpkg-shlibdeps) and the checks of it and of the manual pages
-  dpkg-dev lintian mandoc
+  # the Debian packages (dpkg-buildpackage with debhelper) and the checks of them and of the manual pages
+  dpkg-dev debhelper lintian mandoc
   # the desktop entry, the AppStream metadata, the icon's XML and the MIME types they name
   desktop-file-utils appstream libxml2-utils shared-mime-info
   # the web page: Emscripten, kissfft's source package (dpkg-dev above unpacks it), and

@@ -2,6 +2,7 @@
 /// @brief What the show needs of the audio engine: one looped music file or a list's tracks back to back, muting and the live spectrum.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "effect/FrequencyBins.h"
@@ -40,8 +41,14 @@ class AudioPlayer {
   /// the next capture on. When it cannot be played the current music goes on untouched.
   virtual MusicStatus playTrack(const std::string& fileName) = 0;
   /// During a list: opens `fileName` now, so that it follows the current track the moment that
-  /// one ends; it replaces a track queued before. When it cannot be played nothing is queued.
+  /// one ends; it replaces a track queued before. When it cannot be played nothing is queued. A
+  /// player that tries the file off the frame loop's thread answers playable at once, and its
+  /// verdict comes later from queuedTrackStatus().
   virtual MusicStatus queueTrack(const std::string& fileName) = 0;
+  /// Once queueTrack has answered playable: the verdict on that file, or nullopt while it is
+  /// still being tried. Asked once a frame until it comes. A player that tries the file inside
+  /// queueTrack knows it at once.
+  virtual std::optional<MusicStatus> queuedTrackStatus() { return MusicStatus{true, {}}; }
   /// During a list, once a frame: whether the current track goes on, has given way to the queued
   /// one, or the music has ended. Without a sound device nothing ends.
   virtual TrackProgress trackProgress() = 0;

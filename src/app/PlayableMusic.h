@@ -3,6 +3,7 @@
 /// made of the start of a file: the limits and the words for people.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -20,6 +21,10 @@ constexpr std::int64_t kMostChannels = 8;
 /// How much of a file a front end decodes before it says yes: "a little", in frames at the
 /// file's own rate.
 constexpr std::int64_t kTrialFrames = 4096;
+
+/// How far into a file the start of the sound is looked for: further than any tag or junk seen
+/// in front of real music. A file whose first this many bytes are all zero is no music.
+constexpr std::size_t kSoundSearchBytes = 1 << 20;
 
 /// The reason for a file that no decoder takes, or from which no sound comes.
 constexpr char kNotPlayable[] = "not a sound file the show can play";

@@ -125,15 +125,19 @@ class ListPlayer {
  public:
   ListPlayer(ShowPlatform& platform, TrackList list) : platform_(platform), list_(std::move(list)) {}
 
-  /// The current track is playing now (opened and started by the caller): says so and queues the next.
+  /// The current track is playing now (opened and started by the caller): queues the next and
+  /// says so once the next is known.
   void started() {
     trackStart_ = playMs();
-    // Queued first, so that the count said already leaves out a next track that cannot play.
+    // A track left before its line was said has still been heard: its line comes first.
+    sayPendingLine();
+    // Queued first, so that the count said already leaves out a next track that cannot play;
+    // with that track still on trial, the line is said on the frame its verdict comes.
     queueUpcoming();
-    const Track& track = *list_.current();
     tags_ = platform_.audio.trackTags();
     ++trackSerial_;
-    platform_.messageBox.nowPlaying(trackLine(list_.currentNumber(), list_.count(), track.name, tags_));
+    pendingLine_ = PendingLine{list_.currentNumber(), list_.current()->name, tags_};
+    if (!trying_) sayPendingLine();
   }
 
   /// Plays the current track, or the first after it that can play, each that cannot said in
@@ -154,6 +158,7 @@ class ListPlayer {
 
   /// Follows the audio player once a frame. False when the show is over.
   bool followMusic() {
+    followTrial();
     switch (platform_.audio.trackProgress()) {
       case TrackProgress::Playing:
         return true;
@@ -221,13 +226,46 @@ class ListPlayer {
   }
 
  private:
+  /// Queues the upcoming track, or the first after it that can play, each that cannot said in
+  /// one line. Stops at a track the player is still trying: followTrial goes on from there.
   void queueUpcoming() {
+    trying_ = false;
     while (const Track* upcoming = list_.upcoming()) {
-      const MusicStatus status = platform_.audio.queueTrack(upcoming->path);
-      if (status.playable) return;
+      MusicStatus status = platform_.audio.queueTrack(upcoming->path);
+      if (status.playable) {
+        const std::optional<MusicStatus> verdict = platform_.audio.queuedTrackStatus();
+        if (!verdict) {
+          trying_ = true;
+          return;
+        }
+        if (verdict->playable) return;
+        status = *verdict;
+      }
       platform_.messageBox.note(cannotPlay(upcoming->path, status));
       list_.dropUpcoming();
     }
+  }
+
+  /// Once a frame while the player tries the upcoming track off this thread: its verdict, and
+  /// the trial of the one after it when it cannot play. The frames go on meanwhile.
+  void followTrial() {
+    if (!trying_) return;
+    const std::optional<MusicStatus> verdict = platform_.audio.queuedTrackStatus();
+    if (!verdict) return;
+    trying_ = false;
+    if (!verdict->playable) {
+      if (const Track* upcoming = list_.upcoming()) platform_.messageBox.note(cannotPlay(upcoming->path, *verdict));
+      list_.dropUpcoming();
+      queueUpcoming();
+    }
+    if (!trying_) sayPendingLine();
+  }
+
+  void sayPendingLine() {
+    if (!pendingLine_) return;
+    platform_.messageBox.nowPlaying(
+        trackLine(pendingLine_->number, list_.count(), pendingLine_->name, pendingLine_->tags));
+    pendingLine_.reset();
   }
 
   ShowPlatform& platform_;
@@ -238,6 +276,14 @@ class ListPlayer {
   std::optional<std::uint32_t> pausedAt_;  //!< clock milliseconds when the pause under way began
   std::uint64_t trackSerial_ = 0;
   TrackTags tags_;
+  bool trying_ = false;  //!< the player is still trying the upcoming track
+  /// A started track whose line is not said yet; the count is the list's when it is said.
+  struct PendingLine {
+    std::size_t number = 0;
+    std::string name;
+    TrackTags tags;
+  };
+  std::optional<PendingLine> pendingLine_;
 };
 
 /// Names dropped on the show as a new list that already plays; null when none of it can play,

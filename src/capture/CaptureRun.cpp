@@ -1,5 +1,7 @@
 #include "capture/CaptureRun.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -44,27 +46,39 @@ class SharedMusic final : public MusicSource {
 /// needs no more memory than one lasting a sixtieth of a second.
 constexpr std::int64_t kSoundPieceFrames = 1 << 14;
 
-void refuseToOverwriteMusic(const CaptureOptions& options, const std::vector<Track>& music) {
-  for (const std::string& written : {options.outputPath, options.chaptersPath}) {
-    for (const Track& track : music) {
-      std::error_code unknown;
-      if (!written.empty() && std::filesystem::equivalent(track.path, written, unknown)) {
-        throw CaptureError("cannot write " + quotedName(written) + ": it is the music file");
-      }
+/// For each track, the bytes of the tracks from it to the list's end, and one 0 after them:
+/// what the progress has to go by for the tracks not opened yet (a file that is not there, or
+/// not a regular file, counts nothing). Refuses first an output that is one of the tracks, or
+/// chapters that would be written into the video. One look at each track, for a list of a
+/// million.
+std::vector<std::int64_t> checkedTrackBytes(const CaptureOptions& options, const std::vector<Track>& music) {
+  struct Written {
+    const std::string& path;
+    struct stat info {};
+    bool exists = false;
+    bool isMusic = false;
+  };
+  Written written[] = {{options.outputPath}, {options.chaptersPath}};
+  for (Written& file : written) file.exists = !file.path.empty() && ::stat(file.path.c_str(), &file.info) == 0;
+  std::vector<std::int64_t> bytes(music.size() + 1, 0);
+  for (std::size_t i = 0; i < music.size(); ++i) {
+    struct stat info {};
+    if (::stat(music[i].path.c_str(), &info) != 0) continue;
+    for (Written& file : written) {
+      file.isMusic = file.isMusic || (file.exists && file.info.st_dev == info.st_dev && file.info.st_ino == info.st_ino);
     }
+    if (S_ISREG(info.st_mode)) bytes[i] = static_cast<std::int64_t>(info.st_size);
+  }
+  for (const Written& file : written) {
+    if (file.isMusic) throw CaptureError("cannot write " + quotedName(file.path) + ": it is the music file");
   }
   std::error_code unknown;
   if (!options.chaptersPath.empty() && std::filesystem::equivalent(options.chaptersPath, options.outputPath, unknown)) {
     throw CaptureError("cannot write " + quotedName(options.chaptersPath) + ": it is the video file");
   }
+  for (std::size_t i = music.size(); i-- > 0;) bytes[i] += bytes[i + 1];
+  return bytes;
 }
-
-/// A track that opened: what its headers say before it is decoded.
-struct PlayableTrack {
-  std::string path;
-  std::string title;         //!< for its chapter
-  double announcedSeconds;   //!< a guess, for the progress
-};
 
 /// The tracks the music arguments stand for: folders and playlists read from the disk,
 /// what could not become a track told through `notice`. None at all ends the capture.
@@ -74,23 +88,6 @@ std::vector<Track> namedTracks(const std::vector<std::string>& arguments, const 
   for (const std::string& problem : music.problems) notice(problem);
   if (music.tracks.empty()) throw CaptureError("none of the music named can be played");
   return std::move(music.tracks);
-}
-
-/// The tracks that open, in order. With several, one that does not is told through
-/// `notice` and left out; a single track's fault, or none that opens, ends the capture.
-std::vector<PlayableTrack> openableTracks(const std::vector<Track>& named, const CaptureNotice& notice) {
-  std::vector<PlayableTrack> tracks;
-  for (const Track& track : named) {
-    try {
-      const MusicFile file(track.path);
-      tracks.push_back(PlayableTrack{track.path, trackTitle(file.title(), track.path), file.expectedSeconds()});
-    } catch (const CaptureError& error) {
-      if (named.size() == 1) throw;
-      notice(skippedLine(error.what()));
-    }
-  }
-  if (tracks.empty()) throw CaptureError("none of the " + std::to_string(named.size()) + " music files can be played");
-  return tracks;
 }
 
 /// Runs `step`, turning a file system error into the user's message about the file `name` written.
@@ -132,7 +129,7 @@ CaptureResult runCapture(const CaptureOptions& options, std::span<const std::uin
   // With the whole track, this is found out as the music is decoded.
   const std::int64_t frames = options.wholeTrack ? 0 : frameCountFor(options.seconds, rate);
   const std::vector<Track> named = namedTracks(options.musicPaths, notice);
-  refuseToOverwriteMusic(options, named);
+  const std::vector<std::int64_t> bytesFrom = checkedTrackBytes(options, named);
 
   // Everything that can be known about the output is found out before the work.
   const OutputTarget target = findOutputTarget(options.outputPath);
@@ -147,33 +144,47 @@ CaptureResult runCapture(const CaptureOptions& options, std::span<const std::uin
   std::optional<TemporaryOutput> file;
   if (!target.intoDevice) onTheOutput(options.outputPath, [&] { file.emplace(target.path); });
 
-  const std::vector<PlayableTrack> tracks = openableTracks(named, notice);
+  // Each track is opened only when the one before it ends, and tried as the show tries it: a
+  // long list starts at once, and one that cannot play costs what its trial costs.
+  std::vector<std::string> titles(named.size());  //!< for the chapters, found as each track opens
   // The track being decoded, watched so that the progress can ask it how long it now thinks it is.
   std::weak_ptr<MusicFile> decoding;
   TrackSequence sequence(
-      tracks.size(),
+      named.size(),
       [&](std::size_t index) -> std::unique_ptr<MusicSource> {
-        auto file = std::make_shared<MusicFile>(tracks[index].path);
+        auto file = std::make_shared<MusicFile>(named[index].path);
+        titles[index] = trackTitle(file->title(), named[index].path);
         decoding = file;
         return std::make_unique<SharedMusic>(std::move(file));
       },
       [&](const std::string& reason) { notice(skippedLine(reason)); });
   StreamedMusic music(sequence, options.wholeTrack ? AfterTheTrack::Silence : AfterTheTrack::Loop);
+  // The first playable track is found before the work, so that music that cannot play fails
+  // as it always did, with nothing written; its frames are the ones the first frame reads.
+  music.musicEndAtOrBefore(1);
+
   // The whole list's frame count is known only once its end is decoded; until then the
   // progress counts on the tracks heard, the decoder's best guess at the one being decoded,
-  // which it corrects as it goes, and what the files still to come announce.
+  // which it corrects as it goes, and for the files still to come their bytes at the seconds
+  // a byte has given so far.
+  std::size_t startsCounted = 0;
+  std::int64_t heardBytes = 0;  //!< of the tracks heard so far: skipped ones say nothing of the music's bytes
   const auto expectedFrames = [&] {
-    const std::vector<TrackSequence::TrackStart>& starts = sequence.firstPassStarts();
-    std::size_t next = 0;
-    double seconds = 0.0;
-    if (!starts.empty()) {
-      const std::shared_ptr<MusicFile> file = decoding.lock();
-      seconds = static_cast<double>(starts.back().frame) / kSampleRate +
-                (file ? file->expectedSeconds() : tracks[starts.back().track].announcedSeconds);
-      next = starts.back().track + 1;
+    if (const std::optional<std::int64_t> pass = sequence.firstPassFrames()) {
+      return std::max<std::int64_t>(1, frameCountFor(static_cast<double>(*pass) / kSampleRate, rate));
     }
-    for (; next < tracks.size(); ++next) seconds += tracks[next].announcedSeconds;
-    return std::max<std::int64_t>(1, frameCountFor(seconds, rate));
+    const std::vector<TrackSequence::TrackStart>& starts = sequence.firstPassStarts();
+    if (starts.empty()) return std::int64_t{1};
+    for (; startsCounted < starts.size(); ++startsCounted) {
+      const std::size_t track = starts[startsCounted].track;
+      heardBytes += bytesFrom[track] - bytesFrom[track + 1];
+    }
+    const std::shared_ptr<MusicFile> file = decoding.lock();
+    const std::size_t current = starts.back().track;
+    const double heard = static_cast<double>(starts.back().frame) / kSampleRate + (file ? file->expectedSeconds() : 0.0);
+    const double secondsPerByte = heardBytes > 0 ? heard / static_cast<double>(heardBytes) : 0.0;
+    return std::max<std::int64_t>(
+        1, frameCountFor(heard + secondsPerByte * static_cast<double>(bytesFrom[current + 1]), rate));
   };
 
   auto picture = std::make_unique<PictureBuffer>();
@@ -229,7 +240,7 @@ CaptureResult runCapture(const CaptureOptions& options, std::span<const std::uin
   if (named.size() > 1 || chaptersTarget) {
     std::vector<TrackMark> pass;
     for (const TrackSequence::TrackStart& start : sequence.firstPassStarts()) {
-      pass.push_back(TrackMark{start.frame, tracks[start.track].title});
+      pass.push_back(TrackMark{start.frame, titles[start.track]});
     }
     std::vector<Chapter> chapters = chaptersWithin(
         pass, sequence.firstPassFrames().value_or(std::numeric_limits<std::int64_t>::max()), soundWritten);
@@ -237,6 +248,9 @@ CaptureResult runCapture(const CaptureOptions& options, std::span<const std::uin
     if (!chapters.empty()) chapters.back().end = std::max(soundWritten, frameStartSample(frame, rate));
     writer.addChapters(chapters);
     chaptersText = chapterDescription(chapters, soundWritten);
+    if (chaptersTarget) {
+      if (const std::string warning = shortChapterWarning(chapters, soundWritten); !warning.empty()) notice(warning);
+    }
   }
   writer.finish();
   if (file) onTheOutput(options.outputPath, [&] { file->commit(); });

@@ -21,6 +21,10 @@ namespace morvek {
 namespace {
 
 constexpr char kH264Preset[] = "veryfast";
+/// x264's output depends on how many frame threads it runs, and left to itself it takes one and a
+/// half per core: a fixed count makes the same music and options the same bytes on any machine.
+/// Four keep two cores as busy as the three that x264 chose for them.
+constexpr int kH264Threads = 4;
 constexpr std::int64_t kAacBitRate = 192000;
 constexpr int kStereo = 2;
 /// The show's pixels as bytes in memory on a little-endian machine: B, G, R, 0.
@@ -106,11 +110,12 @@ struct CaptureWriter::Streams {
                                    static_cast<int>(format.frameRate.numerator)};
     encoder.framerate = AVRational{static_cast<int>(format.frameRate.numerator),
                                    static_cast<int>(format.frameRate.denominator)};
-    encoder.thread_count = 0;  // as many as the machine has
     if (format.lossless) {
+      encoder.thread_count = 0;  // as many as the machine has: FFV1's slices do not depend on it
       encoder.pix_fmt = kShowPixelFormat;
       encoder.level = 3;  // FFV1 version 3: sliced, so it encodes on several threads, with a CRC per slice
     } else {
+      encoder.thread_count = kH264Threads;
       encoder.pix_fmt = AV_PIX_FMT_YUV420P;
       encoder.color_range = AVCOL_RANGE_MPEG;
       encoder.colorspace = AVCOL_SPC_SMPTE170M;

@@ -27,6 +27,33 @@ std::string startText(std::int64_t start, bool withHours) {
 
 bool isControl(char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; }
 
+/// A line of the description: the second it names and the titles of the chapters that start in it.
+struct DescribedLine {
+  std::int64_t second = 0;
+  std::string titles;
+};
+
+std::vector<DescribedLine> describedLines(std::span<const Chapter> chapters) {
+  std::vector<DescribedLine> lines;
+  for (const Chapter& chapter : chapters) {
+    std::string title;
+    for (const char c : chapter.title) title += isControl(c) ? ' ' : c;
+    const std::int64_t second = chapter.start / kSampleRate;
+    if (!lines.empty() && lines.back().second == second) {
+      lines.back().titles += " / " + title;
+    } else {
+      lines.push_back({second, title});
+    }
+  }
+  return lines;
+}
+
+bool withHours(std::int64_t videoEnd) { return videoEnd > kSecondsPerHour * kSampleRate; }
+
+std::string lineText(const DescribedLine& line, std::int64_t videoEnd) {
+  return startText(line.second * kSampleRate, withHours(videoEnd)) + ' ' + line.titles;
+}
+
 }  // namespace
 
 std::vector<Chapter> chaptersWithin(std::span<const TrackMark> pass, std::int64_t passFrames, std::int64_t videoEnd) {
@@ -44,15 +71,26 @@ std::vector<Chapter> chaptersWithin(std::span<const TrackMark> pass, std::int64_
 }
 
 std::string chapterDescription(std::span<const Chapter> chapters, std::int64_t videoEnd) {
-  const bool withHours = videoEnd > kSecondsPerHour * kSampleRate;
   std::string text;
-  for (const Chapter& chapter : chapters) {
-    text += startText(chapter.start, withHours);
-    text += ' ';
-    for (const char c : chapter.title) text += isControl(c) ? ' ' : c;
-    text += '\n';
-  }
+  for (const DescribedLine& line : describedLines(chapters)) text += lineText(line, videoEnd) + '\n';
   return text;
+}
+
+std::string shortChapterWarning(std::span<const Chapter> chapters, std::int64_t videoEnd) {
+  const std::vector<DescribedLine> lines = describedLines(chapters);
+  std::size_t shortOnes = 0;
+  const DescribedLine* first = nullptr;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    // In sound frames, so that the last line is measured to the video's true end.
+    const std::int64_t end = i + 1 < lines.size() ? lines[i + 1].second * kSampleRate : videoEnd;
+    if (end - lines[i].second * kSampleRate >= kShortestSiteChapterSeconds * kSampleRate) continue;
+    ++shortOnes;
+    if (first == nullptr) first = &lines[i];
+  }
+  if (first == nullptr) return {};
+  return std::to_string(shortOnes) + " of " + std::to_string(lines.size()) + " chapters are shorter than " +
+         std::to_string(kShortestSiteChapterSeconds) + " s, which video sites ignore; the first is " +
+         lineText(*first, videoEnd);
 }
 
 std::string trackTitle(const std::string& title, const std::string& path) {

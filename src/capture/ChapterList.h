@@ -32,9 +32,20 @@ std::vector<Chapter> chaptersWithin(std::span<const TrackMark> pass, std::int64_
 
 /// "0:00 First track\n3:41 Second track\n": each start rounded down to the second, so
 /// that following it never misses a track's first note; as hours, minutes and seconds
-/// (0:00:00) when the video lasts longer than an hour. Line breaks and other control
-/// characters in a title become spaces, so that every chapter stays one line.
+/// (0:00:00) when the video lasts longer than an hour. Chapters that start within the same
+/// second share its line ("0:07 Intro / Theme"), since a site reading the text takes one
+/// chapter per time. Line breaks and other control characters in a title become spaces, so
+/// that every chapter stays one line.
 std::string chapterDescription(std::span<const Chapter> chapters, std::int64_t videoEnd);
+
+/// Video sites ignore the chapters of a description when one lasts less than this.
+constexpr std::int64_t kShortestSiteChapterSeconds = 10;
+
+/// One line for the user when a chapter of the description, from its time to the next one's
+/// (the last to the video's end), lasts less than kShortestSiteChapterSeconds: how many do and
+/// the first of them ("2 of 5 chapters are shorter than 10 s, which video sites ignore; the
+/// first is 0:03 B"); "" when none does.
+std::string shortChapterWarning(std::span<const Chapter> chapters, std::int64_t videoEnd);
 
 /// A track's name for its chapter: `title` when it holds more than spaces, else the file
 /// name of `path` without its extension ("03 Finale" for "album/03 Finale.flac").

@@ -1,6 +1,7 @@
 #include "capture/MusicDecoder.h"
 
 #include <algorithm>
+#include <optional>
 #include <span>
 
 extern "C" {
@@ -13,12 +14,21 @@ extern "C" {
 #include "capture/FfmpegHandles.h"
 #include "effect/FrequencyBins.h"
 #include "files/FileHead.h"
+#include "files/MusicFileCheck.h"
 
 namespace morvek {
 
 namespace {
 
 constexpr int kStereo = 2;
+
+/// What FFmpeg may read of a file before its first sound, so that a gigabyte of junk is
+/// refused after a few MiB and not after the whole of it. The header first: cover pictures in
+/// tags reach a few MiB, a header larger than this is no music's. Then past the header, the
+/// stream analysis (5 MB at FFmpeg's default probe size) and then as far as the show's trial
+/// looks for the start of the sound.
+constexpr std::int64_t kLargestHeaderBytes = 64 << 20;
+constexpr std::int64_t kSoundSearchPastHeaderBytes = 5'000'000 + static_cast<std::int64_t>(kSoundSearchBytes);
 
 }  // namespace
 
@@ -27,9 +37,21 @@ constexpr int kStereo = 2;
 class MusicFile::Reader {
  public:
   explicit Reader(const std::string& path) : path_(quotedName(path)) {
-    AVFormatContext* opened = nullptr;
+    // The show's trial, before FFmpeg sees the file: a pipe or a device is not opened at all,
+    // and zeros where a header or the first frames would be are no music.
+    if (const std::optional<MusicStatus> refusal = refusalBeforeOpening(path)) {
+      throw CaptureError("cannot play " + path_ + ": " + refusal->reason);
+    }
+    if (headIsAllZeros(path, kSoundSearchBytes)) throw noSound();
+    AVFormatContext* opened = allocated(avformat_alloc_context());
+    opened->interrupt_callback = AVIOInterruptCB{&Reader::searchedTooFar, this};
+    searched_ = opened;
+    searchLimit_ = kLargestHeaderBytes;
     const std::string url = fileUrl(path);
+    // On failure FFmpeg frees the context it was handed.
     if (const int opening = avformat_open_input(&opened, url.c_str(), nullptr, nullptr); opening < 0) {
+      searched_ = nullptr;
+      if (searchGivenUp_) throw noSound();
       // A file that is there but is no sound FFmpeg knows gives a vague code; say what it means.
       const bool unreadable = opening == AVERROR(ENOENT) || opening == AVERROR(EACCES) || opening == AVERROR(EISDIR);
       // FFmpeg's WAV reader refuses a header's 4 GHz or rate 0 before the stream could be judged.
@@ -43,7 +65,10 @@ class MusicFile::Reader {
                                           ffmpegErrorText(opening) + ")");
     }
     input_.reset(opened);
-    checked(avformat_find_stream_info(input_.get(), nullptr), "cannot read " + path_);
+    searchLimit_ = bytesRead() + kSoundSearchPastHeaderBytes;
+    const int analysed = avformat_find_stream_info(input_.get(), nullptr);
+    if (searchGivenUp_) throw noSound();
+    checked(analysed, "cannot read " + path_);
 
     const AVCodec* codec = nullptr;
     streamIndex_ = av_find_best_stream(input_.get(), AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
@@ -58,6 +83,8 @@ class MusicFile::Reader {
     checked(avcodec_open2(decoder_.get(), codec, nullptr), "cannot decode " + path_);
     // A little is decoded now, so that a file with no sound in it fails here and not midway.
     while (samples_.empty() && !ended_) decodeNextPacket();
+    // The sound is found: from here on the file is read to its end, however long.
+    searched_ = nullptr;
   }
 
   ~Reader() { av_channel_layout_uninit(&inputLayout_); }
@@ -98,6 +125,19 @@ class MusicFile::Reader {
   }
 
  private:
+  CaptureError noSound() const { return CaptureError(path_ + " holds no sound that can be decoded"); }
+
+  std::int64_t bytesRead() const { return searched_ != nullptr && searched_->pb != nullptr ? searched_->pb->bytes_read : 0; }
+
+  /// FFmpeg's interrupt callback, asked before each read: whether the search for the first
+  /// sound has read more than it may.
+  static int searchedTooFar(void* self) {
+    auto& reader = *static_cast<Reader*>(self);
+    if (reader.searched_ == nullptr || reader.bytesRead() <= reader.searchLimit_) return 0;
+    reader.searchGivenUp_ = true;
+    return 1;
+  }
+
   void decodeNextPacket() {
     if (av_read_frame(input_.get(), packet_.get()) >= 0) {
       if (packet_->stream_index == streamIndex_) {
@@ -116,7 +156,7 @@ class MusicFile::Reader {
     receiveFrames();
     convert(nullptr, 0);  // what the resampler still holds
     ended_ = true;
-    if (producedSamples_ == 0) throw CaptureError(path_ + " holds no sound that can be decoded");
+    if (producedSamples_ == 0) throw noSound();
   }
 
   void refuseShape(std::int64_t sampleRate, std::int64_t channels) const {
@@ -181,6 +221,9 @@ class MusicFile::Reader {
   }
 
   std::string path_;  //!< as messages show it
+  AVFormatContext* searched_ = nullptr;  //!< the input while its first sound is looked for, then null
+  std::int64_t searchLimit_ = 0;         //!< bytes it may read until the next stage of the search
+  bool searchGivenUp_ = false;           //!< the callback stopped the search
   InputFormat input_;
   Packet packet_{allocated(av_packet_alloc())};
   int streamIndex_ = -1;

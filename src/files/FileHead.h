@@ -13,4 +13,9 @@ namespace morvek {
 /// cannot be read.
 std::vector<std::uint8_t> readFileHead(const std::string& path, std::size_t most);
 
+/// Whether the first `most` bytes of `path` (all of it when shorter) are zero bytes: no header
+/// and no frame of sound. Reads no further than the first byte that is not zero; false for a
+/// file that is empty or cannot be read.
+bool headIsAllZeros(const std::string& path, std::size_t most);
+
 }  // namespace morvek

@@ -1,6 +1,7 @@
 #include "frames/TrackSequence.h"
 
 #include <cassert>
+#include <string>
 #include <utility>
 
 #include "frames/FramesError.h"
@@ -49,7 +50,9 @@ std::size_t TrackSequence::read(std::span<float> stereo) {
   for (;;) {
     if (!current_ && !openNext()) {
       if (!passFrames_) passFrames_ = passPosition_;
-      if (passPosition_ == 0 && trackCount_ > 1) throw FramesError("none of the music can be played");
+      if (passPosition_ == 0 && trackCount_ > 1) {
+        throw FramesError("none of the " + std::to_string(trackCount_) + " music files can be played");
+      }
       return 0;
     }
     std::size_t frames = 0;

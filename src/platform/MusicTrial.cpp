@@ -26,9 +26,9 @@ namespace morvek {
 
 namespace {
 
-/// How far into a file the start of an MP3 is looked for: further than any tag or junk seen
-/// in front of real music, and what FFmpeg, behind the capture and the page, finds as well.
-constexpr std::size_t kMp3SearchBytes = 1 << 20;
+/// How far into a file the start of an MP3 is looked for: what FFmpeg, behind the capture and
+/// the page, finds as well.
+constexpr std::size_t kMp3SearchBytes = kSoundSearchBytes;
 /// Modules and MIDI files are small; SDL2_mixer reads a file it does not recognise whole as a
 /// module, so a larger one is not offered to it.
 constexpr std::int64_t kLargestModuleBytes = 64 << 20;

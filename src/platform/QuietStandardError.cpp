@@ -9,6 +9,11 @@
 
 namespace morvek {
 
+std::mutex& standardErrorMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
 QuietStandardError::QuietStandardError() {
   std::fflush(stderr);
   saved_ = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);

@@ -9,8 +9,9 @@
 #include <utility>
 
 #include "app/PlayableMusic.h"
-#include "platform/MusicFileCheck.h"
+#include "files/MusicFileCheck.h"
 #include "platform/MusicTrial.h"
+#include "platform/QuietAlsa.h"
 
 namespace morvek {
 
@@ -35,6 +36,8 @@ bool SdlAudioPlayer::isExpectedEngine() {
 }
 
 void SdlAudioPlayer::initialise() {
+  // SDL's reason is the one line said when there is no sound; ALSA's own lines would bury it.
+  const QuietAlsa quiet;
   if (!audioSubsystem_) {
     audioSubsystem_ = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
     if (!audioSubsystem_) return reportNoSound(SDL_GetError());
@@ -47,6 +50,9 @@ void SdlAudioPlayer::initialise() {
                                     SDL_AUDIO_ALLOW_SAMPLES_CHANGE) == 0;
   if (!deviceOpen_) return reportNoSound(Mix_GetError());
   Mix_SetPostMix(&SdlAudioPlayer::postMix, this);
+  // The file was looked at when it was queued: the worker runs the decoders' trial alone.
+  trial_ = std::make_unique<BackgroundTrial>([](const std::string& fileName) { return loadTriedMusic(fileName); },
+                                             [](TriedMusic& tried) { Mix_FreeMusic(tried.music); });
   hookOwner_ = this;
   Mix_HookMusicFinished(&SdlAudioPlayer::musicFinished);
 }
@@ -87,7 +93,13 @@ MusicStatus SdlAudioPlayer::replaceMusic(const std::string& fileName) {
 
 MusicStatus SdlAudioPlayer::playTrack(const std::string& fileName) {
   // Without a device the show runs silent through the list, as it does for one file.
-  TriedMusic tried = tryMusic(fileName);
+  TriedMusic tried;
+  // The track being tried for the queue, wanted now: its trial is already under way.
+  std::optional<TriedMusic> answer;
+  if (trial_ && trial_->awaits(fileName)) answer = trial_->waitForAnswer();
+  if (trial_) trial_->forget();
+  tried = answer ? *answer : tryMusic(fileName);
+  queuedVerdict_.reset();
   if (tried.music == nullptr) return tried.status;
   Mix_Music* next = tried.music;
   Mix_Music* forgotten = nullptr;
@@ -122,21 +134,46 @@ MusicStatus SdlAudioPlayer::playTrack(const std::string& fileName) {
 }
 
 MusicStatus SdlAudioPlayer::queueTrack(const std::string& fileName) {
-  TriedMusic tried = tryMusic(fileName);
-  if (tried.music == nullptr) return tried.status;
-  Mix_Music* next = tried.music;
+  // What a look at the file tells is told at once; only the decoders' trial, which a large
+  // file can make last a second, waits for the worker. A track queued before stays queued
+  // until this one is found playable.
+  if (MusicStatus file = checkMusicFile(fileName); !file.playable) return file;
+  if (!trial_) {
+    queuedVerdict_ = MusicStatus{true, {}};
+    return *queuedVerdict_;
+  }
+  queuedVerdict_.reset();
+  trial_->tryFile(fileName);
+  return {true, {}};
+}
+
+std::optional<MusicStatus> SdlAudioPlayer::queuedTrackStatus() {
+  collectTrial();
+  return queuedVerdict_;
+}
+
+void SdlAudioPlayer::collectTrial() {
+  if (!trial_) return;
+  std::optional<TriedMusic> answer = trial_->takeAnswer();
+  if (!answer) return;
+  queuedVerdict_ = answer->status;
+  if (answer->music != nullptr) setQueued(answer->music);
+}
+
+void SdlAudioPlayer::setQueued(Mix_Music* next) {
   Mix_Music* forgotten = nullptr;
   {
     const std::lock_guard lock(trackMutex_);
     forgotten = std::exchange(queued_, next);
   }
   if (forgotten != nullptr) Mix_FreeMusic(forgotten);
-  return {true, {}};
 }
 
 TrackProgress SdlAudioPlayer::trackProgress() {
   // Paused music does not end, and music waiting for the pause to end has not started.
   if (!deviceOpen_ || music_ == nullptr || paused_.load()) return TrackProgress::Playing;
+  // A trial that has just ended queues its music before the end of the current one is judged.
+  collectTrial();
   Mix_Music* started = nullptr;
   {
     const std::lock_guard lock(trackMutex_);
@@ -251,6 +288,8 @@ bool SdlAudioPlayer::captureSpectrum(SpectrumBuffer& spectrum) {
 void SdlAudioPlayer::frameShown() { visibleDelay_.shown(nowMicros()); }
 
 void SdlAudioPlayer::stop() {
+  if (trial_) trial_->forget();
+  queuedVerdict_.reset();
   if (!deviceOpen_) return;
   // Halting calls the hook, which would start a queued track.
   Mix_Music* queued = nullptr;
@@ -263,6 +302,9 @@ void SdlAudioPlayer::stop() {
 }
 
 void SdlAudioPlayer::free() {
+  // Before the mixer closes: the worker may be inside SDL_mixer, and music it has not handed over is freed.
+  trial_.reset();
+  queuedVerdict_.reset();
   stop();
   if (deviceOpen_) {
     Mix_HookMusicFinished(nullptr);

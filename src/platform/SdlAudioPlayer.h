@@ -17,12 +17,13 @@
 #include "analysis/FrequencyAnalyzer.h"
 #include "analysis/VisibleDelay.h"
 #include "app/AudioPlayer.h"
+#include "platform/BackgroundTrial.h"
 #include "platform/MusicTrial.h"
 
 namespace morvek {
 
-/// A list's tracks follow each other without a gap: the next one is opened while the current one
-/// plays, and SDL_mixer's music-finished hook, which runs on the audio thread in the middle of
+/// A list's tracks follow each other without a gap: the next one is tried on a thread of its own
+/// and opened while the current one plays, and SDL_mixer's music-finished hook, which runs on the audio thread in the middle of
 /// the block where the music ends, starts it there. The rest of that block is silence, so the
 /// gap is at most one device block and half of one on average. One player at a time: the hook
 /// takes no user data.
@@ -45,6 +46,7 @@ class SdlAudioPlayer final : public AudioPlayer {
   void startOutput() override;
   MusicStatus playTrack(const std::string& fileName) override;
   MusicStatus queueTrack(const std::string& fileName) override;
+  std::optional<MusicStatus> queuedTrackStatus() override;
   TrackProgress trackProgress() override;
   void pause() override;
   void resume() override;
@@ -70,6 +72,10 @@ class SdlAudioPlayer final : public AudioPlayer {
   /// `fileName` checked and tried, ready to play. Without a device nothing can be tried: the
   /// music is null and the answer is playable, so that the show runs silent, as it has said.
   TriedMusic tryMusic(const std::string& fileName) const;
+  /// Queues the music of the background trial's answer when it has come; main thread.
+  void collectTrial();
+  /// Puts `next` in the queue's place, freeing what it replaces; main thread.
+  void setQueued(Mix_Music* next);
 
   bool mixerInitialised_ = false;  //!< Mix_Init succeeded; balanced by Mix_Quit
   bool audioSubsystem_ = false;    //!< SDL audio subsystem is up
@@ -91,6 +97,8 @@ class SdlAudioPlayer final : public AudioPlayer {
   std::vector<Mix_Music*> retired_;     //!< for the main thread to free
   std::optional<std::uint64_t> silentSince_;  //!< main thread: when the list's music was seen ended
   VisibleDelay visibleDelay_;       //!< main thread only
+  std::unique_ptr<BackgroundTrial> trial_;      //!< while the device is open: tries the next track
+  std::optional<MusicStatus> queuedVerdict_;   //!< main thread: the verdict on the file queued last, once known
   const std::uint64_t delayMicros_;  //!< how far before the moment seen each window lies
   FrequencyAnalyzer analyzer_;
   std::array<float, 2 * kFftSize> stereoWindow_{};

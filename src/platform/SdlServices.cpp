@@ -3,6 +3,9 @@
 #include <SDL2/SDL.h>
 
 #include <cstdio>
+#include <mutex>
+
+#include "platform/QuietStandardError.h"
 
 namespace morvek {
 
@@ -24,6 +27,7 @@ std::uint32_t SdlClock::milliseconds() { return SDL_GetTicks(); }
 
 void SdlMessageBox::show(const std::string& text, const std::string& caption) {
   if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption.c_str(), text.c_str(), nullptr) != 0) {
+    const std::lock_guard lock(standardErrorMutex());
     // The line names the program once; a caption that is only its name would say it twice.
     if (caption == kProgramName) {
       std::fprintf(stderr, "%s: %s\n", kProgramName, text.c_str());
@@ -33,7 +37,10 @@ void SdlMessageBox::show(const std::string& text, const std::string& caption) {
   }
 }
 
-void SdlMessageBox::note(const std::string& line) { std::fprintf(stderr, "morvek: %s\n", line.c_str()); }
+void SdlMessageBox::note(const std::string& line) {
+  const std::lock_guard lock(standardErrorMutex());
+  std::fprintf(stderr, "morvek: %s\n", line.c_str());
+}
 
 void SdlMessageBox::nowPlaying(const std::string& line) {
   std::printf("%s\n", line.c_str());

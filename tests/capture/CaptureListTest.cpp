@@ -1,10 +1,13 @@
 // The real morvek-capture on several music files: back to back without a gap, a chapter for each, the bad ones
 // skipped, and the chapters file.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <random>
+#include <regex>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -60,6 +63,13 @@ std::ptrdiff_t firstDifference(const std::vector<float>& heard, const std::vecto
     if (std::fabs(heard[i] - expected[i]) > kSixteenBitStep) return static_cast<std::ptrdiff_t>(i);
   }
   return heard.size() == expected.size() ? -1 : static_cast<std::ptrdiff_t>(std::min(heard.size(), expected.size()));
+}
+
+/// How often `part` occurs in `text`.
+std::size_t timesIn(const std::string& text, const std::string& part) {
+  std::size_t times = 0;
+  for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++times;
+  return times;
 }
 
 void expectChapters(const fs::path& video, const std::vector<ProbedChapter>& expected) {
@@ -165,11 +175,7 @@ TEST(ListWithBadTracks, SkipsEachWithOneLineNamingItAndPlaysTheRest) {
   EXPECT_NE(result.errors.find("morvek-capture: skipped: cannot open " + missing.string() + ": No such file"),
             std::string::npos)
       << result.errors;
-  std::size_t skips = 0;
-  for (auto at = result.errors.find("skipped"); at != std::string::npos; at = result.errors.find("skipped", at + 1)) {
-    ++skips;
-  }
-  EXPECT_EQ(skips, 2u) << "one line each: " << result.errors;
+  EXPECT_EQ(timesIn(result.errors, "skipped"), 2u) << "one line each: " << result.errors;
   EXPECT_EQ(firstDifference(decodeSound(video), joined({decodeSound(first), decodeSound(last)})), -1);
   EXPECT_EQ(probeChapters(video).size(), 2u);
 }
@@ -187,6 +193,96 @@ TEST(ListWithBadTracks, WithNoneThatPlaysFailsAsBadMusicDoesAndWritesNothing) {
       << result.errors;
   EXPECT_FALSE(fs::exists(video));
   EXPECT_EQ(std::distance(fs::directory_iterator(scratch.path()), fs::directory_iterator()), 1) << "left a file";
+}
+
+/// Peak memory allowed to a capture whose list holds gigabytes that cannot play: a few times what
+/// a small capture holds (about 50 MiB), far below the gigabytes of a file read whole.
+constexpr long kBoundedMemoryKiB = 300 * 1024;
+
+/// A file of `bytes` zero bytes that takes no room on the disk, as a download preallocated and never finished.
+void makeSparseZeros(const fs::path& path, std::uintmax_t bytes) {
+  std::ofstream(path).close();
+  fs::resize_file(path, bytes);
+}
+
+TEST(ListWithUnplayableFiles, SkipsEachWithItsLineInBoundedMemoryAndMakesTheVideoOfTheRest) {
+  const ScratchDirectory scratch;
+  const fs::path first = scratch / "a.mp3";
+  const fs::path last = scratch / "b.mp3";
+  makeMp3(first, {{"sine 330 vol 0.5", 1.0}});
+  makeMp3(last, {{"sine 990 vol 0.5", 0.8}});
+  // Each of these once kept the capture waiting for ever or reading gigabytes before its first frame.
+  const fs::path fifo = scratch / "x.mp3";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  const fs::path gigabyte = scratch / "download.mp3";
+  makeSparseZeros(gigabyte, std::uintmax_t{1} << 30);
+  const fs::path fourGigabytes = scratch / "disk image.flac";
+  makeSparseZeros(fourGigabytes, std::uintmax_t{4} << 30);
+  // A little in front, then zeros: no head of zeros to refuse it by, only the search for its sound.
+  const fs::path tagThenZeros = scratch / "tagged.mp3";
+  { std::ofstream(tagThenZeros, std::ios::binary) << "ID3\x03" << std::string(6, '\0') << "TIT2 a title"; }
+  fs::resize_file(tagThenZeros, std::uintmax_t{1} << 30);
+  const fs::path noise = scratch / "noise.mp3";
+  {
+    std::mt19937 generator(7);
+    std::string bytes(16 << 20, '\0');
+    for (char& byte : bytes) byte = static_cast<char>(generator());
+    std::ofstream(noise, std::ios::binary) << bytes;
+  }
+  const std::vector<std::string> unplayable{fifo.string(),         gigabyte.string(), "/dev/zero",
+                                            fourGigabytes.string(), tagThenZeros.string(), noise.string()};
+
+  const fs::path video = scratch / "list.mkv";
+  std::vector<std::string> arguments{"--lossless", "--seconds", "track", unplayable[0], unplayable[1], first.string()};
+  arguments.insert(arguments.end(), unplayable.begin() + 2, unplayable.end());
+  arguments.insert(arguments.end(), {last.string(), video.string()});
+  CaptureProcess capture(smallVideo(arguments), {});
+  const ProcessEnd end = capture.wait();  // the test's timeout stands for a hang
+  const std::string errors = capture.errors();
+  ASSERT_TRUE(end.exited && end.exitCode == 0) << errors;
+  EXPECT_LT(end.maxResidentKiB, kBoundedMemoryKiB);
+  EXPECT_EQ(timesIn(errors, "morvek-capture: skipped: "), unplayable.size()) << "one line each: " << errors;
+  for (const std::string& name : unplayable) {
+    EXPECT_NE(errors.find(name), std::string::npos) << name << " is not named: " << errors;
+  }
+  EXPECT_NE(errors.find("skipped: cannot play " + fifo.string() + ": it is not a regular file\n"), std::string::npos)
+      << errors;
+  EXPECT_NE(errors.find("skipped: cannot play /dev/zero: it is not a regular file\n"), std::string::npos) << errors;
+  EXPECT_NE(errors.find("skipped: " + gigabyte.string() + " holds no sound that can be decoded\n"), std::string::npos)
+      << errors;
+
+  // The files that cannot play change nothing: the video is, byte for byte, the one of the rest alone.
+  const fs::path plain = scratch / "plain.mkv";
+  const CommandResult alone = runCapture(smallVideo({"--lossless", "--seconds", "track", first.string(),
+                                                     last.string(), plain.string()}));
+  ASSERT_EQ(alone.exitCode, 0) << alone.errors;
+  EXPECT_TRUE(readFile(video) == readFile(plain)) << "the videos differ";
+}
+
+TEST(ListProgress, CountsOnTheBytesOfTheTracksNotOpenedYet) {
+  const ScratchDirectory scratch;
+  std::vector<std::string> arguments{"--lossless", "--seconds", "track"};
+  for (const char* name : {"1.mp3", "2.mp3", "3.mp3", "4.mp3", "5.mp3"}) {
+    makeMp3(scratch / name, {{"sine 440 vol 0.5", 2.0}});
+    arguments.push_back((scratch / name).string());
+  }
+  arguments.push_back((scratch / "list.mkv").string());
+  const CommandResult result = runCapture(smallVideo(arguments));
+  ASSERT_EQ(result.exitCode, 0) << result.errors;
+
+  std::vector<std::pair<long, long>> lines;  // "done/total frames"
+  const std::regex line(R"((\d+)/(\d+) frames)");
+  for (auto it = std::sregex_iterator(result.errors.begin(), result.errors.end(), line); it != std::sregex_iterator();
+       ++it) {
+    lines.emplace_back(std::stol((*it)[1]), std::stol((*it)[2]));
+  }
+  ASSERT_GE(lines.size(), 5u) << result.errors;
+  const long frames = lines.back().second;
+  EXPECT_EQ(lines.back().first, frames);
+  // Each track opens only when it plays, yet from the first line on the total is the whole list's.
+  for (const auto& [done, total] : lines) {
+    EXPECT_LE(std::abs(total - frames), frames / 5) << done << "/" << total << " of " << frames;
+  }
 }
 
 /// The chapters' titles of `video`, in order.
@@ -215,7 +311,7 @@ TEST(FolderOfMusic, StandsForItsSoundFilesInNaturalOrderThenItsSubfolders) {
                                                          decodeSound(album / "Disc 2" / "1 One.mp3")})),
             -1);
   EXPECT_EQ(result.errors.find("notes"), std::string::npos) << "a file that is not sound is passed by without a word";
-  EXPECT_EQ(readFile(chaptersFile), "0:00 2 Two\n0:00 10 Ten\n0:01 1 One\n");
+  EXPECT_EQ(readFile(chaptersFile), "0:00 2 Two / 10 Ten\n0:01 1 One\n");
 }
 
 TEST(PlaylistOfMusic, PlaysItsEntriesResolvedFromItsFolderAndNamesTheMissingOne) {

@@ -66,7 +66,52 @@ INSTANTIATE_TEST_SUITE_P(
                         "0:00 A\n59:59 B\n"},
         DescriptionCase{"LineBreaksInATitleBecomeSpaces", {{0, 0, "Two\nlines\tand\r"}}, kSecond,
                         "0:00 Two lines and \n"},
+        DescriptionCase{"ChaptersWithinOneSecondShareItsLine",
+                        {{0, 0, "A"}, {kSecond / 3, 0, "B"}, {kSecond - 1, 0, "C"}, {kSecond, 0, "D"}},
+                        2 * kSecond,
+                        "0:00 A / B / C\n0:01 D\n"},
+        DescriptionCase{"OnlyTheSameSecondIsShared", {{3 * kSecond - 1, 0, "A"}, {3 * kSecond, 0, "B"}}, 4 * kSecond,
+                        "0:02 A\n0:03 B\n"},
         DescriptionCase{"NoChaptersNoText", {}, kSecond, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct ShortChapterCase {
+  const char* name;
+  std::vector<std::int64_t> starts;  //!< in sound frames
+  std::int64_t videoEnd;
+  const char* warning;
+};
+
+class ShortChapters : public testing::TestWithParam<ShortChapterCase> {};
+
+TEST_P(ShortChapters, AreCountedAsTheDescriptionListsThemAndTheFirstIsNamed) {
+  std::vector<Chapter> chapters;
+  const char* titles[] = {"A", "B", "C", "D"};
+  for (std::size_t i = 0; i < GetParam().starts.size(); ++i) chapters.push_back({GetParam().starts[i], 0, titles[i]});
+  EXPECT_EQ(shortChapterWarning(chapters, GetParam().videoEnd), GetParam().warning);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ShortChapters,
+    testing::Values(
+        ShortChapterCase{"EachTenSecondsOrMoreIsFine", {0, 10 * kSecond, 25 * kSecond}, 35 * kSecond, ""},
+        ShortChapterCase{"OneInTheMiddle",
+                         {0, 10 * kSecond, 19 * kSecond},
+                         40 * kSecond,
+                         "1 of 3 chapters are shorter than 10 s, which video sites ignore; the first is 0:10 B"},
+        // 0:10 to 0:20 by the listed seconds, though the sound starts 0.9 s after 0:10.
+        ShortChapterCase{"MeasuredBetweenTheListedSeconds", {0, 11 * kSecond - 1, 20 * kSecond}, 30 * kSecond, ""},
+        ShortChapterCase{"TheLastToTheVideosTrueEnd",
+                         {0, 20 * kSecond},
+                         30 * kSecond - 1,
+                         "1 of 2 chapters are shorter than 10 s, which video sites ignore; the first is 0:20 B"},
+        // A track shorter than a second shares the line of the one after it; the line lasts 12 s.
+        ShortChapterCase{"ASharedLineCountsOnce", {0, kSecond / 2, 12 * kSecond}, 24 * kSecond, ""},
+        ShortChapterCase{"Several",
+                         {0, 3 * kSecond, 5 * kSecond, 30 * kSecond},
+                         31 * kSecond,
+                         "3 of 4 chapters are shorter than 10 s, which video sites ignore; the first is 0:00 A"},
+        ShortChapterCase{"NoChapters", {}, kSecond, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TrackTitle, IsTheTagsTitleElseTheFileNameWithoutItsExtension) {

@@ -214,8 +214,11 @@ TEST_F(SettingsWindowTest, IsCentredSizedInDialogUnitsAndShowsTheTicksAsTheyChan
   EXPECT_LE(std::abs(2 * geometry->x + geometry->width - server.width()), 1);
   EXPECT_LE(std::abs(2 * geometry->y + geometry->height - server.height()), 1);
 
-  std::this_thread::sleep_for(300ms);
-  Screenshot shot = takeScreenshot();
+  // The window is mapped a moment before FLTK has drawn it.
+  const auto ticks = [&](const Screenshot& look, int box) { return tickPixels(look, *geometry, *units, box); };
+  Screenshot shot = screenshotOnceIt([&](const Screenshot& look) {
+    return ticks(look, kFullscreenBoxId) > 10 && ticks(look, kSoundBoxId) > 10;
+  });
   EXPECT_GT(tickPixels(shot, *geometry, *units, kFullscreenBoxId), 10);
   EXPECT_GT(tickPixels(shot, *geometry, *units, kSoundBoxId), 10);
   EXPECT_EQ(tickPixels(shot, *geometry, *units, kLoopBoxId), 0);
@@ -224,8 +227,9 @@ TEST_F(SettingsWindowTest, IsCentredSizedInDialogUnitsAndShowsTheTicksAsTheyChan
 
   // Sound has the focus first: Tab reaches fullscreen, Space unticks it, Shift+Tab and Space untick sound.
   pressKeys(window, {"Tab", "space", "shift+Tab", "space"});
-  std::this_thread::sleep_for(300ms);
-  shot = takeScreenshot();
+  shot = screenshotOnceIt([&](const Screenshot& look) {
+    return ticks(look, kFullscreenBoxId) == 0 && ticks(look, kSoundBoxId) == 0;
+  });
   EXPECT_EQ(tickPixels(shot, *geometry, *units, kFullscreenBoxId), 0);
   EXPECT_EQ(tickPixels(shot, *geometry, *units, kSoundBoxId), 0);
   EXPECT_EQ(tickPixels(shot, *geometry, *units, kLoopBoxId), 0);
@@ -294,8 +298,9 @@ TEST_P(HeldSpaceTest, AHeldSpaceTogglesTheFocusedBoxOncePerPress) {
       sendRepeatPairs(window, pairs);
     }
     runCommand("xdotool keyup space 2>/dev/null");
-    std::this_thread::sleep_for(300ms);
-    const Screenshot shot = takeScreenshot();
+    const Screenshot shot = screenshotOnceIt([&](const Screenshot& look) {
+      return (tickPixels(look, *geometry, *units, kSoundBoxId) > 10) == soundTicked;
+    });
     if (soundTicked) {
       EXPECT_GT(tickPixels(shot, *geometry, *units, kSoundBoxId), 10) << "after the hold of " << pairs;
     } else {
@@ -355,10 +360,19 @@ TEST_F(SettingsWindowTest, TheMouseUnticksFullscreenAndPressesOk) {
   clickControl(*geometry, *units, kOkButtonId);
 
   ASSERT_TRUE(waitForWindow("morvek", 15s)) << show.standardError();
-  std::this_thread::sleep_for(1500ms);
-  const std::vector<std::string> windows = windowsNamed("morvek");
-  ASSERT_FALSE(windows.empty());
-  const std::string window = windows.front();
+  // SDL may replace its first window as it sets up rendering: the one that stays has the frame's size.
+  std::string window;
+  const bool framed = test::waitUntil(
+      [&] {
+        const std::vector<std::string> windows = windowsNamed("morvek");
+        if (windows.empty()) return false;
+        window = windows.front();
+        const std::optional<WindowGeometry> now = windowGeometry(window);
+        return now && now->width == kFrameWidth && now->height == kFrameHeight;
+      },
+      5s, 100ms);
+  EXPECT_TRUE(framed) << "no window of the frame's size";
+  ASSERT_FALSE(window.empty());
   const std::optional<WindowGeometry> shown = windowGeometry(window);
   ASSERT_TRUE(shown);
   EXPECT_EQ(shown->width, kFrameWidth);

@@ -12,7 +12,7 @@
 #include <cstdlib>
 
 #include "MemoryFile.h"
-#include "platform/MusicFileCheck.h"
+#include "files/MusicFileCheck.h"
 #include "platform/MusicTrial.h"
 
 namespace {

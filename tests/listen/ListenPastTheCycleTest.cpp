@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <thread>
 
 #include "Desktop.h"
 #include "PulseServer.h"
@@ -24,15 +23,10 @@ TEST_F(ListenPastTheCycleTest, StillRunningAfter125SecondsAndTheBandFollowsWhatP
   e2e::ShowProcess show(dir.path(), environment, e2e::showBinary(), {"--listen=lab.monitor"});
   const std::string window = startShow(show);
   // Counted from the settings window's OK, which startShow answered a moment ago.
-  const auto deadline = std::chrono::steady_clock::now() + 125s;
-  while (std::chrono::steady_clock::now() < deadline) {
-    ASSERT_TRUE(show.running()) << "the show ended by itself; " << show.standardError();
-    std::this_thread::sleep_for(1s);
-  }
-  ASSERT_TRUE(show.running()) << show.standardError();
+  ASSERT_TRUE(test::holdsFor([&] { return show.running(); }, 125s, 1s))
+      << "the show ended by itself; " << show.standardError();
   const e2e::ShowProcess player(dir.path(), environment, "/usr/bin/paplay",
                                 {"--device=lab", makeWav(dir.path(), "loud.wav", "synth 30 whitenoise vol 0.8").string()});
-  std::this_thread::sleep_for(500ms);  // paplay starts and the sink plays it
   expectFrame(e2e::Frame::kNoiseBand);
   endWithEscape(show, window);
 }

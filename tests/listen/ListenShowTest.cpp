@@ -5,7 +5,6 @@
 
 #include <chrono>
 #include <memory>
-#include <thread>
 #include <tuple>
 
 #include "Desktop.h"
@@ -20,7 +19,8 @@ using namespace std::chrono_literals;
 using e2e::Frame;
 using e2e::ShowProcess;
 
-constexpr auto kSourceGone = 1500ms;  //!< the frames are black well within this after the sink goes
+constexpr auto kSoundFlows = 10s;  //!< bound for paplay to start and a sink to run on a loaded machine
+constexpr auto kStaysBlack = 1500ms;  //!< how long sound that must not show is watched
 constexpr char kLostLine[] = "morvek: stopped hearing lab.monitor: ";
 
 /// Lines of `text` that contain `part`.
@@ -77,8 +77,12 @@ TEST_P(HeardSoundTest, WhatAnotherProgramPlaysShowsItsFrameAndTheShowSaysWhatItH
   ShowProcess show(dir.path(), environment, e2e::showBinary(), {c.option});
   const std::string window = startShow(show);
   const auto player = play(makeWav(dir.path(), "sound.wav", c.soxSynth));
-  std::this_thread::sleep_for(500ms);  // paplay starts and the sink plays it
-  expectFrame(c.expected);
+  if (c.expected == Frame::kBlack) {
+    ASSERT_TRUE(test::waitUntil([&] { return server.sinkPlays(); }, kSoundFlows)) << server.sources();
+    expectFrameThroughout(c.expected, kStaysBlack);
+  } else {
+    expectFrame(c.expected);
+  }
   endWithEscape(show, window);
   EXPECT_EQ(show.standardError(), startLine());
 }
@@ -99,18 +103,16 @@ TEST_P(ListenShowTest, AGoneSinkTurnsTheFramesBlackWithOneLineAndTheBandReturnsW
     const auto player = play(loudWav());
     expectFrame(Frame::kNoiseBand);
     ASSERT_TRUE(server.unloadSink());
-    std::this_thread::sleep_for(kSourceGone);
-    expectFrame(Frame::kBlack);
+    awaitFrame(Frame::kBlack);
   }
-  // A few tries to record again have failed by now; they say nothing more.
-  std::this_thread::sleep_for(2s);
-  ASSERT_TRUE(show.running()) << show.standardError();
-  EXPECT_EQ(linesWith(show.standardError(), kLostLine), 1) << show.standardError();
-  EXPECT_EQ(linesWith(show.standardError(), "\n"), 2) << "more than the start and the loss: " << show.standardError();
+  EXPECT_TRUE(test::waitUntil([&] { return linesWith(show.standardError(), kLostLine) == 1; }, kSoundFlows))
+      << show.standardError();
+  // Tries to record again, one a second, fail meanwhile; they say nothing more.
+  EXPECT_TRUE(test::holdsFor([&] { return show.running() && linesWith(show.standardError(), "\n") == 2; }, 2500ms))
+      << "more than the start and the loss, or the show ended: " << show.standardError();
 
   ASSERT_TRUE(server.loadSink());
   const auto player = play(loudWav());
-  std::this_thread::sleep_for(1s);  // the next try, a second at most, then the sound
   expectFrame(Frame::kNoiseBand);
   endWithEscape(show, window);
 }
@@ -136,7 +138,9 @@ TEST_P(ListenShowTest, EscapeEndsTheShowWhileTheSourceIsGone) {
   ShowProcess show(dir.path(), environment, e2e::showBinary(), {"--listen=lab.monitor"});
   const std::string window = startShow(show);
   ASSERT_TRUE(server.unloadSink());
-  std::this_thread::sleep_for(kSourceGone);  // a try to record again is under way or due
+  // Once the loss is said, a try to record again is under way or due.
+  EXPECT_TRUE(test::waitUntil([&] { return linesWith(show.standardError(), kLostLine) == 1; }, kSoundFlows))
+      << show.standardError();
   endWithEscape(show, window);
 }
 
@@ -182,10 +186,9 @@ TEST_P(ListenShowTest, AnotherDefaultOutputMovesTheShowWithOneLineAndTheBandFoll
   ShowProcess show(dir.path(), environment, e2e::showBinary(), {"--listen"});
   const std::string window = startShow(show);
   const auto player = play(loudWav(), kHeadphones);
-  std::this_thread::sleep_for(500ms);  // paplay starts and the sink plays it
-  expectFrame(Frame::kBlack);
+  ASSERT_TRUE(test::waitUntil([&] { return server.sinkPlays(kHeadphones); }, kSoundFlows)) << server.sources();
+  expectFrameThroughout(Frame::kBlack, kStaysBlack);
   ASSERT_TRUE(server.setDefaultSink(kHeadphones));
-  std::this_thread::sleep_for(1s);  // within a second the show has moved
   expectFrame(Frame::kNoiseBand);
   endWithEscape(show, window);
   EXPECT_EQ(show.standardError(), startLine() + "morvek: the default output changed; listening to " +
@@ -199,8 +202,8 @@ TEST_P(ListenShowTest, ANamedSourceStaysWhenTheDefaultOutputChanges) {
   const std::string window = startShow(show);
   const auto player = play(loudWav(), kHeadphones);
   ASSERT_TRUE(server.setDefaultSink(kHeadphones));
-  std::this_thread::sleep_for(1500ms);
-  expectFrame(Frame::kBlack);
+  ASSERT_TRUE(test::waitUntil([&] { return server.sinkPlays(kHeadphones); }, kSoundFlows)) << server.sources();
+  expectFrameThroughout(Frame::kBlack, kStaysBlack);
   endWithEscape(show, window);
   EXPECT_EQ(show.standardError(), startLine());
 }

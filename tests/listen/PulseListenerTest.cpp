@@ -104,11 +104,9 @@ TEST_P(PulseListenerTest, OnceThePlayerStopsTheSpectrumIsAllZero) {
   }
   // The sink goes on with silence, which has to replace the tone in the window.
   EXPECT_TRUE(captureUntil(listener, isSilent, 2s));
-  std::this_thread::sleep_for(200ms);
-  SpectrumBuffer spectrum;
-  spectrum.fill(-1.0f);
-  ASSERT_TRUE(listener.captureSpectrum(spectrum));
-  EXPECT_TRUE(isSilent(spectrum)) << "silence recorded later is not all zero";
+  // Silence recorded afterwards stays all zero, capture after capture.
+  EXPECT_FALSE(captureUntil(listener, [](const SpectrumBuffer& s) { return !isSilent(s); }, 300ms))
+      << "silence recorded later is not all zero";
 }
 
 TEST_P(PulseListenerTest, ASuspendedSinkIsSilenceNotItsLastSound) {
@@ -198,47 +196,60 @@ TEST_P(PulseListenerTest, ANamedSourceStaysWhenTheDefaultOutputChanges) {
 
 TEST_P(PulseListenerTest, ADelayShowsEachOnsetThatMuchLater) {
   // Two listeners on one source get the same sound at the same moments: only the delay differs.
-  // Five onsets, and the median of their shifts, so that a busy machine's late wake-ups do not count.
+  // Each onset is seen somewhere between two looks, so each shift is known only within the looks
+  // around it; a look that a busy machine makes late widens that span instead of moving the
+  // shift. Most onsets' spans must hold the delay within a frame.
   constexpr auto kDelay = 200ms;
   constexpr auto kFrame = 16667us;  // one frame at 60 Hz
-  constexpr std::size_t kOnsets = 5;
+  constexpr std::size_t kOnsets = 7;
   PulseListener now(PulseServer::kMonitor);
   PulseListener later(PulseServer::kMonitor, kDelay);
   ASSERT_TRUE(now.start().recording);
   ASSERT_TRUE(later.start().recording);
   // 0.3 s of tone, 0.5 s of silence: the delayed tone is gone again before the next onset.
-  const std::filesystem::path bursts = makeWav(dir.path(), "bursts.wav", "synth 0.3 sine 1000 vol 0.5 pad 0 0.5 repeat 4");
+  const std::filesystem::path bursts = makeWav(dir.path(), "bursts.wav", "synth 0.3 sine 1000 vol 0.5 pad 0 0.5 repeat 6");
   const e2e::ShowProcess player(dir.path(), {}, "/usr/bin/paplay",
                                 {std::string("--device=") + PulseServer::kSink, bursts.string()});
-  std::vector<std::chrono::microseconds> shifts;
-  std::chrono::steady_clock::time_point nowSaw{};
+  struct Span {
+    std::chrono::microseconds shortest, longest;
+  };
+  std::vector<Span> shifts;
+  using Clock = std::chrono::steady_clock;
+  Clock::time_point nowSawAfter{};   //!< the look before the one where the undelayed listener showed the onset
+  Clock::time_point nowSawBy{};      //!< that look
   bool timing = false;  //!< the undelayed listener shows an onset the delayed one has yet to show
-  bool armed = true;  //!< both show silence since the last onset was timed
-  const auto deadline = std::chrono::steady_clock::now() + 4s + kSoundArrives;  // the bursts last 4 s
+  bool armed = true;    //!< both show silence since the last onset was timed
+  Clock::time_point lastLook = Clock::now();
+  const auto deadline = Clock::now() + 5600ms + kSoundArrives;  // the bursts last 5.6 s
   SpectrumBuffer spectrum{};
-  while (shifts.size() < kOnsets && std::chrono::steady_clock::now() < deadline) {
+  while (shifts.size() < kOnsets && Clock::now() < deadline) {
     const bool nowHears = now.captureSpectrum(spectrum) && showsTheTone(spectrum);
     const bool laterHears = later.captureSpectrum(spectrum) && showsTheTone(spectrum);
-    const auto moment = std::chrono::steady_clock::now();
+    const auto look = Clock::now();
     if (armed && !timing && nowHears && !laterHears) {
-      nowSaw = moment;
+      nowSawAfter = lastLook;
+      nowSawBy = look;
       timing = true;
     }
     if (timing && laterHears) {
-      shifts.push_back(std::chrono::duration_cast<std::chrono::microseconds>(moment - nowSaw));
+      using std::chrono::duration_cast;
+      using std::chrono::microseconds;
+      shifts.push_back({duration_cast<microseconds>(lastLook - nowSawBy), duration_cast<microseconds>(look - nowSawAfter)});
       timing = false;
       armed = false;
     }
     if (!nowHears && !laterHears) armed = true;
+    lastLook = look;
     std::this_thread::sleep_for(1ms);
   }
-  ASSERT_GE(shifts.size(), 3u) << "too few onsets showed";
-  std::sort(shifts.begin(), shifts.end());
-  const auto median = shifts[shifts.size() / 2];
+  ASSERT_GE(shifts.size(), 5u) << "too few onsets showed";
+  std::size_t holding = 0;
   std::string all;
-  for (const auto shift : shifts) all += std::to_string(shift.count()) + " us ";
-  EXPECT_GT(median, kDelay - kFrame) << all;
-  EXPECT_LT(median, kDelay + kFrame) << all;
+  for (const Span& shift : shifts) {
+    holding += shift.shortest < kDelay + kFrame && shift.longest > kDelay - kFrame;
+    all += std::to_string(shift.shortest.count()) + ".." + std::to_string(shift.longest.count()) + " us  ";
+  }
+  EXPECT_GT(2 * holding, shifts.size()) << all;
 }
 
 class PulseListenerServerRestart : public ::testing::TestWithParam<ServerKind> {};

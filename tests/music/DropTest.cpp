@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
 
 #include "FileDrop.h"
 #include "MusicFixtures.h"
@@ -63,7 +62,9 @@ TEST_F(DropTest, UnplayableDropKeepsTheMusicAndSaysWhyInOneLine) {
   expectFrame(Frame::kNoiseBand);
 
   ASSERT_EQ(dropFile(window, text), DropOutcome::kFinished);
-  std::this_thread::sleep_for(500ms);
+  // The drop has been dealt with once its line is out.
+  EXPECT_TRUE(test::waitUntil([&] { return show.standardError().ends_with("\n"); }, kExitTimeout))
+      << show.standardError();
   expectFrame(Frame::kNoiseBand);
   EXPECT_TRUE(windowsNamed(kSettingsCaption).empty());
   EXPECT_EQ(windowsNamed("morvek").size(), 1u) << "a box opened beside the show";

@@ -204,6 +204,51 @@ TEST_F(ListShowTest, ATrackThatCannotPlayIsSkippedWithItsLine) {
   EXPECT_EQ(show.standardOutput(), "track 1 of 2: a.wav\ntrack 2 of 2: c.wav\n");
 }
 
+TEST_F(ListShowTest, ThePictureGoesOnWhileLargeFilesThatCannotPlayAreTriedAndTheNextTrackFollows) {
+  put(wavOf("synth 3 whitenoise vol 0.8"), "1 first.wav");
+  put(wavOf("synth 12 whitenoise vol 0.8"), "2 second.wav");
+  std::vector<std::string> names = {"1 first.wav", "2 second.wav"};
+  // Zeros just under the size of a module, which the trial reads whole: each takes a while to refuse.
+  for (const char* name : {"3 download.mp3", "4 download.mp3", "5 download.mp3", "6 download.mp3", "7 download.mp3"}) {
+    std::ofstream(dir / name).close();
+    fs::resize_file(dir / name, std::uintmax_t{60} << 20);
+    names.push_back(name);
+  }
+  put(wavOf("synth 2 whitenoise vol 0.8"), "8 last.wav");
+  names.push_back("8 last.wav");
+  ShowProcess show(dir.path(), environment, showBinary(), names);
+  startShow(show);
+
+  // The loud noise differs from frame to frame: equal screenshots in a row are a picture standing
+  // still. Watched from the first track until the second one's line, which waits for the trials.
+  // The five trials on the frame loop's thread stood the picture still for some 50 screenshots; a
+  // busy machine may hold a frame back for a few.
+  constexpr int kMostEqualInARow = 8;
+  int shots = 0;
+  int equalInARow = 1;
+  int mostEqualInARow = 1;
+  Screenshot last = takeScreenshot();
+  const auto deadline = std::chrono::steady_clock::now() + 40s;
+  while (linesOf(show.standardOutput()).size() < 2 && show.running() && std::chrono::steady_clock::now() < deadline) {
+    Screenshot shot = takeScreenshot();
+    ++shots;
+    equalInARow = shot.rgb == last.rgb ? equalInARow + 1 : 1;
+    mostEqualInARow = std::max(mostEqualInARow, equalInARow);
+    last = std::move(shot);
+  }
+  ASSERT_TRUE(waitForTracks(show, 2, 10s)) << show.standardOutput() << show.standardError();
+  EXPECT_GE(shots, 5) << "too few screenshots to tell";
+  EXPECT_LE(mostEqualInARow, kMostEqualInARow) << "the picture stood still for " << mostEqualInARow << " screenshots";
+  ASSERT_TRUE(waitForTracks(show, 3, 30s)) << show.standardOutput() << show.standardError();
+  EXPECT_EQ(show.waitForExit(30s), 0) << show.standardError();
+  EXPECT_EQ(show.standardOutput(), "track 1 of 8: 1 first.wav\ntrack 2 of 3: 2 second.wav\ntrack 3 of 3: 8 last.wav\n");
+  std::string refusals;
+  for (int i = 3; i <= 7; ++i) {
+    refusals += "morvek: cannot play " + std::to_string(i) + " download.mp3: " + kNotSound + "\n";
+  }
+  EXPECT_EQ(show.standardError(), refusals);
+}
+
 TEST_F(ListShowTest, NoneThatCanPlayIsRefusedWith2BeforeTheSettingsWindow) {
   std::ofstream(dir / "a.mp3") << "these are words, not music\n";
   std::ofstream(dir / "list.m3u") << "a.mp3\nmissing.ogg\n";

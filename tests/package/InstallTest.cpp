@@ -71,7 +71,16 @@ TEST_F(InstallTest, CopyrightCarriesTheLicenceInDebiansFormat) {
   // The licence's blank lines become " ." and its last line ends the file.
   EXPECT_NE(copyright.find("substantial portions of the Software.\n .\n THE SOFTWARE IS PROVIDED"), std::string::npos);
   EXPECT_TRUE(copyright.ends_with("\n SOFTWARE.\n")) << copyright.substr(copyright.size() - 40);
-  EXPECT_EQ(copyright.find("@MORVEK"), std::string::npos) << "a placeholder was left in";
+  // The licence is written twice, in LICENSE and in debian/copyright; the two must say the same.
+  const std::string licence = readFile(sourceFile("LICENSE"));
+  std::string expected = licence.substr(licence.find("Permission is hereby granted"));
+  while (expected.ends_with("\n")) expected.pop_back();
+  expected = std::regex_replace(std::regex_replace(expected, std::regex("\n\n"), "\n.\n"), std::regex("\n"), "\n ");
+  expected.insert(0, 1, ' ');
+  const std::string heading = "\nLicense: Expat\n";
+  const std::size_t text = copyright.rfind(heading);
+  ASSERT_NE(text, std::string::npos) << copyright;
+  EXPECT_EQ(copyright.substr(text + heading.size()), expected + "\n");
 }
 
 TEST_F(InstallTest, InstalledProgramsReportTheProjectVersion) {

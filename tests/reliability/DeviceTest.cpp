@@ -40,6 +40,7 @@ void expectReportedOnceWithExit2(ShowProcess& show) {
 struct AudioDeviceCase {
   const char* name;
   std::map<std::string, std::string> environment;
+  bool driverUnset = false;  //!< SDL tries its drivers in turn, as on a user's machine
 };
 
 void PrintTo(const AudioDeviceCase& c, std::ostream* out) { *out << c.name; }
@@ -48,6 +49,8 @@ const AudioDeviceCase kAudioDeviceCases[] = {
     {"UnknownDriver", {{"SDL_AUDIODRIVER", "no-such-driver"}}},
     {"AlsaWithoutTheDevice", {{"SDL_AUDIODRIVER", "alsa"}, {"AUDIODEV", "hw:99,0"}}},
     {"PulseAudioWithoutAServer", {{"SDL_AUDIODRIVER", "pulseaudio"}, {"PULSE_SERVER", "unix:/nonexistent/pulse"}}},
+    // A container or a server: no sound server to reach, no sound card, no driver named.
+    {"NoSoundServerNorDevice", {{"PULSE_SERVER", "unix:/nonexistent/pulse"}}, true},
 };
 
 class NoAudioDeviceTest : public ShowRunTest, public ::testing::WithParamInterface<AudioDeviceCase> {};
@@ -55,19 +58,29 @@ class NoAudioDeviceTest : public ShowRunTest, public ::testing::WithParamInterfa
 TEST_P(NoAudioDeviceTest, ShowRunsBlackSaysOnceWhyItIsSilentAndEndsOnEscape) {
   fs::copy_file(makeMp3("synth 30 whitenoise vol 0.8"), musicPath());
   for (const auto& [name, value] : GetParam().environment) environment[name] = value;
-  ShowProcess show(dir.path(), environment);
+  fs::path program = showBinary();
+  std::vector<std::string> arguments;
+  if (GetParam().driverUnset) {
+    // An empty runtime folder: no PipeWire or Wayland socket either.
+    const fs::path runtime = dir.path() / "runtime";
+    fs::create_directory(runtime);
+    fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
+    environment["XDG_RUNTIME_DIR"] = runtime.string();
+    // Where the machine has a sound card after all, ALSA is sent to one that is not there.
+    if (fs::exists("/dev/snd")) environment["AUDIODEV"] = "hw:99,0";
+    program = "/usr/bin/env";
+    arguments = {"-u", "SDL_AUDIODRIVER", showBinary().string()};
+  }
+  ShowProcess show(dir.path(), environment, program, arguments);
   const std::string window = startShow(show);
   expectFrame(Frame::kBlack);
   endWithEscape(show, window);
 
-  // Libraries below SDL may add lines of their own; the show's own word is one line.
-  std::vector<std::string> ownLines;
-  for (const std::string& line : linesOf(show.standardError())) {
-    if (line.starts_with("morvek")) ownLines.push_back(line);
-  }
-  ASSERT_EQ(ownLines.size(), 1u) << "stderr: " << show.standardError();
-  EXPECT_TRUE(ownLines[0].starts_with("morvek: no sound: ")) << ownLines[0];
-  EXPECT_GT(ownLines[0].size(), std::string("morvek: no sound: ").size()) << "the reason is missing";
+  // The show's own word is the only line: nothing of the libraries below SDL.
+  const std::vector<std::string> lines = linesOf(show.standardError());
+  ASSERT_EQ(lines.size(), 1u) << "stderr: " << show.standardError();
+  EXPECT_TRUE(lines[0].starts_with("morvek: no sound: ")) << lines[0];
+  EXPECT_GT(lines[0].size(), std::string("morvek: no sound: ").size()) << "the reason is missing";
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, NoAudioDeviceTest, ::testing::ValuesIn(kAudioDeviceCases),

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+#include <thread>
 
 namespace morvek::test {
 
@@ -29,6 +30,25 @@ CommandResult runCommand(const std::string& command) {
   result.errors.assign(std::istreambuf_iterator<char>(errors), {});
   std::filesystem::remove(errorsPath);
   return result;
+}
+
+bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout,
+               std::chrono::milliseconds every) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(every);
+  }
+  return true;
+}
+
+bool holdsFor(const std::function<bool()>& condition, std::chrono::milliseconds span, std::chrono::milliseconds every) {
+  const auto end = std::chrono::steady_clock::now() + span;
+  do {
+    if (!condition()) return false;
+    std::this_thread::sleep_for(every);
+  } while (std::chrono::steady_clock::now() < end);
+  return condition();
 }
 
 std::string shellQuote(const std::string& text) {

@@ -50,7 +50,27 @@ struct FakeAudio final : AudioPlayer {
   }
   MusicStatus queueTrack(const std::string& name) override {
     log.push_back("queue " + name);
-    return playable(name);
+    const MusicStatus status = playable(name);
+    trying.reset();
+    if (status.playable && backgroundTrials.contains(name)) trying = {name, backgroundTrials.at(name)};
+    return status;
+  }
+  /// Files the player tries off the frame loop's thread, and how many looks each takes to answer;
+  /// those named ".bad" are refused when the answer comes.
+  std::map<std::string, int> backgroundTrials;
+  struct Trying {
+    std::string name;
+    int looksLeft = 0;
+  };
+  std::optional<Trying> trying;
+  std::optional<MusicStatus> queuedTrackStatus() override {
+    if (!trying) return MusicStatus{true, {}};
+    if (trying->looksLeft-- > 0) return std::nullopt;
+    log.push_back("verdict " + trying->name);
+    const bool bad = trying->name.ends_with(".bad");
+    trying.reset();
+    if (bad) return MusicStatus{false, "not a sound file the show can play"};
+    return MusicStatus{true, {}};
   }
   /// Each look takes the next entry; Playing once they are used up.
   TrackProgress trackProgress() override {
@@ -691,6 +711,46 @@ TEST_F(ListShowTest, TracksThatCannotPlayAreSkippedWithOneLineEachAndLeaveTheCou
                    "now track 1 of 2: b.ogg", "next started", "now track 2 of 2: d.ogg", "ended"}),
               IsSubsetOf(log));
   EXPECT_EQ(entries("message ").size(), 0u) << "no box stops a show that goes on";
+}
+
+/// Whether `expected` appears in `log` in this order, other entries between them.
+bool inOrder(const Log& log, const Log& expected) {
+  auto at = log.begin();
+  for (const std::string& entry : expected) {
+    at = std::find(at, log.end(), entry);
+    if (at == log.end()) return false;
+    ++at;
+  }
+  return true;
+}
+
+TEST_F(ListShowTest, TracksTriedOffTheFrameLoopAreFollowedFrameByFrameAndTheLineWaitsForTheVerdicts) {
+  name({"a.ogg", "b.ogg", "x.bad", "y.bad", "c.ogg"});
+  audio.backgroundTrials = {{"x.bad", 2}, {"y.bad", 3}, {"c.ogg", 1}};
+  audio.progress = {TrackProgress::Playing, TrackProgress::NextStarted};
+  script.keysAtFrame[12] = {kEscapeKey};
+  EXPECT_EQ(run(), 0);
+  // A frame is drawn between each trial's start and its verdict: nothing waits for a decoder.
+  EXPECT_TRUE(inOrder(log, {"now track 1 of 5: a.ogg", "next started", "queue x.bad", "update", "update",
+                            "verdict x.bad", "note cannot play x.bad: not a sound file the show can play",
+                            "queue y.bad", "update", "update", "update", "verdict y.bad",
+                            "note cannot play y.bad: not a sound file the show can play", "queue c.ogg", "update",
+                            "verdict c.ogg", "now track 2 of 3: b.ogg"}))
+      << ::testing::PrintToString(log);
+  EXPECT_EQ(entries("now ").size(), 2u);
+  EXPECT_EQ(count("update"), 12u);
+}
+
+TEST_F(ListShowTest, ATrackLeftWhileTheOneAfterItIsTriedStillHasItsLine) {
+  name({"a.ogg", "b.ogg", "c.ogg"});
+  audio.backgroundTrials = {{"b.ogg", 5}};
+  script.keysAtFrame[2] = {kRightArrowKey};
+  script.keysAtFrame[4] = {kEscapeKey};
+  EXPECT_EQ(run(), 0);
+  EXPECT_THAT(entries("now "), ElementsAre("now track 1 of 3: a.ogg", "now track 2 of 3: b.ogg"));
+  EXPECT_TRUE(inOrder(log, {"queue b.ogg", "update", "play track b.ogg", "now track 1 of 3: a.ogg", "queue c.ogg",
+                            "now track 2 of 3: b.ogg"}))
+      << ::testing::PrintToString(log);
 }
 
 TEST_F(ListShowTest, WhenNoneCanPlayTheBoxNamesEachBeforeTheSettingsWindow) {

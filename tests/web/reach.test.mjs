@@ -270,7 +270,7 @@ for (const fullscreen of [true, false]) {
 }
 
 test('on a phone a tap on the right of the show is the next track, on the left the one before, in the middle the '
-     + 'buttons, whose stop ends the show', () => atSettings(phone, async (page) => {
+     + 'buttons, whose pause holds the list and whose stop ends the show', () => atSettings(phone, async (page) => {
   await page.setInputFiles('#music-file', ['loud.mp3', 'soft.mp3', 'alternating.mp3'].map(fixture));
   await page.waitForFunction(() => document.getElementById('input-in-use').textContent === 'music: loud.mp3');
   await page.tap('#settings [data-id="1001"]');
@@ -290,6 +290,11 @@ test('on a phone a tap on the right of the show is the next track, on the left t
   assert.deepEqual(await smallTexts(page, 14), []);
   await page.tap('#show-controls button[data-key="39"]');
   await track('track 2 of 3');
+  // The pause button is Space: the core's rule pauses the list and a second tap plays on.
+  await page.tap('#show-controls button[data-key="32"]');
+  await page.waitForFunction(() => document.body.dataset.player === 'paused', null, { timeout: 5000 });
+  await page.tap('#show-controls button[data-key="32"]');
+  await page.waitForFunction(() => document.body.dataset.player === 'playing', null, { timeout: 5000 });
   await page.tap('#show-controls button[data-key="27"]');
   await waitForState(page, 'ended');
 }));

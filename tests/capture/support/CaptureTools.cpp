@@ -13,7 +13,6 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
-#include <thread>
 
 namespace morvek::testing_support {
 
@@ -106,12 +105,8 @@ std::string CaptureProcess::errors() const {
 }
 
 bool waitFor(double seconds, const std::function<bool()>& condition) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
+  const auto timeout = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::duration<double>(seconds));
+  return test::waitUntil(condition, timeout, std::chrono::milliseconds(5));
 }
 
 void makeMp3(const fs::path& path, const std::vector<Passage>& passages, int sampleRate) {

@@ -95,25 +95,48 @@ void ShowRunTest::endWithEscape(ShowProcess& show, const std::string& window) {
   EXPECT_EQ(show.waitForExit(kExitTimeout), 0) << show.standardError();
 }
 
-void ShowRunTest::expectFrame(Frame frame) {
+namespace {
+
+/// Fails the test with what the screen showed, and keeps the screenshot for a person to see.
+void reportFrame(const Screenshot& shot, Frame frame) {
+  const ::testing::AssertionResult shown = showsFrame(shot, frame);
+  EXPECT_TRUE(shown);
+  if (shown) return;
+  const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+  std::string file;
+  for (char c : name) file += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+  const std::filesystem::path path = std::filesystem::temp_directory_path() / (file + ".png");
+  shot.save(path.string());
+  ADD_FAILURE() << "screenshot saved to " << path.string();
+}
+
+/// Looks until the screen shows `frame` or `timeout` passes; the last look.
+Screenshot lookUntil(Frame frame, std::chrono::milliseconds timeout) {
   Screenshot shot = takeScreenshot();
-  // On a loaded machine the sound can reach the frames after kMusicSettles, so a lit frame gets
-  // more looks. Black keeps its one look after the pause.
-  const auto deadline = std::chrono::steady_clock::now() + kLateMusic;
-  while (frame != Frame::kBlack && !isFrame(shot, frame) && std::chrono::steady_clock::now() < deadline) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (!isFrame(shot, frame) && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(100ms);
     shot = takeScreenshot();
   }
-  const ::testing::AssertionResult shown = showsFrame(shot, frame);
-  EXPECT_TRUE(shown);
-  if (!shown) {
-    const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    std::string file;
-    for (char c : name) file += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-    const std::filesystem::path path = std::filesystem::temp_directory_path() / (file + ".png");
-    shot.save(path.string());
-    ADD_FAILURE() << "screenshot saved to " << path.string();
-  }
+  return shot;
+}
+
+}  // namespace
+
+void ShowRunTest::expectFrame(Frame frame) {
+  // Black keeps its one look after the pause: more looks would pass before the sound arrived.
+  reportFrame(frame == Frame::kBlack ? takeScreenshot() : lookUntil(frame, kLateMusic), frame);
+}
+
+void ShowRunTest::awaitFrame(Frame frame) { reportFrame(lookUntil(frame, kLateMusic), frame); }
+
+void ShowRunTest::expectFrameThroughout(Frame frame, std::chrono::milliseconds span) {
+  const auto end = std::chrono::steady_clock::now() + span;
+  do {
+    const Screenshot shot = takeScreenshot();
+    if (!isFrame(shot, frame)) return reportFrame(shot, frame);
+    std::this_thread::sleep_for(100ms);
+  } while (std::chrono::steady_clock::now() < end);
 }
 
 }  // namespace morvek::e2e

@@ -44,7 +44,12 @@ class ShowRunTest : public ::testing::Test {
   void endWithEscape(ShowProcess& show, const std::string& window);
 
   /// Expects the screen to show `frame` now; keeps the screenshot as a PNG in the temp directory when not.
+  /// A lit frame gets more looks, since the sound may reach the frames late on a loaded machine.
   void expectFrame(Frame frame);
+  /// Expects the screen to come to `frame`, black too, after something changed what it shows.
+  void awaitFrame(Frame frame);
+  /// Expects every look at the screen for `span` to show `frame`: what must not light it does not.
+  void expectFrameThroughout(Frame frame, std::chrono::milliseconds span);
 
   XvfbServer server;
   SessionBus bus;  //!< the shows' player controls appear here, never on the machine's bus

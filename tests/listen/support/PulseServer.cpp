@@ -2,16 +2,18 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <sstream>
 #include <stdexcept>
-#include <thread>
 
 namespace morvek::listen {
 
@@ -22,14 +24,22 @@ using namespace std::chrono_literals;
 constexpr auto kServerStarts = 10s;  //!< a loaded machine may take this long
 constexpr auto kProgramStops = 3s;   //!< then it is killed
 
-/// Asks `done` every 50 ms until it holds or `timeout` passes.
-bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(50ms);
-  }
-  return true;
+bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout) { return test::waitUntil(done, timeout); }
+
+/// A socket's file appears when its server binds it, a moment before the server listens; a
+/// client that comes in between is refused, and WirePlumber, refused by the bus, turns off
+/// the choosing of default outputs for good. So a socket counts as up once it accepts.
+bool acceptsConnections(const std::filesystem::path& socketPath) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string name = socketPath.string();
+  if (name.size() >= sizeof address.sun_path) return false;
+  name.copy(address.sun_path, name.size());
+  const int client = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (client < 0) return false;
+  const bool accepted = connect(client, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+  close(client);
+  return accepted;
 }
 
 bool serverAnswers() { return test::runCommand("timeout 5 pactl info >/dev/null 2>&1").exitCode == 0; }
@@ -90,7 +100,8 @@ PulseServer::PulseServer(ServerKind kind) : kind_(kind) {
   std::filesystem::permissions(runtime, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace);
   std::filesystem::create_directories(dir_.path() / "home");
   const std::filesystem::path clientConfig = dir_.path() / "client.conf";
-  std::ofstream(clientConfig) << "autospawn = no\n";
+  // The clients' cookie too is the lab's own, not one that parallel tests would all make in $HOME.
+  std::ofstream(clientConfig) << "autospawn = no\ncookie-file = " << (dir_.path() / "cookie").string() << "\n";
   // pipewire-pulse puts its socket there, and PulseAudio is told to.
   setenv("PULSE_SERVER", ("unix:" + (runtime / "pulse" / "native").string()).c_str(), 1);
   setenv("PULSE_CLIENTCONFIG", clientConfig.c_str(), 1);
@@ -123,15 +134,20 @@ void PulseServer::startPulseAudio() {
 }
 
 void PulseServer::startPipeWire() {
+  const std::filesystem::path home = dir_.path() / "home";
   const std::filesystem::path runtime = dir_.path() / "run";
   const std::filesystem::path bus = dir_.path() / "bus";
   const char* path = std::getenv("PATH");
   const std::vector<std::string> environment{
-      std::string("PATH=") + (path != nullptr ? path : "/usr/bin:/bin"), "HOME=" + (dir_.path() / "home").string(),
-      "XDG_RUNTIME_DIR=" + runtime.string(), "DBUS_SESSION_BUS_ADDRESS=unix:path=" + bus.string()};
+      std::string("PATH=") + (path != nullptr ? path : "/usr/bin:/bin"), "HOME=" + home.string(),
+      // Said outright, although they follow from HOME: WirePlumber keeps the chosen default
+      // output under the state folder, and no two labs may share one.
+      "XDG_CONFIG_HOME=" + (home / ".config").string(), "XDG_STATE_HOME=" + (home / ".local" / "state").string(),
+      "XDG_DATA_HOME=" + (home / ".local" / "share").string(), "XDG_RUNTIME_DIR=" + runtime.string(),
+      "DBUS_SESSION_BUS_ADDRESS=unix:path=" + bus.string()};
   // The session manager of the lab takes none of the machine's sound cards, cameras or
   // Bluetooth devices: its only outputs are the null sinks of the tests.
-  const std::filesystem::path config = dir_.path() / "home" / ".config" / "wireplumber";
+  const std::filesystem::path config = home / ".config" / "wireplumber";
   std::filesystem::create_directories(config / "main.lua.d");
   std::filesystem::create_directories(config / "bluetooth.lua.d");
   std::ofstream(config / "main.lua.d" / "51-lab.lua")
@@ -144,11 +160,11 @@ void PulseServer::startPipeWire() {
   // and the PulseAudio protocol that the show and pactl speak.
   start({"/usr/bin/dbus-daemon", "--session", "--address=unix:path=" + bus.string(), "--nofork", "--nopidfile"},
         "dbus.log");
-  if (!waitFor([&] { return std::filesystem::exists(bus); }, kServerStarts)) {
+  if (!waitFor([&] { return acceptsConnections(bus); }, kServerStarts)) {
     throw std::runtime_error("the session bus did not start\n" + logs());
   }
   start({"/usr/bin/pipewire"}, "pipewire.log");
-  if (!waitFor([&] { return std::filesystem::exists(runtime / "pipewire-0"); }, kServerStarts)) {
+  if (!waitFor([&] { return acceptsConnections(runtime / "pipewire-0"); }, kServerStarts)) {
     throw std::runtime_error("pipewire did not start\n" + logs());
   }
   start({"/usr/bin/wireplumber"}, "wireplumber.log");
@@ -201,6 +217,19 @@ bool PulseServer::setDefaultSink(const std::string& name) {
 
 std::string PulseServer::monitorDescription(const std::string& sink) const {
   return kind_ == ServerKind::kPipeWire ? "Monitor of " + sink + " Audio/Sink sink" : "Monitor of Null Output";
+}
+
+bool PulseServer::sinkPlays(const std::string& name) const {
+  // pactl's short list: index, name, driver, sample spec, state, tab-separated.
+  const std::string sinks = test::runCommand("timeout 5 pactl list short sinks").output;
+  for (std::size_t start = 0; start < sinks.size();) {
+    const std::size_t end = std::min(sinks.find('\n', start), sinks.size());
+    const std::string line = sinks.substr(start, end - start);
+    const std::size_t nameAt = line.find('\t') + 1;
+    if (nameAt != 0 && line.compare(nameAt, name.size() + 1, name + "\t") == 0 && line.ends_with("\tRUNNING")) return true;
+    start = end + 1;
+  }
+  return false;
 }
 
 std::string PulseServer::sources() const { return test::runCommand("timeout 5 pactl list short sources").output; }

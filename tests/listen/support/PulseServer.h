@@ -57,6 +57,8 @@ class PulseServer {
   bool unloadSink(const std::string& name = kSink);
   /// Makes that sink the default output, and waits until the server says it is.
   bool setDefaultSink(const std::string& name);
+  /// The sink is running: a player's sound flows through it now.
+  bool sinkPlays(const std::string& name = kSink) const;
   /// What the server calls the monitor of a null sink named `sink`, as --list-sources shows it.
   std::string monitorDescription(const std::string& sink = kSink) const;
   /// pactl's text for the server's sources, for failure messages.

@@ -1,6 +1,6 @@
 /// @file MusicFileCheck.cpp
 /// @brief The reasons a music file cannot even be tried, in words for people.
-#include "platform/MusicFileCheck.h"
+#include "files/MusicFileCheck.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -60,7 +60,19 @@ class FileDescriptor {
   int fd_;
 };
 
+/// A pipe or a device could keep a reader waiting for ever, or give it bytes without end.
+std::optional<MusicStatus> refusalOf(const struct stat& info) {
+  if (S_ISREG(info.st_mode) || S_ISDIR(info.st_mode)) return std::nullopt;
+  return MusicStatus{false, "it is not a regular file"};
+}
+
 }  // namespace
+
+std::optional<MusicStatus> refusalBeforeOpening(const std::string& fileName) {
+  struct stat info {};
+  if (::stat(fileName.c_str(), &info) != 0) return std::nullopt;
+  return refusalOf(info);
+}
 
 MusicStatus checkMusicFile(const std::string& fileName) {
   struct stat info {};
@@ -70,8 +82,7 @@ MusicStatus checkMusicFile(const std::string& fileName) {
     return {false, cannotOpen(errno)};
   }
   if (S_ISDIR(info.st_mode)) return {false, "it is a folder"};
-  // A pipe or a device could keep a reader waiting for ever.
-  if (!S_ISREG(info.st_mode)) return {false, "it is not a regular file"};
+  if (const std::optional<MusicStatus> refusal = refusalOf(info)) return *refusal;
   if (info.st_size == 0) return {false, "it is empty"};
   const FileDescriptor file(::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
   if (file.get() < 0) return {false, cannotOpen(errno)};
