@@ -39,6 +39,17 @@ class CaptureSizeTest : public testing::Test {
     return output(name);
   }
 
+  /// The grey levels of every frame of `video`, which must be `width` x `height` and kFrames long.
+  static std::vector<std::uint8_t> framesOf(const fs::path& video, int width, int height) {
+    auto stream = probeStream(video, "v", "width,height,nb_read_frames");
+    EXPECT_EQ(stream["width"], std::to_string(width));
+    EXPECT_EQ(stream["height"], std::to_string(height));
+    EXPECT_EQ(stream["nb_read_frames"], std::to_string(kFrames));
+    std::vector<std::uint8_t> frames = decodeGreyFrames(video, "");
+    EXPECT_EQ(frames.size(), static_cast<std::size_t>(width) * height * kFrames);
+    return frames;
+  }
+
   /// The capture at the show's own size, made once for each suite.
   static fs::path unscaled() {
     const fs::path path = output("unscaled.mkv");
@@ -68,12 +79,7 @@ class ScaledCapture : public CaptureSizeTest, public testing::WithParamInterface
 TEST_P(ScaledCapture, IsTheShowScaledByPointSamplingInsideBlackBars) {
   const SizeCase& size = GetParam();
   const fs::path video = capture(std::string(size.name) + ".mkv", {"--lossless", "--size", size.size});
-  auto stream = probeStream(video, "v", "width,height,nb_read_frames");
-  ASSERT_EQ(stream["width"], std::to_string(size.width));
-  ASSERT_EQ(stream["height"], std::to_string(size.height));
-  EXPECT_EQ(stream["nb_read_frames"], std::to_string(kFrames));
-
-  const std::vector<std::uint8_t> frames = decodeGreyFrames(video, "");
+  const std::vector<std::uint8_t> frames = framesOf(video, size.width, size.height);
   ASSERT_EQ(frames.size(), static_cast<std::size_t>(size.width) * size.height * kFrames);
   std::size_t litBarPixels = 0;
   for (int frame = 0; frame < kFrames; ++frame) {
@@ -126,11 +132,7 @@ class FilledCapture : public CaptureSizeTest, public testing::WithParamInterface
 TEST_P(FilledCapture, DrawsTheBandAcrossTheWholeVideoOnItsOwnRows) {
   const FillCase& c = GetParam();
   const fs::path video = capture(std::string("fill-") + c.name + ".mkv", {"--lossless", "--fill", "--size", c.size});
-  auto stream = probeStream(video, "v", "width,height,nb_read_frames");
-  ASSERT_EQ(stream["width"], std::to_string(c.width));
-  ASSERT_EQ(stream["height"], std::to_string(c.height));
-  ASSERT_EQ(stream["nb_read_frames"], std::to_string(kFrames));
-  const std::vector<std::uint8_t> frames = decodeGreyFrames(video, "");
+  const std::vector<std::uint8_t> frames = framesOf(video, c.width, c.height);
   ASSERT_EQ(frames.size(), static_cast<std::size_t>(c.width) * c.height * kFrames);
 
   // Video row y shows show row (y + 1/2) * 768 / height, in the scaler's 16.16 steps; the LOUD
