@@ -3,6 +3,7 @@
 #include <emscripten.h>
 
 #include "app/MemorySurface.h"
+#include "effect/FrameGeometry.h"
 #include "web/WebServices.h"
 
 namespace morvek {
@@ -10,8 +11,14 @@ namespace morvek {
 namespace {
 
 // The page's side lives in page/morvek-show.js (morvekShow).
-EM_JS(int, webShowOpen, (const char* title, int width, int height, int fullscreen, int hideCursor), {
-  return morvekShow.open(UTF8ToString(title), width, height, fullscreen != 0, hideCursor != 0) ? 1 : 0;
+EM_JS(int, webShowOpen, (const char* title, int width, int height, int fullscreen, int hideCursor, int fill), {
+  return morvekShow.open(UTF8ToString(title), width, height, fullscreen != 0, hideCursor != 0, fill != 0) ? 1 : 0;
+});
+/// The area the canvas fills, in device pixels: its width and its height.
+EM_JS(void, webShowArea, (int* width, int* height), {
+  const area = morvekShow.area();
+  HEAP32[width >> 2] = area.width;
+  HEAP32[height >> 2] = area.height;
 });
 EM_JS(void, webShowFrame, (const std::uint8_t* rgba, int width, int height), {
   // A fresh view each time: the heap may have grown since the last frame.
@@ -40,13 +47,24 @@ bool WebConsole::option(const std::string& name) { return options_.apply(name); 
 
 void WebConsole::open(const std::string& title, int width, int height, const PixelFormat& format) {
   if (format != PixelFormat{}) throw DynamicError("the canvas shows only 32-bit 0x00RRGGBB pixels");
-  if (webShowOpen(title.c_str(), width, height, options_.fullscreen, options_.hideCursor) == 0) {
+  if (webShowOpen(title.c_str(), width, height, options_.fullscreen, options_.hideCursor, options_.fill) == 0) {
     throw DynamicError("this browser gives the page no 2D canvas");
   }
   open_ = true;
   width_ = width;
   height_ = height;
-  rgba_.assign(4 * static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
+  if (options_.fill) followArea();
+  rgba_.assign(4 * static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_), 0);
+}
+
+void WebConsole::followArea() {
+  int areaWidth = 0;
+  int areaHeight = 0;
+  webShowArea(&areaWidth, &areaHeight);
+  // A page not laid out yet (hidden, or of no size) keeps the width it has.
+  if (areaWidth <= 0 || areaHeight <= 0) return;
+  width_ = fillWidthFor(areaWidth, areaHeight);
+  height_ = kFrameHeight;
 }
 
 void WebConsole::load(const std::uint32_t* pixels, int width, int height) {
@@ -58,6 +76,10 @@ void WebConsole::update() {
   if (!open_) throw DynamicError("the canvas is closed");
   webShowFrame(rgba_.data(), width_, height_);
   webShowWaitForFrame();
+  if (!options_.fill) return;
+  // The window may have changed its shape while the frame was shown: the next one takes it.
+  followArea();
+  rgba_.resize(4 * static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_));
 }
 
 bool WebConsole::key() { return open_ && webShowKeyWaiting() != 0; }

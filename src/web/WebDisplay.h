@@ -15,6 +15,8 @@ namespace morvek {
 
 /// The show's canvas. update() puts the frame on the canvas and then waits for the
 /// browser's next animation frame: the page gets the thread back once per frame.
+/// With "fill output" the canvas covers the window (or the screen), and the frame takes the
+/// window's shape at kFrameHeight rows, following it as the window is resized.
 class WebConsole final : public DisplayConsole {
  public:
   WebConsole() = default;
@@ -36,6 +38,9 @@ class WebConsole final : public DisplayConsole {
   void close() override;
 
  private:
+  /// With fill: the frame width that gives the window's shape now.
+  void followArea();
+
   ConsoleOptions options_;
   bool open_ = false;
   int width_ = 0;

@@ -48,8 +48,8 @@ export async function startServer({ webDir, fixturesDir, referenceFile }) {
 }
 
 /// Debian's chromium, headless, in a fresh profile that is removed again on close;
-/// `extraArgs` are added to its command line.
-export async function launchBrowser(extraArgs = []) {
+/// `extraArgs` are added to its command line, `contextOptions` (a phone's viewport and touch) to playwright's.
+export async function launchBrowser(extraArgs = [], contextOptions = {}) {
   const profile = mkdtempSync(join(tmpdir(), 'morvek-chromium-'));
   const context = await chromium.launchPersistentContext(profile, {
     executablePath: '/usr/bin/chromium',
@@ -57,6 +57,7 @@ export async function launchBrowser(extraArgs = []) {
     args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
            '--disable-background-networking', '--disable-component-update', '--disable-sync', ...extraArgs],
     viewport: { width: 1280, height: 900 },
+    ...contextOptions,
   });
   return {
     context,
