@@ -9,9 +9,8 @@ namespace morvek {
 struct ConsoleOptions {
   bool fullscreen = false;  //!< "fullscreen output"; "windowed output" clears it
   bool hideCursor = false;  //!< "hide cursor"
-  bool fill = false;        //!< "fill output": the frame takes the shape of what the console shows it on
 
-  /// Takes one option by its name; false when the name is not one of the four.
+  /// Takes one option by its name; false when the name is not one of the three.
   bool apply(const std::string& name) {
     if (name == "fullscreen output") {
       fullscreen = true;
@@ -19,8 +18,6 @@ struct ConsoleOptions {
       fullscreen = false;
     } else if (name == "hide cursor") {
       hideCursor = true;
-    } else if (name == "fill output") {
-      fill = true;
     } else {
       return false;
     }

@@ -44,13 +44,10 @@ class DisplayConsole {
  public:
   virtual ~DisplayConsole() = default;
 
-  /// "fullscreen output", "windowed output", "hide cursor" or "fill output"; set before open.
+  /// "fullscreen output", "windowed output" or "hide cursor"; set before open.
   /// Returns whether the option is known.
   virtual bool option(const std::string& name) = 0;
   virtual void open(const std::string& title, int width, int height, const PixelFormat& format) = 0;
-  /// The width of the frames load() takes. With "fill output" it is the width that gives the
-  /// console's area its shape at height() rows, and it may change after any update(): the show
-  /// follows it from the next frame. Otherwise it is the width given to open().
   virtual int width() const = 0;
   virtual int height() const = 0;
   /// Takes a whole frame of width() * height() tightly packed pixels.

@@ -10,7 +10,6 @@
 #include "app/QuotedName.h"
 #include "app/RunSettings.h"
 #include "effect/NoiseEffect.h"
-#include "picture/FramedPicture.h"
 #include "picture/PictureBuffer.h"
 #include "picture/PictureDecoder.h"
 
@@ -31,27 +30,17 @@ void endShow(DisplayConsole& console, AudioPlayer& audio) {
 }
 
 /// What draws each frame, in one place for every kind of show: capture, gain, effect, present.
-/// The frame is as wide as the console takes it; a console that fills its area may change that
-/// width between frames, and the next frame follows it on a surface of the new width.
 class FrameDrawer {
  public:
-  FrameDrawer(AudioPlayer& audio, const RunSettings& settings, const ShowRequest& request, DisplayToolkit& display,
-              DisplayConsole& console, ShowBuffers& buffers)
-      : audio_(audio),
-        display_(display),
-        console_(console),
-        buffers_(buffers),
-        gain_(request.gain),
-        width_(console.width()),
-        surface_(display.createSurface(width_, console.height(), PixelFormat{})),
-        picture_(framedPicture(buffers.picture, width_)) {
-    effect_.init(width_, console.height(), settings.painMode, buffers.spectrum.data(), picture_.data());
+  FrameDrawer(AudioPlayer& audio, const RunSettings& settings, const ShowRequest& request, DisplayConsole& console,
+              PixelSurface& surface, ShowBuffers& buffers)
+      : audio_(audio), console_(console), surface_(surface), buffers_(buffers), gain_(request.gain) {
+    effect_.init(kShowWidth, kShowHeight, settings.painMode, buffers.spectrum.data(), buffers.picture.data());
     if (request.flashLimit) effect_.limitFlashes(1000);  // the frames are dated in milliseconds
   }
 
   /// One frame, drawn from the sound heard at `now` (the clock's milliseconds).
   void draw(std::uint32_t now) {
-    if (console_.width() != width_) follow(console_.width());
     if (audio_.captureSpectrum(buffers_.spectrum)) {
       // A failed capture leaves the buffer as it was, already scaled: only fresh ones are.
       const auto sinceLast = lastCapture_ ? static_cast<std::int32_t>(now - *lastCapture_) : 0;
@@ -60,33 +49,20 @@ class FrameDrawer {
     }
     if (lastFrame_) showTime_ += static_cast<std::uint32_t>(now - *lastFrame_);
     lastFrame_ = now;
-    effect_.renderAt(surface_->lock(), showTime_);
-    surface_->unlock();
-    surface_->copyTo(console_);
+    effect_.renderAt(surface_.lock(), showTime_);
+    surface_.unlock();
+    surface_.copyTo(console_);
     console_.update();
     audio_.frameShown();
   }
 
  private:
-  /// The same show, `width` wide from this frame on: the noise and the flash limit go on.
-  void follow(int width) {
-    surface_.reset();  // the old surface goes before the new one is made
-    surface_ = display_.createSurface(width, console_.height(), PixelFormat{});
-    std::vector<std::uint32_t> picture = framedPicture(buffers_.picture, width);
-    effect_.setWidth(width, picture.data());
-    picture_ = std::move(picture);
-    width_ = width;
-  }
-
   AudioPlayer& audio_;
-  DisplayToolkit& display_;
   DisplayConsole& console_;
+  PixelSurface& surface_;
   ShowBuffers& buffers_;
   NoiseEffect effect_;
   SpectrumGain gain_;
-  int width_;                              //!< the frame's width, as the console took it last
-  std::unique_ptr<PixelSurface> surface_;  //!< width_ x the console's height
-  std::vector<std::uint32_t> picture_;     //!< the picture laid out at width_, as the effect reads it
   std::optional<std::uint32_t> lastCapture_;  //!< when the last fresh capture was taken
   std::optional<std::uint32_t> lastFrame_;    //!< when the last frame was drawn
   std::int64_t showTime_ = 0;  //!< milliseconds since the first frame, past the clock's wrap-around
@@ -359,10 +335,11 @@ int runShow(ShowPlatform& platform, std::span<const std::uint8_t> pictureFile, c
     const PixelFormat format;
     console->option(settings.fullscreen ? "fullscreen output" : "windowed output");
     console->option("hide cursor");
-    if (request.fill) console->option("fill output");
     console->open(kWindowTitle, kShowWidth, kShowHeight, format);
-    FrameDrawer drawer(audio, settings, request, platform.display, *console, *buffers);
+    std::unique_ptr<PixelSurface> surface = platform.display.createSurface(console->width(), console->height(), format);
+
     audio.startOutput();
+    FrameDrawer drawer(audio, settings, request, *console, *surface, *buffers);
     std::unique_ptr<ListPlayer> list;
     if (namedMusic) {
       // Loop is chosen in the settings window, after the list was opened.

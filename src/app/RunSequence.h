@@ -58,7 +58,6 @@ struct ShowRequest {
   bool shuffle = false;               //!< lists play in a random order, a new one each pass
   std::uint64_t shuffleSeed = 0;
   bool endless = false;  //!< no cycle: the show follows live sound until Escape
-  bool fill = false;     //!< the frame takes the shape of the console's area ("fill output"), as it changes
 };
 
 /// The line that says why a file the user gave cannot be the music.

@@ -95,7 +95,6 @@ struct Script {
   std::string throwIn;  //!< name of the display operation that raises DynamicError
   std::map<int, std::string> dropAfterFrame;  //!< a file dropped on the display after that frame
   std::map<int, std::vector<std::string>> dropsAfterFrame;  //!< files dropped together after that frame
-  std::map<int, int> fillWidthAfterFrame;  //!< with "fill output", the width the console takes from that frame on
 };
 
 struct FakeConsole final : DisplayConsole {
@@ -104,26 +103,15 @@ struct FakeConsole final : DisplayConsole {
   void maybeThrow(const std::string& operation) {
     if (script.throwIn == operation) throw DynamicError("display broke in " + operation);
   }
-  bool option(const std::string& name) override {
-    if (name == "fill output") fill = true;
-    return log.push_back("option " + name), true;
-  }
+  bool option(const std::string& name) override { return log.push_back("option " + name), true; }
   void open(const std::string& title, int width, int height, const PixelFormat& format) override {
     log.push_back("open console " + title + " " + std::to_string(width) + "x" + std::to_string(height));
     EXPECT_EQ(format, PixelFormat{});
     maybeThrow("open");
   }
-  int width() const override {
-    if (!fill) return 1024;
-    const auto shape = script.fillWidthAfterFrame.upper_bound(frames);
-    return shape == script.fillWidthAfterFrame.begin() ? 1024 : std::prev(shape)->second;
-  }
+  int width() const override { return 1024; }
   int height() const override { return 768; }
-  void load(const std::uint32_t*, int width, int height) override {
-    EXPECT_EQ(width, this->width());
-    EXPECT_EQ(height, 768);
-    log.push_back("load");
-  }
+  void load(const std::uint32_t*, int, int) override { log.push_back("load"); }
   void update() override {
     log.push_back("update");
     maybeThrow("update");
@@ -166,7 +154,6 @@ struct FakeConsole final : DisplayConsole {
 
   Log& log;
   Script& script;
-  bool fill = false;
   std::deque<int> keys;
   int frames = 0;
   bool drainEnded = false;
@@ -174,24 +161,19 @@ struct FakeConsole final : DisplayConsole {
 };
 
 struct FakeSurface final : PixelSurface {
-  FakeSurface(Log& log, int width) : log(log), width(width), pixels(static_cast<std::size_t>(width) * 768) {}
+  explicit FakeSurface(Log& log) : log(log), pixels(1024 * 768) {}
   ~FakeSurface() override { log.push_back("release surface"); }
   std::uint32_t* lock() override { return log.push_back("lock"), pixels.data(); }
   void unlock() override { log.push_back("unlock"); }
   void copyTo(DisplayConsole& console) override {
-    console.load(pixels.data(), width, 768);
+    console.load(pixels.data(), 1024, 768);
     // The middle row is inside the band of a LOUD frame and only there is it noise.
-    const auto middle = pixels.begin() + 384 * width;
-    const auto lit = [](std::uint32_t pixel) { return pixel != 0; };
-    loudFrames.push_back(std::any_of(middle, middle + width, lit));
-    // The band's reach: noise among the first and the last 16 columns of the row.
-    bandAcross.push_back(std::any_of(middle, middle + 16, lit) && std::any_of(middle + width - 16, middle + width, lit));
+    const auto middle = pixels.begin() + 384 * 1024;
+    loudFrames.push_back(std::any_of(middle, middle + 1024, [](std::uint32_t pixel) { return pixel != 0; }));
   }
   Log& log;
-  int width;
   std::vector<std::uint32_t> pixels;
   static inline std::vector<bool> loudFrames;  //!< one entry per frame shown: the band was there
-  static inline std::vector<bool> bandAcross;  //!< one entry per frame shown: the band reached both sides
 };
 
 struct FakeToolkit final : DisplayToolkit {
@@ -202,7 +184,7 @@ struct FakeToolkit final : DisplayToolkit {
   }
   std::unique_ptr<PixelSurface> createSurface(int width, int height, const PixelFormat&) override {
     log.push_back("create surface " + std::to_string(width) + "x" + std::to_string(height));
-    return std::make_unique<FakeSurface>(log, width);
+    return std::make_unique<FakeSurface>(log);
   }
   Log& log;
   Script& script;
@@ -254,10 +236,7 @@ struct FakeFinder final : MusicFinder {
 
 class RunSequenceTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    FakeSurface::loudFrames.clear();
-    FakeSurface::bandAcross.clear();
-  }
+  void SetUp() override { FakeSurface::loudFrames.clear(); }
   int run() {
     ShowPlatform platform{audio, toolkit, clock, dialog, messageBox, &finder};
     return runShow(platform, {}, request);
@@ -496,24 +475,6 @@ TEST_F(RunSequenceTest, FlashLimitHoldsBackTheSwingsBeyondSixInASecond) {
   const int limited = changes(true);
   EXPECT_GT(limited, 0);
   EXPECT_LE(limited, kFlashLimit);
-}
-
-TEST_F(RunSequenceTest, WithFillTheFramesFollowTheConsolesWidthFromTheNextFrame) {
-  // Wide, then tall, then the classic width: each width gets its own surface before its first frame.
-  request.fill = true;
-  audio.loudness = {5.0f};
-  script.fillWidthAfterFrame = {{0, 1366}, {2, 432}, {3, 1024}};
-  script.keysAtFrame[4] = {kEscapeKey};
-  EXPECT_EQ(run(), 0);
-  EXPECT_THAT((Log{"option hide cursor", "option fill output", "open console morvek 1024x768",
-                   "create surface 1366x768", "start"}),
-              IsSubsetOf(log));
-  Log surfaces;
-  std::copy_if(log.begin(), log.end(), std::back_inserter(surfaces),
-               [](const std::string& entry) { return entry.find("surface") != std::string::npos; });
-  EXPECT_THAT(surfaces, ElementsAre("create surface 1366x768", "release surface", "create surface 432x768",
-                                    "release surface", "create surface 1024x768", "release surface"));
-  EXPECT_EQ(FakeSurface::bandAcross, (std::vector<bool>{true, true, true, true}));
 }
 
 /// The show of a list of named tracks.
