@@ -30,6 +30,9 @@ std::string frameName(Frame frame);
 /// A test with its own X server and an empty working directory for the show.
 class ShowRunTest : public ::testing::Test {
  protected:
+  /// The private screen is the show's own size unless a test asks for another.
+  explicit ShowRunTest(int screenWidth = 1024, int screenHeight = 768) : server{screenWidth, screenHeight} {}
+
   std::filesystem::path musicPath() const { return dir.path() / kMusicFileName; }
 
   /// Waits for the show's window (answering the settings window with `settingsKeys`) and
@@ -42,7 +45,7 @@ class ShowRunTest : public ::testing::Test {
   /// Expects the screen to show `frame` now; keeps the screenshot as a PNG in the temp directory when not.
   void expectFrame(Frame frame);
 
-  XvfbServer server{1024, 768};
+  XvfbServer server;
   TempDir dir;
   std::map<std::string, std::string> environment{{"SDL_AUDIODRIVER", "dummy"}};
 };
