@@ -3,7 +3,6 @@
 #include <emscripten.h>
 
 #include "app/MemorySurface.h"
-#include "effect/FrameGeometry.h"
 #include "web/WebServices.h"
 
 namespace morvek {
@@ -14,7 +13,7 @@ namespace {
 EM_JS(int, webShowOpen, (const char* title, int width, int height, int fullscreen, int hideCursor, int fill), {
   return morvekShow.open(UTF8ToString(title), width, height, fullscreen != 0, hideCursor != 0, fill != 0) ? 1 : 0;
 });
-/// The area the canvas fills, in device pixels: its width and its height.
+/// The area the canvas fills, in device pixels: its width and its height (0 before it is laid out).
 EM_JS(void, webShowArea, (int* width, int* height), {
   const area = morvekShow.area();
   HEAP32[width >> 2] = area.width;
@@ -53,21 +52,23 @@ void WebConsole::open(const std::string& title, int width, int height, const Pix
   open_ = true;
   width_ = width;
   height_ = height;
-  if (options_.fill) followArea();
-  rgba_.assign(4 * static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_), 0);
+  rgba_.assign(4 * static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
 }
 
-void WebConsole::followArea() {
-  int areaWidth = 0;
-  int areaHeight = 0;
-  webShowArea(&areaWidth, &areaHeight);
-  // A page not laid out yet (hidden, or of no size) keeps the width it has.
-  if (areaWidth <= 0 || areaHeight <= 0) return;
-  width_ = fillWidthFor(areaWidth, areaHeight);
-  height_ = kFrameHeight;
+ViewSize WebConsole::viewSize() const {
+  if (!open_ || !options_.fill) return {width_, height_};
+  ViewSize area;
+  webShowArea(&area.width, &area.height);
+  return area;
 }
 
 void WebConsole::load(const std::uint32_t* pixels, int width, int height) {
+  if (open_ && options_.fill && (width != width_ || height != height_)) {
+    // The frame has taken the window's new shape; the canvas takes it as it is shown.
+    width_ = width;
+    height_ = height;
+    rgba_.resize(4 * static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+  }
   if (!open_ || width != width_ || height != height_) throw DynamicError("frame does not fit the canvas");
   toCanvasBytes(pixels, static_cast<std::size_t>(width) * static_cast<std::size_t>(height), rgba_.data());
 }
@@ -76,10 +77,6 @@ void WebConsole::update() {
   if (!open_) throw DynamicError("the canvas is closed");
   webShowFrame(rgba_.data(), width_, height_);
   webShowWaitForFrame();
-  if (!options_.fill) return;
-  // The window may have changed its shape while the frame was shown: the next one takes it.
-  followArea();
-  rgba_.resize(4 * static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_));
 }
 
 bool WebConsole::key() { return open_ && webShowKeyWaiting() != 0; }

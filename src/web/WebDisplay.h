@@ -15,8 +15,8 @@ namespace morvek {
 
 /// The show's canvas. update() puts the frame on the canvas and then waits for the
 /// browser's next animation frame: the page gets the thread back once per frame.
-/// With "fill output" the canvas covers the window (or the screen), and the frame takes the
-/// window's shape at kFrameHeight rows, following it as the window is resized.
+/// With "fill output" the canvas covers the window (or the screen), its view size is that area in
+/// device pixels, and it takes frames of whatever shape the show draws for it.
 class WebConsole final : public DisplayConsole {
  public:
   WebConsole() = default;
@@ -36,11 +36,9 @@ class WebConsole final : public DisplayConsole {
   /// as their names and a slash, for WebMusicFinder.
   std::vector<std::string> droppedFiles() override;
   void close() override;
+  ViewSize viewSize() const override;
 
  private:
-  /// With fill: the frame width that gives the window's shape now.
-  void followArea();
-
   ConsoleOptions options_;
   bool open_ = false;
   int width_ = 0;
