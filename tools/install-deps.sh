@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages that building, running and testing morvek need,
 # and only those that are missing; adds a deb-src entry of its own for the web build's
-# kissfft, and installs from npm the page tests' playwright-core and the page video's
+# kissfft, and installs from npm the page tests' playwright-core and axe-core and the page video's
 # mediabunny. Uses sudo when not root.
 set -euo pipefail
 
@@ -12,11 +12,16 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   # command-line options of both programs (header-only)
   libcli11-dev
+  # the order of names (utf8proc) and XSPF playlists (Expat)
+  libutf8proc-dev libexpat1-dev
   # video capture tool
   libavformat-dev libavcodec-dev libavutil-dev libswresample-dev libswscale-dev
   # tests: X server, keys, screenshots, fixtures, fuzzing, probing videos
   xvfb xauth xdotool x11-utils imagemagick sox libsox-fmt-mp3 lame
   clang libclang-rt-14-dev ffmpeg procps
+  # the order test: GLib's file-name collation (what GNOME Files sorts by), under a locale
+  # that localedef compiles from the locales package's sources
+  libglib2.0-dev locales
   # the audio-to-picture measurement: a private sound server and its client library
   pulseaudio pulseaudio-utils libpulse-dev
   # the same on a private PipeWire server, as most desktops run now
@@ -67,10 +72,11 @@ elif [ "$need_update" = true ]; then
   "${sudo_cmd[@]}" apt-get update -qq
 fi
 
-# playwright-core, at the version the lock file pins; it downloads no browser.
+# playwright-core (it downloads no browser) and axe-core, the page tests' accessibility rules, at the versions the
+# lock file pins; a checkout that has only some of them gets them all anew.
 web_tests=$(dirname "$0")/../tests/web
-if [ ! -d "$web_tests/node_modules/playwright-core" ]; then
-  echo "Installing playwright-core into tests/web/node_modules"
+if [ ! -d "$web_tests/node_modules/playwright-core" ] || [ ! -d "$web_tests/node_modules/axe-core" ]; then
+  echo "Installing playwright-core and axe-core into tests/web/node_modules"
   (cd "$web_tests" && npm ci --no-audit --no-fund --silent)
 fi
 

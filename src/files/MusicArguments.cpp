@@ -8,12 +8,14 @@
 #include <array>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
+#include <memory>
+#include <optional>
 #include <system_error>
 
-#include "tracks/NaturalOrder.h"
-#include "tracks/PlaylistText.h"
 #include "app/QuotedName.h"
+#include "tracks/NaturalOrder.h"
+#include "tracks/PlaylistLines.h"
+#include "tracks/PlaylistReading.h"
 
 namespace morvek {
 
@@ -21,8 +23,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-/// A playlist larger than this is not a list someone wrote or a player saved.
-constexpr std::uintmax_t kLargestPlaylistBytes = 16u << 20;
+/// Playlists are read this much at a time, whatever their size.
+constexpr std::size_t kPlaylistPieceBytes = 64 * 1024;
 
 std::string fileNameOf(const std::string& path) { return fs::path(path).filename().string(); }
 
@@ -40,8 +42,8 @@ class Expansion {
       if (result.tracks.size() == before) result.problems.push_back("cannot play " + quotedName(path) + ": it is a folder without sound files");
       return;
     }
-    if (isPlaylistName(path)) {
-      playlist(path, {});
+    if (const std::optional<PlaylistFormat> format = playlistFormatOf(path)) {
+      playlist(path, *format, {});
       return;
     }
     result.tracks.push_back({path, fileNameOf(path)});
@@ -100,7 +102,7 @@ class Expansion {
   }
 
   /// `where` names the playlist line that named this one, for messages; empty for an argument.
-  void playlist(const std::string& path, const std::string& where) {
+  void playlist(const std::string& path, PlaylistFormat format, const std::string& where) {
     const std::string label = where.empty() ? quotedName(path) : quotedName(path) + " (" + where + ")";
     struct stat info {};
     // Only a regular file: a pipe or a device named .m3u would keep the reader waiting.
@@ -112,45 +114,78 @@ class Expansion {
       result.problems.push_back("cannot read the playlist " + label + ": it is not a regular file");
       return;
     }
-    if (static_cast<std::uintmax_t>(info.st_size) > kLargestPlaylistBytes) {
-      result.problems.push_back("cannot read the playlist " + label + ": it is too large for a playlist");
-      return;
-    }
     const std::string identity = canonical(path);
     if (contains(openPlaylists_, identity)) {
       result.problems.push_back("skipped " + label + ": it names a playlist already being read");
       return;
     }
-    std::ifstream stream(path, std::ios::binary);
-    const std::string text((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
-    if (!stream && !stream.eof()) {
-      result.problems.push_back("cannot read the playlist " + label);
-      return;
+    TextEncoding encoding = TextEncoding::Utf8;
+    if (readsLatin1WhenNotUtf8(format)) {
+      Utf8Check check;
+      if (!readInPieces(path, [&check](std::string_view piece) { check.read(piece); })) {
+        result.problems.push_back("cannot read the playlist " + label);
+        return;
+      }
+      if (!check.valid()) encoding = TextEncoding::Latin1;
     }
     openPlaylists_.push_back(identity);
     const fs::path folderOfList = fs::path(path).parent_path();
     const std::string listName = quotedName(fileNameOf(path));
-    for (const PlaylistEntry& entry : readPlaylistText(text)) {
-      const std::string line = "line " + std::to_string(entry.line) + " of " + listName;
-      if (entry.kind == PlaylistEntry::Kind::Url) {
-        result.problems.push_back("skipped " + quotedName(entry.location) + " (" + line + "): morvek plays files, not URLs");
-        continue;
-      }
-      const fs::path location(entry.location);
-      const std::string resolved = location.is_relative() ? (folderOfList / location).string() : entry.location;
-      std::error_code error;
-      const fs::file_status status = fs::status(resolved, error);
-      if (!fs::exists(status)) {
-        result.problems.push_back("skipped " + quotedName(resolved) + " (" + line + "): there is no such file");
-      } else if (fs::is_directory(status)) {
-        folder(resolved);
-      } else if (isPlaylistName(resolved)) {
-        playlist(resolved, line);
-      } else {
-        result.tracks.push_back({resolved, fileNameOf(resolved)});
-      }
-    }
+    std::size_t entries = 0;
+    const std::unique_ptr<PlaylistReader> reader =
+        makePlaylistReader(format, encoding, [&](PlaylistEntry entry) {
+          ++entries;
+          this->entry(entry, folderOfList, listName);
+        });
+    const bool read = readInPieces(path, [&reader](std::string_view piece) { reader->read(piece); });
+    if (read) reader->finish();
     openPlaylists_.pop_back();
+    if (!read) {
+      result.problems.push_back("cannot read the playlist " + label);
+    } else if (const std::string error = reader->error(); !error.empty()) {
+      result.problems.push_back("cannot read the rest of the playlist " + label + ": " + error);
+    } else if (entries == 0) {
+      result.problems.push_back("cannot play " + label + ": the playlist has no entries");
+    }
+  }
+
+  void entry(const PlaylistEntry& entry, const fs::path& folderOfList, const std::string& listName) {
+    auto line = [&] { return "line " + std::to_string(entry.line) + " of " + listName; };
+    if (entry.kind == PlaylistEntry::Kind::Url) {
+      result.problems.push_back("skipped " + quotedName(entry.location) + " (" + line() + "): morvek plays files, not URLs");
+      return;
+    }
+    if (entry.kind == PlaylistEntry::Kind::TooLong) {
+      result.problems.push_back("skipped " + line() + ": it is longer than any file's name");
+      return;
+    }
+    const fs::path location(entry.location);
+    const std::string resolved = location.is_relative() ? (folderOfList / location).string() : entry.location;
+    std::error_code error;
+    const fs::file_status status = fs::status(resolved, error);
+    if (!fs::exists(status)) {
+      result.problems.push_back("skipped " + quotedName(resolved) + " (" + line() + "): there is no such file");
+    } else if (fs::is_directory(status)) {
+      folder(resolved);
+    } else if (const std::optional<PlaylistFormat> format = playlistFormatOf(resolved)) {
+      playlist(resolved, *format, line());
+    } else {
+      result.tracks.push_back({resolved, fileNameOf(resolved)});
+    }
+  }
+
+  /// Hands the file at `path` to `take` a piece at a time; false when it cannot be read to its end.
+  template <typename Take>
+  static bool readInPieces(const std::string& path, Take&& take) {
+    std::ifstream stream(path, std::ios::binary);
+    if (!stream) return false;
+    std::vector<char> piece(kPlaylistPieceBytes);
+    while (stream) {
+      stream.read(piece.data(), static_cast<std::streamsize>(piece.size()));
+      const auto got = static_cast<std::size_t>(stream.gcount());
+      if (got > 0) take(std::string_view(piece.data(), got));
+    }
+    return stream.eof();
   }
 };
 

@@ -1,3 +1,5 @@
+/// @file FolderOrder.cpp
+/// @brief The walk's order over a list of paths, each part keyed once.
 #include "tracks/FolderOrder.h"
 
 #include <algorithm>
@@ -26,16 +28,22 @@ bool isLeftOut(std::string_view path) {
   return std::any_of(parts.begin(), parts.end(), [](std::string_view part) { return part.starts_with('.'); });
 }
 
+/// A path with the natural keys of its parts, made once for the whole sort.
+struct WalkedPath {
+  std::string path;
+  std::vector<NaturalKey> parts;
+};
+
 /// The walk's order: down the folders both paths share, then a file before a folder beside
 /// it, and names beside each other in natural order.
-bool walkedBefore(std::string_view left, std::string_view right) {
-  const std::vector<std::string_view> a = partsOf(left);
-  const std::vector<std::string_view> b = partsOf(right);
+bool walkedBefore(const WalkedPath& left, const WalkedPath& right) {
+  const std::vector<NaturalKey>& a = left.parts;
+  const std::vector<NaturalKey>& b = right.parts;
   for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) {
     const bool aIsFile = i + 1 == a.size();
     const bool bIsFile = i + 1 == b.size();
     if (aIsFile != bIsFile) return aIsFile;
-    if (a[i] != b[i]) return naturalLess(a[i], b[i]);
+    if (a[i] != b[i]) return a[i] < b[i];
   }
   return a.size() < b.size();
 }
@@ -43,9 +51,18 @@ bool walkedBefore(std::string_view left, std::string_view right) {
 }  // namespace
 
 std::vector<std::string> soundFilesInFolderOrder(std::vector<std::string> paths) {
-  std::erase_if(paths, [](const std::string& path) { return isLeftOut(path); });
-  std::sort(paths.begin(), paths.end(), walkedBefore);
-  return paths;
+  std::vector<WalkedPath> walked;
+  for (std::string& path : paths) {
+    if (isLeftOut(path)) continue;
+    WalkedPath entry{std::move(path), {}};
+    for (const std::string_view part : partsOf(entry.path)) entry.parts.emplace_back(part);
+    walked.push_back(std::move(entry));
+  }
+  std::sort(walked.begin(), walked.end(), walkedBefore);
+  std::vector<std::string> ordered;
+  ordered.reserve(walked.size());
+  for (WalkedPath& entry : walked) ordered.push_back(std::move(entry.path));
+  return ordered;
 }
 
 }  // namespace morvek

@@ -1,3 +1,5 @@
+/// @file MusicNames.cpp
+/// @brief Extensions, compared in ASCII case.
 #include "tracks/MusicNames.h"
 
 #include <algorithm>
@@ -27,9 +29,20 @@ bool isSoundFileName(std::string_view name) {
   return std::find(kSoundExtensions.begin(), kSoundExtensions.end(), extension) != kSoundExtensions.end();
 }
 
-bool isPlaylistName(std::string_view name) {
+bool isTrackerModuleName(std::string_view name) {
   const std::string extension = lowerExtension(name);
-  return extension == "m3u" || extension == "m3u8";
+  return extension == "mod" || extension == "xm" || extension == "s3m" || extension == "it";
 }
+
+std::optional<PlaylistFormat> playlistFormatOf(std::string_view name) {
+  const std::string extension = lowerExtension(name);
+  if (extension == "m3u") return PlaylistFormat::M3u;
+  if (extension == "m3u8") return PlaylistFormat::M3u8;
+  if (extension == "pls") return PlaylistFormat::Pls;
+  if (extension == "xspf") return PlaylistFormat::Xspf;
+  return std::nullopt;
+}
+
+bool isPlaylistName(std::string_view name) { return playlistFormatOf(name).has_value(); }
 
 }  // namespace morvek

@@ -1,30 +1,31 @@
 /// @file PlaylistText.h
-/// @brief Reads the text of an M3U or M3U8 playlist into its entries; a pure function over bytes.
+/// @brief Reads an M3U or M3U8 playlist into its entries, a piece at a time; pure functions over bytes.
 #pragma once
 
-#include <cstddef>
-#include <string>
 #include <string_view>
 #include <vector>
 
+#include "tracks/PlaylistEntry.h"
+#include "tracks/PlaylistLines.h"
+
 namespace morvek {
 
-struct PlaylistEntry {
-  enum class Kind {
-    File,  //!< a path, absolute or relative to the playlist's folder
-    Url,   //!< a location on another machine or through a protocol: morvek plays files only
-  };
-  Kind kind = Kind::File;
-  std::string location;  //!< the path (a local file:// URL already turned into one), or the URL as written
-  std::size_t line = 0;  //!< from 1, for messages
-  bool operator==(const PlaylistEntry&) const = default;
+/// M3U as players write it: one entry a line. Lines starting with '#' (`#EXTM3U`, `#EXTINF`
+/// and any other comment or directive) and blank lines are skipped; a leading UTF-8 byte-order
+/// mark, CR LF line ends and spaces around an entry are allowed. A `file://` URL naming this
+/// machine becomes its path, percent escapes decoded; every other `scheme://` entry is a URL;
+/// the rest are paths, their bytes as written (or from Latin-1, as `encoding` says).
+class M3uReader final : public PlaylistReader {
+ public:
+  M3uReader(TextEncoding encoding, PlaylistEntrySink sink);
+  void read(std::string_view bytes) override { lines_.read(bytes); }
+  void finish() override { lines_.finish(); }
+
+ private:
+  PlaylistLines lines_;
 };
 
-/// Every entry of `text` in order. Lines starting with '#' (`#EXTM3U`, `#EXTINF` and any other
-/// comment or directive) and blank lines are skipped; a leading UTF-8 byte-order mark, CR LF
-/// line ends and spaces around an entry are allowed. The bytes of a path are kept as they are.
-/// A `file://` URL naming this machine becomes its path, percent escapes decoded; every other
-/// `scheme://` entry is a URL.
+/// Every entry of the M3U `text` in order, its bytes kept as they are.
 std::vector<PlaylistEntry> readPlaylistText(std::string_view text);
 
 }  // namespace morvek

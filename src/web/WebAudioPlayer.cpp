@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "app/PlayableMusic.h"
-#include "app/QuotedName.h"
+#include "web/PageMusicReason.h"
 #include "web/WebServices.h"
 
 namespace morvek {
@@ -52,9 +52,6 @@ EM_JS(double, webAudioAudibleSeconds, (), { return morvekAudio.audibleSeconds();
 EM_JS(void, webAudioStop, (), { morvekAudio.stop(); });
 EM_JS(void, webAudioClose, (), { morvekAudio.close(); });
 
-/// Why the page could not play a file, numbered as morvekAudio.problems.
-enum class MusicProblem { None = 0, Missing = 1, Folder = 2, Empty = 3, NotSound = 4, Refused = 5 };
-
 /// Chromium's media pipeline takes no stream below 3 kHz (2999 Hz refused and 3000 Hz played,
 /// in Chromium 156), though the core's rule allows down to 1 kHz: such a file gets a reason of
 /// its own rather than the general one.
@@ -65,24 +62,9 @@ std::string pageFolder() {
   return takePageText();
 }
 
-/// For people, after "NAME: " or with `subject` ("it", or the file's name) leading.
+/// Why `fileName` cannot be played, with `subject` ("it", or the file's name) leading.
 std::string musicReason(MusicProblem problem, const std::string& fileName, const std::string& subject) {
-  switch (problem) {
-    case MusicProblem::None:
-      return {};
-    case MusicProblem::Missing:
-      return quotedName(fileName) + " is not in " + pageFolder();
-    case MusicProblem::Folder:
-      return quotedName(subject) + " is a folder";
-    case MusicProblem::Empty:
-      return quotedName(subject) + " is empty";
-    case MusicProblem::NotSound:
-      // After "cannot play NAME: " in the desktop's words.
-      return subject == "it" ? std::string(kNotPlayable) : quotedName(subject) + " is " + kNotPlayable;
-    case MusicProblem::Refused:
-      return "the server would not send " + quotedName(subject == "it" ? fileName : subject);
-  }
-  return {};
+  return musicReason(problem, fileName, subject, problem == MusicProblem::Missing ? pageFolder() : std::string());
 }
 
 std::uint64_t framesToMicros(double frames) {

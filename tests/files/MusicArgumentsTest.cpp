@@ -145,6 +145,69 @@ TEST_F(MusicArgumentsTest, AFifoNamedLikeAPlaylistIsNotRead) {
   EXPECT_THAT(music.problems[0], HasSubstr("not a regular file"));
 }
 
+TEST_F(MusicArgumentsTest, PlsAndXspfEntriesAreResolvedAsM3uEntriesAre) {
+  write("music/one.mp3");
+  write("music/sub/two three.ogg");
+  write("elsewhere/caf\u00e9.flac");
+  write("music/list.pls", "[playlist]\r\nFile1=one.mp3\r\nTitle1=One\r\nFile2=sub/two three.ogg\r\nFile3=" +
+                              at("elsewhere/caf\u00e9.flac") + "\r\nFile4=http://radio.example/live\r\nNumberOfEntries=4\r\n");
+  write("music/list.xspf",
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<playlist xmlns=\"http://xspf.org/ns/0/\" version=\"1\"><trackList>\n"
+        "<track><location>file://" + at("elsewhere/caf%C3%A9.flac") + "</location></track>\n"
+        "<track><location>sub/two%20three.ogg</location><title>Two</title></track>\n"
+        "<track><location>gone.mp3</location></track>\n"
+        "</trackList></playlist>\n");
+  const ExpandedMusic music = expandMusicArguments({at("music/list.pls"), at("music/list.xspf")});
+  EXPECT_THAT(names(music), ElementsAre("one.mp3", "two three.ogg", "caf\u00e9.flac", "caf\u00e9.flac", "two three.ogg"));
+  EXPECT_EQ(music.tracks[1].path, at("music/sub/two three.ogg"));
+  EXPECT_EQ(music.tracks[3].path, at("elsewhere/caf\u00e9.flac"));
+  ASSERT_EQ(music.problems.size(), 2u);
+  EXPECT_THAT(music.problems[0], HasSubstr("(line 6 of list.pls): morvek plays files, not URLs"));
+  EXPECT_EQ(music.problems[1], "skipped " + at("music/gone.mp3") + " (line 5 of list.xspf): there is no such file");
+}
+
+TEST_F(MusicArgumentsTest, AnM3uThatIsNotUtf8IsLatin1AndAnM3u8KeepsItsBytes) {
+  write("caf\u00e9.mp3");
+  write("\u00e5r.ogg");
+  write("old.m3u", "#EXTM3U\ncaf\xe9.mp3\n\xe5r.ogg\n");
+  write("new.m3u8", "caf\xe9.mp3\n");
+  write("old.pls", "[playlist]\nFile1=\xe5r.ogg\n");
+  const ExpandedMusic music = expandMusicArguments({at("old.m3u"), at("new.m3u8"), at("old.pls")});
+  EXPECT_THAT(names(music), ElementsAre("caf\u00e9.mp3", "\u00e5r.ogg", "\u00e5r.ogg"));
+  ASSERT_EQ(music.problems.size(), 1u);
+  EXPECT_THAT(music.problems[0], HasSubstr("/caf'$'\\351''.mp3' (line 1 of new.m3u8): there is no such file"));
+}
+
+TEST_F(MusicArgumentsTest, AnEmptyPlaylistIsSaidAloneOrAmongOtherMusic) {
+  write("a.mp3");
+  write("empty.m3u", "#EXTM3U\n#EXTINF:1,nothing\n\n");
+  write("empty.pls", "[playlist]\nNumberOfEntries=0\n");
+  write("empty.xspf", "<playlist xmlns=\"http://xspf.org/ns/0/\"><trackList/></playlist>");
+  write("outer.m3u", "empty.m3u\na.mp3\n");
+  const ExpandedMusic alone = expandMusicArguments({at("empty.m3u")});
+  EXPECT_THAT(alone.tracks, IsEmpty());
+  EXPECT_THAT(alone.problems, ElementsAre("cannot play " + at("empty.m3u") + ": the playlist has no entries"));
+  const ExpandedMusic among = expandMusicArguments({at("a.mp3"), at("empty.pls"), at("empty.xspf"), at("outer.m3u")});
+  EXPECT_THAT(names(among), ElementsAre("a.mp3", "a.mp3"));
+  EXPECT_THAT(among.problems,
+              ElementsAre("cannot play " + at("empty.pls") + ": the playlist has no entries",
+                          "cannot play " + at("empty.xspf") + ": the playlist has no entries",
+                          "cannot play " + at("empty.m3u") + " (line 1 of outer.m3u): the playlist has no entries"));
+}
+
+TEST_F(MusicArgumentsTest, BrokenXmlAndOverlongLinesAreSaidAndTheRestIsKept) {
+  write("a.mp3");
+  write("b.mp3");
+  write("broken.xspf", "<playlist xmlns=\"http://xspf.org/ns/0/\"><trackList>\n<track><location>a.mp3</location></track>\n"
+                       "<track><location>b.mp3</location></track>\n<track><location>c</oops>\n");
+  write("long.m3u", "a.mp3\n" + std::string(200000, 'x') + "\n#" + std::string(200000, 'y') + "\nb.mp3");
+  const ExpandedMusic music = expandMusicArguments({at("broken.xspf"), at("long.m3u")});
+  EXPECT_THAT(names(music), ElementsAre("a.mp3", "b.mp3", "a.mp3", "b.mp3"));
+  EXPECT_THAT(music.problems,
+              ElementsAre("cannot read the rest of the playlist " + at("broken.xspf") + ": line 4: mismatched tag",
+                          "skipped line 2 of long.m3u: it is longer than any file's name"));
+}
+
 TEST(SoundFileName, TheTestedFormatsInAnyCase) {
   for (const char* name : {"a.mp3", "a.OGG", "a.oga", "a.Opus", "a.flac", "a.wav", "a.mod", "a.xm", "a.s3m", "a.IT"}) {
     EXPECT_TRUE(isSoundFileName(name)) << name;
@@ -152,8 +215,10 @@ TEST(SoundFileName, TheTestedFormatsInAnyCase) {
   for (const char* name : {"a.jpg", "a.m3u", "mp3", ".mp3", "a.mp3.txt", "a.", "dir.mp3/x"}) {
     EXPECT_FALSE(isSoundFileName(name)) << name;
   }
-  EXPECT_TRUE(isPlaylistName("x.M3U8"));
-  EXPECT_FALSE(isPlaylistName("x.pls"));
+  for (const char* name : {"a.mod", "a.XM", "a.s3m", "a.It"}) EXPECT_TRUE(isTrackerModuleName(name)) << name;
+  for (const char* name : {"a.mp3", "a.wav", "xm", "a.xm.txt", "dir.it/x"}) EXPECT_FALSE(isTrackerModuleName(name)) << name;
+  for (const char* name : {"x.M3U8", "x.m3u", "x.PLS", "x.xspf"}) EXPECT_TRUE(isPlaylistName(name)) << name;
+  for (const char* name : {"x.asx", "x.wpl", "m3u", "x.xspf.mp3"}) EXPECT_FALSE(isPlaylistName(name)) << name;
 }
 
 }  // namespace

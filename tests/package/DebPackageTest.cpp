@@ -108,6 +108,8 @@ const DependencyCase kDependencyCases[] = {
     {"DejaVuFont", "fonts-dejavu-core", "the settings window's font, which it asks for by name"},
     {"kissfft", "libkissfft-float[0-9]+", "the spectrum"},
     {"Highway", "libhwy[0-9]+", "the fast frame painter"},
+    {"utf8proc", "libutf8proc[0-9]+", "the order of a folder's names"},
+    {"Expat", "libexpat1", "XSPF playlists"},
     {"libavcodec", "libavcodec[0-9]+", "morvek-capture's encoders"},
     {"libavformat", "libavformat[0-9]+", "morvek-capture's video files"},
 };

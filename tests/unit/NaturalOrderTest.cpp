@@ -33,6 +33,34 @@ TEST(NaturalOrder, NamesEqualButForCaseOrZerosStillHaveAnOrder) {
   EXPECT_FALSE(naturalLess("same", "same"));
 }
 
+// The same rule runs in the page, where GLib is not there to hold it to (tests/tracks does).
+TEST(NaturalOrder, LettersFirstThenAccentsThenCaseThenPunctuation) {
+  struct Case {
+    const char* before;
+    const char* after;
+  };
+  for (const Case& c : {Case{"\u00c9mile", "Erik"}, Case{"apple", "zebra"}, Case{"\u00c5ngstr\u00f6m", "apple"},
+                        Case{"\u00d8re", "Oslo"}, Case{"emile", "\u00e9mile"}, Case{"\u00e9mile", "Emile z"},
+                        Case{"emile", "Emile"}, Case{"Emile", "\u00e9mile"}, Case{"song", "song (10)"},
+                        Case{"song.mp3", "song (10).mp3"}, Case{"(live) outro", "lx"}, Case{"intro", "(live) outro"},
+                        Case{"#hash", "hash"}, Case{"_intro", "intro"}, Case{"ab", "abc"}, Case{"a b", "ab"},
+                        Case{"Stra\u00dfe", "strasse z"}, Case{"\u00e6", "\u00de"}, Case{"zz", "\u00fe"},
+                        Case{"\u0141\u00f3d\u017a", "lof"}, Case{"x9", "x\uff11\uff10"},
+                        Case{"\u03b1\u03b2", "\u0391\u03b3"}, Case{"\u00e9", "\xff"}}) {
+    EXPECT_TRUE(naturalLess(c.before, c.after)) << c.before << " < " << c.after;
+    EXPECT_FALSE(naturalLess(c.after, c.before)) << c.after << " < " << c.before;
+  }
+}
+
+TEST(NaturalOrder, ComposedAndDecomposedFormsSortTogetherButStayApart) {
+  const std::string composed = "\u00e9t\u00e9";
+  const std::string decomposed = "e\u0301te\u0301";
+  for (const char* other : {"ete", "etf", "\u00e9tf", "Et\u00e9"}) {
+    EXPECT_EQ(naturalLess(composed, other), naturalLess(decomposed, other)) << other;
+  }
+  EXPECT_NE(naturalLess(composed, decomposed), naturalLess(decomposed, composed));
+}
+
 TEST(NaturalOrder, SortsAnAlbumAsAFileManagerShowsIt) {
   std::vector<std::string> names = {"10 Ten.mp3", "1 One.mp3", "2 two.mp3", "Bonus.mp3", "20 Twenty.mp3", "3 Three.mp3"};
   sortNaturally(names);

@@ -11,7 +11,9 @@
 # list and of odd sound: rate48.wav (loud and soft in turn, two seconds at 48 kHz), surround.wav (two seconds of 5.1:
 # a quiet tone in front, loud tones in the centre and the surrounds each first half-second, more than a plain sum
 # into stereo keeps within full scale) float8.wav (a second of 32-bit float at 8 times full scale) and nine.wav (nine channels, one
-# more than morvek plays).
+# more than morvek plays). band-loud.wav and band-soft.wav (the loud sound, and 12 dB down, for three seconds) for
+# the video's grain. tune.xm, the start of a tracker module; loud48.opus, three
+# seconds of Opus at 48 kHz.
 # Usage: make-fixtures.sh OUTDIR
 set -euo pipefail
 
@@ -68,3 +70,14 @@ ffmpeg -nostdin -loglevel error -y -f lavfi \
 ffmpeg -nostdin -loglevel error -y -f lavfi -i 'aevalsrc=8*sin(2*PI*440*t):c=stereo:s=44100:d=1' -c:a pcm_f32le \
   "$out/float8.wav"
 sox -n -r 44100 -c 9 -b 16 "$out/nine.wav" synth 0.5 sine 440
+
+# Opus at 48 kHz, three seconds of the loud sound: its end lies inside its last packet.
+sox "$work/loud.wav" -r 48000 "$work/loud48.wav" trim 0 3
+ffmpeg -nostdin -loglevel error -y -i "$work/loud48.wav" -c:a libopus -b:a 96k "$out/loud48.opus"
+
+# The start of a tracker module (the desktop plays them; the browser does not): XM's signature and nothing to play.
+{ printf 'Extended Module: morvek test module\x1a'; head -c 400 /dev/zero; } > "$out/tune.xm"
+
+# The video's grain against the capture's: three seconds of the loud sound, and of it 12 dB down.
+sox "$work/loud.wav" -b 16 "$out/band-loud.wav" trim 0 3
+sox "$work/loud.wav" -b 16 "$out/band-soft.wav" trim 0 3 gain -12

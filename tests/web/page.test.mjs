@@ -49,11 +49,12 @@ test('settings window shows its caption and texts with the focus on sound', () =
       texts: [...settings.querySelectorAll('.client .label')].map((label) => label.textContent),
       focused: [...settings.querySelectorAll('.focused')].map((control) => control.dataset.id),
       ticked: [...settings.querySelectorAll('.checked')].map((control) => control.dataset.id),
-      buttons: settings.querySelectorAll('button, [aria-label="Close"]').length,
+      buttons: settings.querySelectorAll('button:not([data-id="1"]), [aria-label="Close"]').length,
     };
   });
   assert.equal(window.caption, '"who cares? idiot! i certainly don\'t."');
-  assert.deepEqual(window.texts, ['OK', 'sound', 'fullscreen', 'loop', 'contains loud noise! beware your ears!', 'PAiN']);
+  // OK follows the boxes in the page, as Tab reaches it.
+  assert.deepEqual(window.texts, ['sound', 'fullscreen', 'loop', 'contains loud noise! beware your ears!', 'PAiN', 'OK']);
   assert.deepEqual(window.focused, ['1000']);
   assert.deepEqual(window.ticked.sort(), ['1000', '1001']);
   assert.equal(window.buttons, 0, 'no close box');
@@ -90,13 +91,15 @@ test('settings window is laid out from the template in dialog units of its font'
   }
 }));
 
-test('Tab and Shift+Tab move the focus in template order and Space ticks when it comes up', () => withPage(async (page) => {
+test('Tab and Shift+Tab move the focus through the boxes in template order and Space ticks when it comes up',
+     () => withPage(async (page) => {
   await page.goto(server.url('loud'));
   await waitForState(page, 'settings');
-  const focused = () => page.evaluate(() => document.querySelector('#settings .focused')?.dataset.id);
-  const steps = [
-    ['Tab', '1001'], ['Tab', '1002'], ['Tab', '1006'], ['Tab', '1000'], ['Shift+Tab', '1006'], ['Shift+Tab', '1002'],
-  ];
+  // The page's own focus, on a box of the window; the whole cycle through the page is in reach.test.mjs.
+  const focused = () => page.evaluate(() => document.activeElement?.closest('#settings [data-id]')?.dataset.id);
+  assert.equal(await focused(), '1000', 'sound first');
+  const steps = [['Tab', '1001'], ['Tab', '1002'], ['Tab', '1006'], ['Shift+Tab', '1002'], ['Shift+Tab', '1001'],
+                 ['Tab', '1002']];
   for (const [key, expected] of steps) {
     await page.keyboard.press(key);
     assert.equal(await focused(), expected, `after ${key}`);
@@ -107,8 +110,9 @@ test('Tab and Shift+Tab move the focus in template order and Space ticks when it
   await page.keyboard.down('Space');
   assert.equal(await loopTicked(), false, 'still held');
   await page.keyboard.up('Space');
-  await page.waitForTimeout(50);
-  assert.equal(await loopTicked(), true);
+  await page.waitForFunction(() => document.querySelector('#settings [data-id="1002"]').classList.contains('checked'),
+                             null, { timeout: 5000 });
+  assert.equal(await page.locator('#settings [data-id="1002"] input').isChecked(), true, 'the box itself is ticked');
 }));
 
 test('Escape in the settings window cancels', () => withPage(async (page) => {

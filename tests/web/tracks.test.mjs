@@ -108,16 +108,19 @@ test('?shuffle plays every track once in some order and ends', () => withPage(as
 }));
 
 // A folder dropped as a file manager drops one: entries read through, "Album/cover.jpg" beside
-// the music, the second track in a subfolder. The core orders them: 2 before 10, files before Disc 2.
+// the music, the last track in a subfolder. The core orders them as the desktop does: 2 before
+// 10, "Émile" among the E's (its bytes would put it after "zebra"), files before Disc 2.
 test('a folder dropped during the show plays its sound files in the order a file manager shows them', () =>
   withPage(async (page) => {
     await startShow(page, server.url('soft'));
     await recordTracks(page);
     await dropFolder(page, 'Album', [
       { folder: 'Album', name: '10 c.mp3', fixture: 'two' }, { folder: 'Album', name: 'cover.jpg' },
+      { folder: 'Album', name: 'zebra.mp3', fixture: 'three' }, { folder: 'Album', name: '\u00c9mile.mp3', fixture: 'two' },
       { folder: 'Album', name: '2 b.mp3', fixture: 'one' }, { folder: 'Album/Disc 2', name: '1 a.mp3', fixture: 'three' },
     ]);
-    await waitForState(page, 'ended', 15000);
-    assert.deepEqual(await trackLines(page), ['track 1 of 3: 2 b.mp3', 'track 2 of 3: 10 c.mp3', 'track 3 of 3: 1 a.mp3']);
+    await waitForState(page, 'ended', 25000);
+    assert.deepEqual(await trackLines(page), ['track 1 of 5: 2 b.mp3', 'track 2 of 5: 10 c.mp3',
+      'track 3 of 5: \u00c9mile.mp3', 'track 4 of 5: zebra.mp3', 'track 5 of 5: 1 a.mp3']);
     assert.deepEqual(await notes(page), [], 'a file that is not sound is passed by without a word');
   }));

@@ -281,7 +281,7 @@ test('cancel mid-render stops at once, offers nothing and leaves nothing in the 
 
 // A single file that the video cannot be made of fails with its reason; in a list it would be skipped with it.
 for (const { file, line } of [
-  { file: 'text.mp3', line: /^text\.mp3 cannot be decoded/ },
+  { file: 'text.mp3', line: /^cannot play text\.mp3: not a sound file the show can play$/ },
   { file: 'nine.wav', line: /^cannot play nine\.wav: it has 9 channels; morvek plays at most 8$/ },
 ]) {
   test(`${file}, which cannot be played, fails with a line that names it, and the show still starts`,
@@ -292,6 +292,31 @@ for (const { file, line } of [
     assert.deepEqual(await privateFiles(page), []);
     await page.keyboard.press('Enter');
     await waitForState(page, 'running');
+  }));
+}
+
+test('an Opus file at 48 kHz gives as many frames as morvek-capture gives, each close to the capture\'s',
+     () => withPage(async (page) => {
+  const expected = captureFigures(['loud48.opus'], 'opus');
+  assert.equal(expected.means.length, 3 * kFps, 'the capture ends the sound where its granule says');
+  await makeVideo(page, 'loud48.opus');
+  assert.equal(await waitForVideo(page), 'done');
+  const made = await page.evaluate(() => window.morvekTestMeans);
+  assert.equal(made.length, expected.means.length);
+  assertCloseFrames(made, expected.means, 0, made.length);
+}, recordFrames));
+
+// The show and the video give one line for the same file: the show's when it is chosen, the video's when it is made.
+for (const { file, line } of [
+  { file: 'empty.mp3', line: 'cannot play empty.mp3: it is empty' },
+  { file: 'text.mp3', line: 'cannot play text.mp3: not a sound file the show can play' },
+  { file: 'tune.xm', line: 'cannot play tune.xm: tracker modules play in the desktop morvek and morvek-capture' },
+]) {
+  test(`${file} gets one line from the show and the video: "${line}"`, () => withPage(async (page) => {
+    await makeVideo(page, file);
+    assert.equal(await waitForVideo(page), 'failed');
+    assert.equal(await page.textContent('#video-status'), line, 'the video');
+    assert.deepEqual(await notes(page), [line], 'the show');
   }));
 }
 
@@ -338,7 +363,7 @@ test('files chosen together are one video, back to back as morvek-capture --seco
   assert.ok(first === -1 || first >= exactFrames, `frame ${first} differs from the capture's`);
   assertCloseFrames(made.means, expected.means, exactFrames, made.means.length);
   assert.deepEqual((await notes(page)).filter((line) => line.startsWith('skipped:')),
-                   ['skipped: text.mp3 cannot be decoded: it is not a sound file this browser knows.']);
+                   ['skipped: cannot play text.mp3: not a sound file the show can play']);
   const video = await download(page);
   assert.equal(video.name, 'one.mp4');
   assert.ok(Math.abs(Number(probe(video.path).format.duration) - 7.5) < 0.05);

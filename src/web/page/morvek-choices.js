@@ -133,18 +133,12 @@ export const morvekChoices = {
       this.addGroup(names);
       input.value = '';
     });
-    // Once used, a control gives the keys back to the settings window, so Enter is OK again.
+    // Once used, the button gives the keyboard back to the settings window, so that Enter is OK again.
     const listen = document.getElementById('listen');
     listen.addEventListener('click', () => {
-      listen.blur();
+      morvekSettings.returnFocus();
       morvekSettings.post({ kind: morvekSettings.events.listen, id: 0 });
     });
-    const gain = document.getElementById('gain');
-    gain.addEventListener('change', () => gain.blur());
-    const flashes = document.getElementById('flashes');
-    flashes.addEventListener('change', () => flashes.blur());
-    const fill = document.getElementById('fill');
-    fill.addEventListener('change', () => fill.blur());
     document.addEventListener('dragover', (event) => {
       event.preventDefault();
       document.body.classList.add('dragging');

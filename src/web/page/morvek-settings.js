@@ -1,5 +1,9 @@
 // @file morvek-settings.js
 // @brief The settings window drawn in HTML from the controls the show lays out, and its events in a queue.
+//
+// The controls are the browser's own (a <button>, check boxes in <label>s), styled as the desktop draws them, so that
+// Tab reaches them in turn with the rest of the page, screen readers know them and a tap works as a click. The
+// show's dialog model still decides: every click and focus is handed to it, and it says what is ticked.
 
 import { morvekPage } from './morvek-state.js';
 
@@ -7,11 +11,11 @@ import { morvekPage } from './morvek-state.js';
 // (ControlKind) and SettingsDialogLogic.h (DialogKey).
 export const morvekSettings = {
   kinds: { pushButton: 0, checkBox: 1, staticText: 2 },
-  keys: { Tab: 0, ShiftTab: 1, ArrowLeft: 2, ArrowRight: 3, ArrowUp: 4, ArrowDown: 5, ' ': 6, Enter: 7, Escape: 8 },
+  keys: { ArrowLeft: 2, ArrowRight: 3, ArrowUp: 4, ArrowDown: 5, Enter: 7, Escape: 8 },
   events: { key: 0, mouseDown: 1, click: 2, music: 3, listen: 4 },
   window: null,
   client: null,
-  controls: new Map(),
+  controls: new Map(),  // id -> the control's element (the <button>, or the check box's <label>)
   queue: [],
   waiter: null,
 
@@ -25,6 +29,14 @@ export const morvekSettings = {
     return { sampleWidth: Math.round(metrics.width), height };
   },
 
+  // Whether Enter on `target` is its own: a button or a link acts, the file chooser comes up. Anywhere
+  // else Enter is OK, as in the desktop's window.
+  ownsEnter(target) {
+    return target instanceof Element && target !== document.body
+      && target.matches('button, a[href], input[type=file]')
+      && !this.client.contains(target);
+  },
+
   begin(caption, width, height) {
     this.window = document.getElementById('settings');
     this.window.querySelector('.caption').textContent = caption;
@@ -34,30 +46,16 @@ export const morvekSettings = {
     this.client.style.font = this.font;
     this.client.replaceChildren();
     this.controls.clear();
+    // Tab and Space are the browser's: Tab goes through the whole page, Space ticks the box that has the focus when it
+    // comes up, once however long it is held. Enter, Escape and the arrows are the window's.
     this.onKey = (event) => {
-      // The controls beside the window keep their own keys.
-      if (event.target instanceof Element && event.target.closest('#choices')) return;
-      const name = event.key === 'Tab' && event.shiftKey ? 'ShiftTab' : event.key;
-      if (!(name in this.keys)) return;
+      if (event.ctrlKey || event.altKey || event.metaKey || !(event.key in this.keys)) return;
+      if (event.key === 'Enter' && this.ownsEnter(event.target)) return;
+      if (event.key.startsWith('Arrow') && !this.client.contains(event.target)) return;
       event.preventDefault();
-      // Like a real button, the control acts when Space comes up, once however long it is held.
-      if (name === ' ') {
-        this.spaceHeld = true;
-        this.client.querySelector('.focused')?.classList.add('pushed');
-        return;
-      }
-      this.post({ kind: this.events.key, id: this.keys[name] });
+      this.post({ kind: this.events.key, id: this.keys[event.key] });
     };
-    this.onKeyUp = (event) => {
-      if (event.key !== ' ' || !this.spaceHeld) return;
-      event.preventDefault();
-      this.spaceHeld = false;
-      this.client.querySelector('.pushed')?.classList.remove('pushed');
-      this.post({ kind: this.events.key, id: this.keys[' '] });
-    };
-    this.spaceHeld = false;
     document.addEventListener('keydown', this.onKey);
-    document.addEventListener('keyup', this.onKeyUp);
     document.removeEventListener('keydown', morvekPage.onLoadingKey);
     if (morvekPage.cancelledWhileLoading) {
       this.post({ kind: this.events.key, id: this.keys.Escape });
@@ -70,37 +68,55 @@ export const morvekSettings = {
   },
 
   addControl(id, kind, text, x, y, width, height) {
-    const element = document.createElement('div');
+    const element = document.createElement(kind === this.kinds.pushButton ? 'button'
+      : kind === this.kinds.checkBox ? 'label' : 'div');
     element.className = ['push-button', 'check-box', 'static-text'][kind];
-    element.style.left = `${x}px`;
-    element.style.top = `${y}px`;
-    element.style.width = `${width}px`;
-    element.style.height = `${height}px`;
+    Object.assign(element.style, { left: `${x}px`, top: `${y}px`, width: `${width}px`, height: `${height}px` });
     const label = document.createElement('span');
     label.className = 'label';
     label.textContent = text;
     element.append(label);
+    if (kind === this.kinds.pushButton) element.type = 'button';
     if (kind === this.kinds.checkBox) {
-      const box = document.createElement('span');
+      const box = document.createElement('input');
+      box.type = 'checkbox';
       box.className = 'box';
       element.append(box);
     }
     if (kind !== this.kinds.staticText) {
       element.dataset.id = String(id);
-      element.addEventListener('mousedown', (event) => {
-        event.preventDefault();
-        this.post({ kind: this.events.mouseDown, id });
-      });
-      element.addEventListener('click', () => this.post({ kind: this.events.click, id }));
+      const input = kind === this.kinds.checkBox ? element.querySelector('input') : element;
+      // The model decides what a click did and which control has the focus.
+      input.addEventListener('focus', () => this.post({ kind: this.events.mouseDown, id }));
+      input.addEventListener('click', () => this.post({ kind: this.events.click, id }));
       this.controls.set(id, element);
     }
-    this.client.append(element);
+    // OK comes after the boxes in the page, so that Tab reaches it after them and before what is beside the window.
+    if (kind === this.kinds.pushButton) this.okButton = element;
+    this.client.insertBefore(element, this.okButton?.isConnected ? this.okButton : null);
   },
+
+  focusable(element) { return element.matches('button') ? element : element.querySelector('input'); },
 
   showControl(id, checked, focused) {
     const element = this.controls.get(id);
     element.classList.toggle('checked', checked);
     element.classList.toggle('focused', focused);
+    const input = this.focusable(element);
+    if (input.type === 'checkbox') input.checked = checked;
+    // The arrows move the focus within the window; the page's focus follows where it is in the window or nowhere.
+    const active = document.activeElement;
+    if (focused && active !== input && (active === null || active === document.body || this.client.contains(active))) {
+      input.focus({ preventScroll: true });
+    }
+  },
+
+  // The keyboard's place back in the window, where a control beside it was used (Enter is OK again). Over the
+  // show and after it the focus stays where it is.
+  returnFocus() {
+    if (this.window?.hidden !== false) return;
+    const element = this.client.querySelector('.focused') ?? this.controls.get(1);
+    if (element) this.focusable(element).focus({ preventScroll: true });
   },
 
   post(event) {
@@ -120,9 +136,10 @@ export const morvekSettings = {
 
   end() {
     document.removeEventListener('keydown', this.onKey);
-    document.removeEventListener('keyup', this.onKeyUp);
     this.queue = [];
     this.window.hidden = true;
     document.getElementById('choices').hidden = true;
+    // The video being made, or made, stays offered in the page: over the show while it runs, under it after.
+    document.getElementById('status').after(document.getElementById('video'));
   },
 };

@@ -1,5 +1,6 @@
 // @file morvek-show.js
-// @brief The show's canvas, in the page or full screen, and the keys it is given.
+// @brief The show's canvas, in the page or full screen, the keys it is given, and the taps and buttons that stand
+// for them.
 
 import { morvekPage } from './morvek-state.js';
 
@@ -21,8 +22,12 @@ export const morvekShow = {
     this.context2d.fillStyle = '#000';
     this.context2d.fillRect(0, 0, width, height);
     if (hideCursor) stage.classList.add('no-cursor');
-    // The page's lines go with the show, so that they are seen in full screen too.
-    stage.replaceChildren(this.canvas, document.getElementById('notes'));
+    // The page's lines, the buttons over the show and the video being made go with the show, so that they are seen
+    // in full screen too.
+    this.controls = document.getElementById('show-controls');
+    this.controls.hidden = true;
+    this.controls.append(document.getElementById('video'));
+    stage.replaceChildren(this.canvas, this.controls, document.getElementById('notes'));
     stage.hidden = false;
     if (fill) this.watchArea(stage);
     document.title = title;
@@ -34,9 +39,23 @@ export const morvekShow = {
     this.onKey = (event) => {
       // The browser keeps its own shortcuts (with Ctrl, Alt or Meta); the show takes the rest.
       if (event.ctrlKey || event.altKey || event.metaKey) return;
+      // Tab brings up the buttons over the show, and then goes through them and the video's; Enter and Space are
+      // theirs while one of them has the focus, and the arrows a list's.
+      const onControls = event.target instanceof Element && this.controls.contains(event.target);
+      if (event.key === 'Tab') {
+        if (this.controls.hidden) {
+          event.preventDefault();
+          this.showControls(true);
+        }
+        return;
+      }
+      if (onControls && [' ', 'Enter'].includes(event.key)) return;
+      if (onControls && event.target.matches('select') && event.key.startsWith('Arrow')) return;
       event.preventDefault();
       this.pushKey(event.key === 'Escape' ? 27 : event.keyCode);
     };
+    this.onTap = (event) => this.tap(event);
+    this.canvas.addEventListener('pointerup', this.onTap);
     // The browser takes Escape to leave full screen and may not pass it on: leaving
     // full screen during the show ends it, as Escape would.
     this.onFullscreenChange = () => {
@@ -46,6 +65,29 @@ export const morvekShow = {
     document.addEventListener('fullscreenchange', this.onFullscreenChange);
     morvekPage.setState('running');
     return true;
+  },
+
+  // A touch on the show's right third is the next track (Right), on its left third back (Left), in its middle the
+  // buttons over the show; a click with a mouse brings up the buttons or takes them away.
+  tap(event) {
+    if (!event.isPrimary) return;
+    const box = this.canvas.getBoundingClientRect();
+    const across = (event.clientX - box.left) / box.width;
+    if (event.pointerType === 'touch' && across < 1 / 3) this.pushKey(37);
+    else if (event.pointerType === 'touch' && across > 2 / 3) this.pushKey(39);
+    else this.showControls(this.controls.hidden);
+  },
+
+  showControls(shown) {
+    this.controls.hidden = !shown;
+    if (shown) this.controls.querySelector('button')?.focus({ preventScroll: true });
+    else document.activeElement?.blur();
+  },
+
+  watchControls() {
+    for (const button of document.querySelectorAll('#show-controls > button[data-key]')) {
+      button.addEventListener('click', () => this.pushKey(Number(button.dataset.key)));
+    }
   },
 
   pushKey(code) {
@@ -102,6 +144,11 @@ export const morvekShow = {
     if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
     const stage = document.getElementById('show');
     stage.hidden = true;
+    this.canvas.removeEventListener('pointerup', this.onTap);
+    this.controls.hidden = true;
+    document.body.append(this.controls);
+    // After the show the video being made, or made, stays offered in the page.
+    document.getElementById('status').after(document.getElementById('video'));
     document.body.append(document.getElementById('notes'));
     stage.replaceChildren();
     this.canvas = null;

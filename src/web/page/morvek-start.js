@@ -20,4 +20,5 @@ globalThis.Module = {
 
 morvekChoices.watch();
 morvekVideo.watch();
+morvekShow.watchControls();
 morvekPage.loadShow();

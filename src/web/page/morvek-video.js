@@ -5,17 +5,18 @@
 // The frames come from morvek-frames.wasm, the capture's C++ frame-making; the sound is decoded by mediabunny as
 // the render goes, pushed into it a piece at a time and encoded beside the frames. Only the encoder is the
 // browser's. mediabunny and the frames' module are loaded at the first video, so the show never waits for them.
+import { morvekAudio } from './morvek-audio.js';
 import { morvekChoices } from './morvek-choices.js';
 import { musicHead, mp3Trim } from './morvek-music-trim.js';
 import { morvekSettings } from './morvek-settings.js';
 import { morvekPage } from './morvek-state.js';
+import { morvekVideoStore } from './morvek-video-store.js';
 import { RateConverter, kSampleRate, mixToStereo, mixWeights, withinFullScale } from './morvek-video-sound.js';
 
 // The choices of the controls, as morvek-capture's --size would take them; the vertical and the square video are
 // made with fill always (morvek-capture --fill), the others when "fill the screen" is ticked.
 const kSizes = { '1024x768': [1024, 768], '720p': [1280, 720], '1080p': [1920, 1080],
                  '1080x1920': [1080, 1920, true], '1080x1080': [1080, 1080, true] };
-const kFolder = 'morvek-videos';  // in the origin's private file system
 // morvekFramesNext's answers (MorvekFramesNextResult in PageFrames.h).
 const kFrameMade = 1;
 const kNoMoreFrames = 0;
@@ -26,8 +27,32 @@ const kContainers = [
   { codec: 'vp9', fullCodecString: undefined, format: 'webm', extension: 'webm' },
 ];
 const kAudioBitRate = 192000;
+// The show's band is noise, which an encoder cannot predict: every pixel costs bits, so the rate that keeps its grain
+// grows with the pixels a second. Where the browser offers it, a constant quantizer (as morvek-capture's x264 keeps
+// a constant rate factor, 23 by default) lets each frame take what it needs; otherwise this many bits a pixel of
+// every frame keeps the band's spread of greys within a tenth of the capture's (tests/web/video-quality.test.mjs).
+const kQuantizer = { avc: 23, vp9: 31 };
+const kBitsPerPixel = 0.5;
+
+/// The encoder's rate control for frames of `width` x `height` at `fps`: a quantizer, with a bitrate for a browser
+/// that has no quantizer mode for the codec.
+function videoQuality(mediabunny, codec, width, height, fps) {
+  return new mediabunny.Quality({ quantizer: kQuantizer[codec], bitrate: videoBitrate(width, height, fps) });
+}
+
+/// The bitrate of the video at `width` x `height` and `fps`, in bits a second.
+export function videoBitrate(width, height, fps) { return Math.round(kBitsPerPixel * width * height * fps); }
 // The settings window's picture-mode check box, numbered as kPainBoxId in SettingsDialogTemplate.h.
 const kPainBoxId = 1006;
+
+/// What to keep of an Ogg stream (Opus, Vorbis): its last page's granule position says where the sound ends, inside
+/// the last packet, and FFmpeg ends it there for morvek-capture. mediabunny leaves out the start's pre-skip but gives
+/// the last packet whole (a 3 s Opus file decodes to 3.0135 s, a frame more at 30 fps), so the end is cut here at the
+/// length the granule gives. Other formats are kept whole.
+function oggTrim(mediabunny, format, seconds, rate) {
+  const ogg = format instanceof mediabunny.OggInputFormat && seconds > 0;
+  return { skip: 0, length: ogg ? Math.round(seconds * rate) : null };
+}
 
 class Cancelled extends Error {}
 
@@ -37,7 +62,6 @@ class VideoFault extends Error {}
 export const morvekVideo = {
   libraries: null,   // { mediabunny, frames } once loaded
   render: null,      // the render under way: { cancelled, ... }
-  download: null,    // the finished video's object URL
 
   element(id) { return document.getElementById(id); },
 
@@ -51,30 +75,66 @@ export const morvekVideo = {
   say(text) { this.element('video-status').textContent = text; },
 
   watch() {
-    this.element('make-video').addEventListener('click', (event) => {
-      event.currentTarget.blur();
+    // Once used, a button or the link gives the keyboard back to the settings window, so that Enter is OK again.
+    this.element('make-video').addEventListener('click', () => {
+      morvekSettings.returnFocus();
       this.make().catch(() => {});
     });
-    this.element('video-cancel').addEventListener('click', (event) => {
-      event.currentTarget.blur();
+    this.element('video-cancel').addEventListener('click', () => {
+      morvekSettings.returnFocus();
       this.cancel();
     });
-    for (const id of ['video-size', 'video-fps']) {
-      const control = this.element(id);
-      control.addEventListener('change', () => control.blur());
-    }
-    // A page closed mid-render left its unfinished video behind; nothing else is kept between visits.
-    this.clearFolder(null).catch(() => {});
+    const link = this.element('video-download');
+    link.addEventListener('click', (event) => {
+      morvekVideoStore.follow(event);
+      morvekSettings.returnFocus();
+    });
+    morvekVideoStore.onDownloaded = (stored) => {
+      if (morvekVideoStore.offered?.stored !== stored) return;
+      morvekVideoStore.withdraw();
+      link.hidden = true;
+      this.say(`${link.dataset.name} has been downloaded; the browser keeps no copy.`);
+    };
+    for (const id of ['video-size', 'video-fps']) this.element(id).addEventListener('change', () => this.sayRoom());
+    this.sayRoom();
+    morvekVideoStore.watch();
   },
 
-  // Every file of the private folder but `keep`.
-  async clearFolder(keep) {
-    if (!navigator.storage?.getDirectory) return;
-    const root = await navigator.storage.getDirectory();
-    const folder = await root.getDirectoryHandle(kFolder, { create: true });
-    for await (const name of folder.keys()) {
-      if (name !== keep) await folder.removeEntry(name).catch(() => {});
+  // The room a video takes in the browser's storage until it is downloaded, from the encoder's rate at the chosen
+  // size and frames a second: a minute's worth before anything is chosen, the whole list's once its length is known.
+  sayRoom(seconds = null) {
+    const [width, height] = kSizes[this.element('video-size').value] ?? kSizes['1024x768'];
+    const fps = Number(this.element('video-fps').value) || 30;
+    const perSecond = (videoBitrate(width, height, fps) + kAudioBitRate) / 8;
+    const megabytes = (bytes) => Math.max(1, Math.round(bytes / 1e6));
+    let text = `about ${megabytes(60 * perSecond)} MB a minute of music`;
+    if (seconds) {
+      const whole = Math.round(seconds);
+      text = `about ${megabytes(seconds * perSecond)} MB for ${Math.floor(whole / 60)}:`
+        + `${String(whole % 60).padStart(2, '0')} of music (${text})`;
     }
+    this.element('video-space').textContent = `${text}, kept in the browser until it is downloaded`;
+  },
+
+  // The list's length in seconds as mediabunny reads it from each file, within `millis`; what it could not tell in
+  // that time counts as nothing.
+  async listSeconds(mediabunny, tracks, millis = 3000) {
+    const end = performance.now() + millis;
+    let seconds = 0;
+    for (const entry of tracks) {
+      const left = end - performance.now();
+      if (left <= 0) break;
+      const input = new mediabunny.Input({
+        formats: mediabunny.ALL_FORMATS,
+        source: entry.file ? new mediabunny.BlobSource(entry.file) : new mediabunny.UrlSource(entry.path),
+      });
+      let timer = null;
+      seconds += await Promise.race([input.computeDuration().catch(() => 0),
+                                     new Promise((resolve) => { timer = setTimeout(() => resolve(0), left); })]);
+      clearTimeout(timer);
+      input.dispose();
+    }
+    return seconds;
   },
 
   async loadLibraries() {
@@ -89,7 +149,8 @@ export const morvekVideo = {
   async chooseContainer(mediabunny, width, height, fps) {
     for (const container of kContainers) {
       const video = await mediabunny.canEncodeVideo(container.codec, {
-        width, height, frameRate: fps, bitrate: mediabunny.QUALITY_HIGH, fullCodecString: container.fullCodecString,
+        width, height, frameRate: fps, bitrate: videoBitrate(width, height, fps),
+        fullCodecString: container.fullCodecString,
       });
       const sound = await mediabunny.canEncodeAudio('opus', { numberOfChannels: 2, sampleRate: 48000,
                                                              bitrate: kAudioBitRate });
@@ -147,10 +208,25 @@ export const morvekVideo = {
                          (list, text) => frames._morvekTracksRefusal(list, text, sampleRate, channels)) || null;
   },
 
+  // The show's line for `path`, which cannot be played for `problem` (numbered as morvekAudio.problems).
+  unplayable(frames, path, problem) {
+    const folder = this.cString(frames, morvekAudio.folder());
+    try {
+      return this.askAbout(frames, path, (list, text) => frames._morvekTracksUnplayable(list, text, problem, folder));
+    } finally {
+      frames._free(folder);
+    }
+  },
+
   // `entry` of the list opened for decoding from its start, with the encoder's silence to trim from an MP3; a
-  // VideoFault that names it when it cannot be played.
+  // VideoFault that names it when it cannot be played, in the show's words.
   async openTrack(mediabunny, frames, entry) {
     const name = this.quoted(frames, entry.path);
+    const { problems } = morvekAudio;
+    const problem = entry.file ? (entry.file.size === 0 ? problems.empty : problems.none)
+      : await morvekAudio.checkOnServer(entry.path);
+    if (problem !== problems.none) throw new VideoFault(this.unplayable(frames, entry.path, problem));
+    const notSound = () => new VideoFault(this.unplayable(frames, entry.path, problems.notSound));
     const head = await musicHead(entry.file, entry.path).catch(() => null);
     const input = new mediabunny.Input({
       formats: mediabunny.ALL_FORMATS,
@@ -161,19 +237,18 @@ export const morvekVideo = {
       try {
         track = await input.getPrimaryAudioTrack();
       } catch (error) {
-        throw new VideoFault(`${name} cannot be decoded: it is not a sound file this browser knows.`);
+        throw notSound();
       }
-      if (!track) throw new VideoFault(`${name} cannot be decoded: it holds no sound.`);
+      if (!track) throw notSound();
       const refused = this.refusal(frames, entry.path, track.sampleRate, track.numberOfChannels);
       if (refused) throw new VideoFault(refused);
-      if (!(await track.canDecode())) {
-        throw new VideoFault(`${name} cannot be decoded: this browser has no decoder for its sound.`);
-      }
+      if (!(await track.canDecode())) throw notSound();
       const seconds = await input.computeDuration().catch(() => 0);
+      const format = await input.getFormat().catch(() => null);
       return {
         entry, name, input, seconds,
         samples: new mediabunny.AudioSampleSink(track).samples(),
-        trim: (head && mp3Trim(head)) ?? { skip: 0, length: null },
+        trim: (head && mp3Trim(head)) ?? oggTrim(mediabunny, format, seconds, track.sampleRate),
         weights: mixWeights(track.numberOfChannels),
         rate: track.sampleRate,
         toFrames: new RateConverter(track.sampleRate),
@@ -300,18 +375,19 @@ export const morvekVideo = {
     await this.openNextTrack(mediabunny, frames, sound);
     this.checkCancelled(render);
 
-    await this.clearFolder(null);
-    const root = await navigator.storage.getDirectory();
-    render.folder = await root.getDirectoryHandle(kFolder, { create: true });
-    render.fileName = this.downloadName(list.folder ?? sound.track.entry.name, container.extension);
-    const handle = await render.folder.getFileHandle(render.fileName, { create: true });
+    this.sayRoom(list.tracks.length === 1 ? sound.track.seconds : await this.listSeconds(mediabunny, list.tracks));
+    const downloadName = this.downloadName(list.folder ?? sound.track.entry.name, container.extension);
+    this.element('video-download').hidden = true;
+    const { folder, stored, handle } = await morvekVideoStore.create(downloadName);
+    Object.assign(render, { folder, fileName: stored });
     const writable = await handle.createWritable();
 
     const format = container.format === 'mp4' ? new mediabunny.Mp4OutputFormat() : new mediabunny.WebMOutputFormat();
     const output = new mediabunny.Output({ format, target: new mediabunny.StreamTarget(writable, { chunked: true }) });
     render.output = output;
     const videoSource = new mediabunny.VideoSampleSource({
-      codec: container.codec, fullCodecString: container.fullCodecString, bitrate: mediabunny.QUALITY_HIGH,
+      codec: container.codec, fullCodecString: container.fullCodecString,
+      quality: videoQuality(mediabunny, container.codec, width, height, fps),
       keyFrameInterval: 2,
     });
     const soundSource = new mediabunny.AudioSampleSource({ codec: 'opus', bitrate: kAudioBitRate });
@@ -336,15 +412,15 @@ export const morvekVideo = {
     }
     this.checkCancelled(render);
     await output.finalize();
-    const file = await handle.getFile();
-    if (this.download) URL.revokeObjectURL(this.download);
-    this.download = URL.createObjectURL(file);
+    const { url } = await morvekVideoStore.offer(stored, downloadName, handle);
     const link = this.element('video-download');
-    link.href = this.download;
-    link.download = render.fileName;
-    link.textContent = `download ${render.fileName}`;
+    link.href = url;
+    // A blob URL needs the name; the worker's answer carries it.
+    if (url.startsWith('blob:')) link.download = downloadName; else link.removeAttribute('download');
+    link.dataset.name = downloadName;
+    link.textContent = `download ${downloadName}`;
     link.hidden = false;
-    this.say(`${render.fileName} is ready.`);
+    this.say(`${downloadName} is ready.`);
   },
 
   cString(frames, text) {

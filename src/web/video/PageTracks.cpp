@@ -13,6 +13,7 @@
 #include "app/PlayableMusic.h"
 #include "app/QuotedName.h"
 #include "app/RunSequence.h"
+#include "web/PageMusicReason.h"
 #include "web/WebMusicFinder.h"
 
 namespace morvek {
@@ -65,6 +66,15 @@ EMSCRIPTEN_KEEPALIVE const char* morvekTracksRefusal(PageTracks* tracks, const c
   };
   const morvek::MusicStatus shape = morvek::judgeStreamShape(count(sampleRate), count(channels));
   tracks->text = shape.playable ? std::string() : morvek::cannotPlay(path, shape);
+  return tracks->text.c_str();
+}
+
+/// The show's line for `path`, which the video cannot play for `problem` (a MusicProblem); `folder` is where a
+/// missing file was looked for.
+EMSCRIPTEN_KEEPALIVE const char* morvekTracksUnplayable(PageTracks* tracks, const char* path, int problem,
+                                                       const char* folder) {
+  const std::string reason = morvek::musicReason(static_cast<morvek::MusicProblem>(problem), path, "it", folder);
+  tracks->text = morvek::cannotPlay(path, morvek::MusicStatus{false, reason});
   return tracks->text.c_str();
 }
 

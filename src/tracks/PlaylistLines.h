@@ -1,0 +1,59 @@
+/// @file PlaylistLines.h
+/// @brief The lines of a text playlist (M3U, PLS) cut from pieces of any size, in bounded memory, and the text's encoding.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace morvek {
+
+/// How the bytes of a text playlist are read.
+enum class TextEncoding {
+  Utf8,    //!< bytes kept as they are
+  Latin1,  //!< each byte is the character of that code point, turned into UTF-8; 0x80 to 0x9F as Windows-1252 has them
+};
+
+/// `text` without the spaces, tabs and line ends around it.
+std::string_view trimmedText(std::string_view text);
+
+/// Whether `text`, given a piece at a time, is valid UTF-8 from start to end.
+class Utf8Check {
+ public:
+  void read(std::string_view bytes);
+  /// True when every piece so far was valid UTF-8 and none ended inside a character.
+  bool valid() const { return valid_ && pending_.empty(); }
+
+ private:
+  std::string pending_;  //!< the start of a character cut off at the end of the last piece
+  bool valid_ = true;
+};
+
+/// Cuts pieces of text into lines, each handed on with its number (from 1) as soon as its
+/// line end arrives: spaces around it trimmed, a leading UTF-8 byte-order mark and CR LF ends
+/// allowed. A line longer than `kLongestPlaylistEntry` is not kept: it is handed on empty and
+/// `tooLong`, with its first byte that is not a space, so that a reader can tell a comment.
+class PlaylistLines {
+ public:
+  using LineSink = std::function<void(std::string_view line, std::size_t number, bool tooLong)>;
+  PlaylistLines(TextEncoding encoding, LineSink sink) : encoding_(encoding), sink_(std::move(sink)) {}
+
+  void read(std::string_view bytes);
+  void finish();
+
+ private:
+  void append(std::string_view bytes);
+  void endLine();
+
+  TextEncoding encoding_;
+  LineSink sink_;
+  std::string line_;           //!< the line so far, as UTF-8
+  std::size_t number_ = 1;     //!< of the line being read
+  std::size_t bomMatched_ = 0;  //!< bytes of a leading byte-order mark seen, while the text may still start with one
+  bool atStart_ = true;
+  bool tooLong_ = false;
+  char firstByte_ = 0;  //!< of a line too long to keep, after its leading spaces
+};
+
+}  // namespace morvek

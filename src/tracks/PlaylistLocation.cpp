@@ -1,0 +1,85 @@
+/// @file PlaylistLocation.cpp
+/// @brief URL schemes (RFC 3986) and percent escapes, as playlists write them.
+#include "tracks/PlaylistLocation.h"
+
+namespace morvek {
+
+namespace {
+
+bool isAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+/// The length of a URL scheme before "://" at the start of `entry` (a letter, then letters,
+/// digits, '+', '-' or '.'), or 0 when it does not start that way.
+std::size_t schemeLength(std::string_view entry) {
+  if (entry.empty() || !isAlpha(entry.front())) return 0;
+  std::size_t length = 1;
+  while (length < entry.size() &&
+         (isAlpha(entry[length]) || (entry[length] >= '0' && entry[length] <= '9') || entry[length] == '+' ||
+          entry[length] == '-' || entry[length] == '.')) {
+    ++length;
+  }
+  return entry.substr(length).starts_with("://") ? length : 0;
+}
+
+int hexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+bool equalsIgnoringCase(std::string_view left, std::string_view right) {
+  if (left.size() != right.size()) return false;
+  for (std::size_t i = 0; i < left.size(); ++i) {
+    auto fold = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+    if (fold(left[i]) != fold(right[i])) return false;
+  }
+  return true;
+}
+
+/// The path of a `file://` URL on this machine, decoded; none for another host or a bad escape.
+std::optional<std::string> localFilePath(std::string_view url) {
+  std::string_view rest = url.substr(std::string_view("file://").size());
+  const std::size_t slash = rest.find('/');
+  if (slash == std::string_view::npos) return std::nullopt;
+  const std::string_view host = rest.substr(0, slash);
+  if (!host.empty() && !equalsIgnoringCase(host, "localhost")) return std::nullopt;
+  return percentDecoded(rest.substr(slash));
+}
+
+}  // namespace
+
+std::optional<std::string> percentDecoded(std::string_view text) {
+  std::string decoded;
+  decoded.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '%') {
+      decoded += text[i];
+      continue;
+    }
+    if (i + 2 >= text.size()) return std::nullopt;
+    const int high = hexValue(text[i + 1]);
+    const int low = hexValue(text[i + 2]);
+    if (high < 0 || low < 0 || (high == 0 && low == 0)) return std::nullopt;
+    decoded += static_cast<char>(high * 16 + low);
+    i += 2;
+  }
+  return decoded;
+}
+
+PlaylistEntry entryAt(std::string_view written, std::size_t line, bool isUriReference) {
+  if (const std::size_t scheme = schemeLength(written); scheme > 0) {
+    if (equalsIgnoringCase(written.substr(0, scheme), "file")) {
+      if (std::optional<std::string> path = localFilePath(written)) return {PlaylistEntry::Kind::File, std::move(*path), line};
+    }
+    return {PlaylistEntry::Kind::Url, std::string(written), line};
+  }
+  if (isUriReference) {
+    if (std::optional<std::string> path = percentDecoded(written); path && !path->empty()) {
+      return {PlaylistEntry::Kind::File, std::move(*path), line};
+    }
+  }
+  return {PlaylistEntry::Kind::File, std::string(written), line};
+}
+
+}  // namespace morvek

@@ -1,0 +1,21 @@
+/// @file PlaylistLocation.h
+/// @brief What a playlist's location says: a path, a local file:// URL, or a URL morvek does not play.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "tracks/PlaylistEntry.h"
+
+namespace morvek {
+
+/// `written` as an entry: a `file://` URL naming this machine (empty host or "localhost")
+/// becomes its path with percent escapes decoded; any other `scheme://` is a URL; the rest is
+/// a path as written, or, when `isUriReference` (XSPF's locations are URIs), percent-decoded.
+PlaylistEntry entryAt(std::string_view written, std::size_t line, bool isUriReference = false);
+
+/// `text` with its percent escapes decoded; none for a bad escape or an escaped NUL.
+std::optional<std::string> percentDecoded(std::string_view text);
+
+}  // namespace morvek

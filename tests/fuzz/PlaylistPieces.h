@@ -1,0 +1,44 @@
+/// @file PlaylistPieces.h
+/// @brief What every playlist reader must hold on any bytes: read in two pieces cut anywhere, it gives what the whole gives.
+#pragma once
+
+#include <cstdlib>
+#include <string_view>
+#include <vector>
+
+#include "tracks/PlaylistReading.h"
+
+namespace morvek::fuzz {
+
+inline void check(bool holds) {
+  if (!holds) std::abort();
+}
+
+/// The entries of `text`, as a whole and in two pieces cut at `cut`, held equal; the whole's.
+inline ReadPlaylist readBothWays(PlaylistFormat format, std::string_view text, std::size_t cut) {
+  ReadPlaylist whole = readPlaylist(format, text);
+  const TextEncoding encoding = [&] {
+    Utf8Check utf8;
+    utf8.read(text);
+    return readsLatin1WhenNotUtf8(format) && !utf8.valid() ? TextEncoding::Latin1 : TextEncoding::Utf8;
+  }();
+  std::vector<PlaylistEntry> pieces;
+  const auto reader = makePlaylistReader(format, encoding, [&pieces](PlaylistEntry entry) { pieces.push_back(entry); });
+  reader->read(text.substr(0, cut));
+  reader->read(text.substr(cut));
+  reader->finish();
+  check(pieces == whole.entries);
+  // Expat may name a fault differently by where the pieces end ("partial character" or
+  // "invalid token"), but a fault is a fault either way.
+  check(reader->error().empty() == whole.error.empty());
+  for (const PlaylistEntry& entry : whole.entries) {
+    check((entry.kind == PlaylistEntry::Kind::TooLong) == entry.location.empty());
+    check(entry.location.size() <= 3 * kLongestPlaylistEntry && entry.title.size() <= 2 * kLongestPlaylistEntry);
+  }
+  return whole;
+}
+
+/// Where to cut `size` bytes, from the input's first byte, so that the fuzzer moves the cut too.
+inline std::size_t cutOf(const std::uint8_t* data, std::size_t size) { return size == 0 ? 0 : data[0] * size / 256; }
+
+}  // namespace morvek::fuzz
