@@ -1,5 +1,8 @@
 // Frames per second of the show's frame loop on the real SDL display, against the same display path
-// showing a constant frame. Run under a display, e.g. xvfb-run -a -s "-screen 0 1024x768x24".
+// showing a constant frame, and the show's frame with MPRIS answered once a frame beside it without.
+// Run under a display, e.g. xvfb-run -a -s "-screen 0 1024x768x24", and for the MPRIS figure on a
+// session bus (tools/measure-mpris-frame.sh starts a private one).
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdint>
@@ -16,6 +19,7 @@
 #include "effect/FastFramePainter.h"
 #include "effect/NoiseEffect.h"
 #include "picture/PictureBuffer.h"
+#include "platform/MprisServer.h"
 #include "platform/SdlDisplay.h"
 #include "platform/SdlServices.h"
 
@@ -62,12 +66,19 @@ double bareSeconds(Display& display, int frames) {
   return Seconds(std::chrono::steady_clock::now() - start).count();
 }
 
-/// The show's frame: capture of one window of samples, render, lock, unlock, copy, update, key check.
+/// The show's frame: capture of one window of samples, render, lock, unlock, copy, update, key check,
+/// and with `controls` their actions taken and the status shown, as a list's frame does. Each
+/// frame's time goes into `frameTimes`.
 double showSeconds(Display& display, NoiseEffect& effect, SpectrumBuffer& spectrum, FrequencyAnalyzer& analyzer,
-                   const std::vector<float>& stereo, int frames) {
+                   const std::vector<float>& stereo, int frames, PlayerControls* controls = nullptr,
+                   std::vector<double>* frameTimes = nullptr, std::vector<double>* controlTimes = nullptr) {
   const std::size_t windows = stereo.size() / (2 * kFftSize);
   const auto start = std::chrono::steady_clock::now();
+  PlayerStatus status;
+  status.trackSerial = 1;
+  status.fileName = "bench.flac";
   for (int i = 0; i < frames; ++i) {
+    const auto frameStart = std::chrono::steady_clock::now();
     const float* window = stereo.data() + 2 * kFftSize * (static_cast<std::size_t>(i) % windows);
     analyzer.analyzeStereo(std::span<const float, 2 * kFftSize>(window, 2 * kFftSize), spectrum);
     effect.render(display.surface->lock());
@@ -75,8 +86,21 @@ double showSeconds(Display& display, NoiseEffect& effect, SpectrumBuffer& spectr
     display.surface->copyTo(*display.console);
     display.console->update();
     display.console->key();
+    if (controls != nullptr) {
+      const auto controlStart = std::chrono::steady_clock::now();
+      controls->takeActions();
+      status.positionMicros = 16667 * i;
+      controls->show(status);
+      if (controlTimes != nullptr) controlTimes->push_back(Seconds(std::chrono::steady_clock::now() - controlStart).count());
+    }
+    if (frameTimes != nullptr) frameTimes->push_back(Seconds(std::chrono::steady_clock::now() - frameStart).count());
   }
   return Seconds(std::chrono::steady_clock::now() - start).count();
+}
+
+double medianMs(std::vector<double> seconds) {
+  std::nth_element(seconds.begin(), seconds.begin() + static_cast<std::ptrdiff_t>(seconds.size() / 2), seconds.end());
+  return 1000.0 * seconds[seconds.size() / 2];
 }
 
 int run(int frames) {
@@ -96,10 +120,16 @@ int run(int frames) {
 
   double bare = 0.0;
   double show = 0.0;
+  MprisServer mpris;
+  std::vector<double> withoutMpris;
+  std::vector<double> withMpris;
+  std::vector<double> mprisWork;
   bareSeconds(display, frames / 10);  // warm-up
+  showSeconds(display, effect, spectrum, analyzer, stereo, 1, &mpris);  // connects, or says MPRIS is off
   for (int round = 0; round < kRounds; ++round) {
     bare += bareSeconds(display, frames);
-    show += showSeconds(display, effect, spectrum, analyzer, stereo, frames);
+    show += showSeconds(display, effect, spectrum, analyzer, stereo, frames, nullptr, &withoutMpris);
+    showSeconds(display, effect, spectrum, analyzer, stereo, frames, &mpris, &withMpris, &mprisWork);
   }
   const double total = static_cast<double>(frames) * kRounds;
   std::printf("painter target: %s, video driver: %s, last frame state: %s\n", paintFrameTarget(),
@@ -107,6 +137,9 @@ int run(int frames) {
   std::printf("bare upload+present: %8.1f fps (%.3f ms/frame)\n", total / bare, 1000.0 * bare / total);
   std::printf("show (LOUD frames):  %8.1f fps (%.3f ms/frame)\n", total / show, 1000.0 * show / total);
   std::printf("show / bare:         %8.3f\n", bare / show);
+  std::printf("median show frame:   %8.3f ms without MPRIS, %.3f ms with it answered each frame\n",
+              medianMs(withoutMpris), medianMs(withMpris));
+  std::printf("median MPRIS work:   %8.1f us a frame (actions taken, status shown)\n", 1000.0 * medianMs(mprisWork));
   return 0;
 }
 

@@ -26,6 +26,8 @@ packages=(
   pulseaudio pulseaudio-utils libpulse-dev
   # the same on a private PipeWire server, as most desktops run now
   pipewire pipewire-bin pipewire-pulse wireplumber dbus-daemon
+  # MPRIS, the desktop's player controls: sd-bus, and a private bus with a client for the tests
+  libsystemd-dev dbus-bin playerctl
   # fonts for the settings window
   fonts-dejavu-core
   # the Debian package (dpkg-shlibdeps) and the checks of it and of the manual pages

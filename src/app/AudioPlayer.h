@@ -5,6 +5,7 @@
 #include <string>
 
 #include "effect/FrequencyBins.h"
+#include "tracks/TrackTags.h"
 
 namespace morvek {
 
@@ -44,6 +45,12 @@ class AudioPlayer {
   /// During a list, once a frame: whether the current track goes on, has given way to the queued
   /// one, or the music has ended. Without a sound device nothing ends.
   virtual TrackProgress trackProgress() = 0;
+  /// During a list: stops the sound where it is, and the sound analysed with it, until resume.
+  virtual void pause() = 0;
+  /// Goes on from the sample where pause stopped.
+  virtual void resume() = 0;
+  /// The tags of the music playing now; empty when it has none or they cannot be read.
+  virtual TrackTags trackTags() { return {}; }
   /// Silences the output; the music still plays and is still analysed.
   virtual void mute() = 0;
   virtual void startOutput() = 0;

@@ -47,6 +47,11 @@ constexpr int kEscapeKey = 27;
 // reported as their character, either case.
 constexpr int kRightArrowKey = 0x4000004F;
 constexpr int kLeftArrowKey = 0x40000050;
+// A keyboard's media keys, as SDL numbers them: play/pause, stop, next and previous track.
+constexpr int kMediaPlayKey = 0x40000105;
+constexpr int kMediaStopKey = 0x40000104;
+constexpr int kMediaNextKey = 0x40000102;
+constexpr int kMediaPreviousKey = 0x40000103;
 
 class DisplayConsole {
  public:

@@ -99,6 +99,15 @@ class FrameDrawer {
 bool isNextKey(int code) { return code == kRightArrowKey || code == 'n' || code == 'N'; }
 bool isPreviousKey(int code) { return code == kLeftArrowKey || code == 'p' || code == 'P'; }
 
+/// What a key asks of a list or of live sound; the default show reads only Escape.
+std::optional<PlayerAction> actionForKey(int code) {
+  if (code == kEscapeKey || code == kMediaStopKey) return PlayerAction::Stop;
+  if (code == ' ' || code == 'k' || code == 'K' || code == kMediaPlayKey) return PlayerAction::PlayPause;
+  if (isNextKey(code) || code == kMediaNextKey) return PlayerAction::Next;
+  if (isPreviousKey(code) || code == kMediaPreviousKey) return PlayerAction::Previous;
+  return std::nullopt;
+}
+
 /// The text of the box that refuses the named music: the one reason, or each of them.
 std::string refusalText(const std::vector<std::string>& reasons) {
   if (reasons.size() == 1) return reasons.front();
@@ -109,18 +118,22 @@ std::string refusalText(const std::vector<std::string>& reasons) {
   return text;
 }
 
-/// A list of tracks on the audio player: which one plays, since when, and the next one queued.
+/// A list of tracks on the audio player: which one plays, since when, the next one queued, and
+/// whether it is paused. Its times are play time: the clock with every pause left out, so that
+/// neither a track's heard time nor the frames' clock moves while the picture holds still.
 class ListPlayer {
  public:
   ListPlayer(ShowPlatform& platform, TrackList list) : platform_(platform), list_(std::move(list)) {}
 
   /// The current track is playing now (opened and started by the caller): says so and queues the next.
   void started() {
-    trackStart_ = platform_.clock.milliseconds();
+    trackStart_ = playMs();
     // Queued first, so that the count said already leaves out a next track that cannot play.
     queueUpcoming();
     const Track& track = *list_.current();
-    platform_.messageBox.nowPlaying(trackLine(list_.currentNumber(), list_.count(), track.name));
+    tags_ = platform_.audio.trackTags();
+    ++trackSerial_;
+    platform_.messageBox.nowPlaying(trackLine(list_.currentNumber(), list_.count(), track.name, tags_));
   }
 
   /// Plays the current track, or the first after it that can play, each that cannot said in
@@ -155,12 +168,54 @@ class ListPlayer {
     return true;
   }
 
+  /// Takes the step the player's rule gives `action`. False when the show is over.
+  bool act(PlayerAction action) {
+    switch (state_.act(action)) {
+      case PlayerStep::Nothing:
+        return true;
+      case PlayerStep::Pause:
+        pausedAt_ = platform_.clock.milliseconds();
+        platform_.audio.pause();
+        return true;
+      case PlayerStep::Resume:
+        heldMs_ += platform_.clock.milliseconds() - *pausedAt_;
+        pausedAt_.reset();
+        platform_.audio.resume();
+        return true;
+      case PlayerStep::Next:
+        return skipForward();
+      case PlayerStep::Previous:
+        return skipBack();
+      case PlayerStep::End:
+        return false;
+    }
+    return true;
+  }
+
+  bool paused() const { return state_.playback() == Playback::Paused; }
+
+  /// The clock's milliseconds with the pauses left out; held still during a pause.
+  std::uint32_t playMs() { return (pausedAt_ ? *pausedAt_ : platform_.clock.milliseconds()) - heldMs_; }
+
+  /// What the player controls show, at play time `now`.
+  PlayerStatus status(std::uint32_t now) const {
+    PlayerStatus status;
+    status.playback = state_.playback();
+    status.abilities = state_.abilities();
+    status.trackSerial = trackSerial_;
+    if (const Track* track = list_.current()) status.fileName = track->name;
+    status.tags = tags_;
+    status.positionMicros = 1000 * static_cast<std::int64_t>(std::max(static_cast<std::int32_t>(now - trackStart_), 0));
+    return status;
+  }
+
+ private:
   /// Right or N. False when that was the last track and the show is over.
   bool skipForward() { return list_.next() && playCurrent(); }
 
   /// Left or P: the track before, or this one again, by how long this one has played.
   bool skipBack() {
-    const auto heard = static_cast<std::int32_t>(platform_.clock.milliseconds() - trackStart_);
+    const auto heard = static_cast<std::int32_t>(playMs() - trackStart_);
     list_.previous(static_cast<std::uint32_t>(std::max(heard, 0)));
     return playCurrent();
   }
@@ -177,7 +232,12 @@ class ListPlayer {
 
   ShowPlatform& platform_;
   TrackList list_;
-  std::uint32_t trackStart_ = 0;  //!< clock milliseconds when the current track started
+  PlayerState state_{PlayerSource::List};
+  std::uint32_t trackStart_ = 0;           //!< play time when the current track started
+  std::uint32_t heldMs_ = 0;               //!< clock milliseconds spent paused so far
+  std::optional<std::uint32_t> pausedAt_;  //!< clock milliseconds when the pause under way began
+  std::uint64_t trackSerial_ = 0;
+  TrackTags tags_;
 };
 
 /// Names dropped on the show as a new list that already plays; null when none of it can play,
@@ -201,27 +261,52 @@ ExpandedMusic expandDropped(ShowPlatform& platform, const std::vector<std::strin
 }
 
 /// Frames of a list until Escape, the end of the music, or a key that arrives after the drain.
+/// While paused the last frame stays on screen: nothing is captured or drawn, and the console
+/// only shows it again and gathers keys and drops.
 void runListFrames(ShowPlatform& platform, const RunSettings& settings, const ShowRequest& request,
                    DisplayConsole& console, FrameDrawer& drawer, std::unique_ptr<ListPlayer> player) {
   AudioPlayer& audio = platform.audio;
   std::uint64_t drops = 1;  // the drop that may have made this list was the first
   while (!console.key()) {
-    drawer.draw(platform.clock.milliseconds());
-    if (!player->followMusic()) return endShow(console, audio);
+    const std::uint32_t now = player->playMs();
+    if (player->paused()) {
+      console.update();
+    } else {
+      drawer.draw(now);
+      if (!player->followMusic()) return endShow(console, audio);
+    }
 
     while (console.key()) {
-      const int code = console.read().code;
-      if (code == kEscapeKey) return endShow(console, audio);
-      if (isNextKey(code) && !player->skipForward()) return endShow(console, audio);
-      if (isPreviousKey(code) && !player->skipBack()) return endShow(console, audio);
+      const std::optional<PlayerAction> action = actionForKey(console.read().code);
+      if (action && !player->act(*action)) return endShow(console, audio);
+    }
+    if (PlayerControls* controls = platform.playerControls) {
+      for (const PlayerAction action : controls->takeActions()) {
+        if (!player->act(action)) return endShow(console, audio);
+      }
+      controls->show(player->status(now));
     }
 
     if (const std::vector<std::string> dropped = console.droppedFiles(); !dropped.empty()) {
-      if (auto dropList = listFromDrop(platform, settings, request, expandDropped(platform, dropped), ++drops)) {
+      ExpandedMusic music = expandDropped(platform, dropped);
+      // A new list plays at once: a pause under way ends with the music it held.
+      if (!music.tracks.empty() && player->paused()) player->act(PlayerAction::Play);
+      if (auto dropList = listFromDrop(platform, settings, request, music, ++drops)) {
         player = std::move(dropList);
       }
     }
   }
+}
+
+bool endsLive(PlayerAction action) { return stepFor(PlayerSource::Live, Playback::Playing, action) == PlayerStep::End; }
+
+/// What the player controls show of live sound: the source, always playing.
+PlayerStatus liveStatus(AudioPlayer& audio) {
+  PlayerStatus status;
+  status.abilities = PlayerState(PlayerSource::Live).abilities();
+  status.trackSerial = 1;
+  status.tags = audio.trackTags();
+  return status;
 }
 
 /// Frames until Escape, the end of a cycle without loop, or a key that arrives after the drain
@@ -242,10 +327,22 @@ std::unique_ptr<ListPlayer> runFrames(ShowPlatform& platform, const RunSettings&
     drawer.draw(now);
 
     while (console.key()) {
-      if (console.read().code == kEscapeKey) {
+      const int code = console.read().code;
+      // Live sound takes the player's actions (of which only Stop does anything); the cycle only Escape.
+      const std::optional<PlayerAction> action = request.endless ? actionForKey(code) : std::nullopt;
+      if (action ? endsLive(*action) : code == kEscapeKey) {
         endShow(console, audio);
         return nullptr;
       }
+    }
+    if (PlayerControls* controls = request.endless ? platform.playerControls : nullptr) {
+      for (const PlayerAction action : controls->takeActions()) {
+        if (endsLive(action)) {
+          endShow(console, audio);
+          return nullptr;
+        }
+      }
+      controls->show(liveStatus(audio));
     }
 
     if (const std::vector<std::string> dropped = console.droppedFiles(); !dropped.empty()) {
@@ -322,8 +419,8 @@ std::optional<TrackList> openChosenMusic(ShowPlatform& platform, const ShowReque
 
 }  // namespace
 
-std::string trackLine(std::size_t number, std::size_t count, const std::string& name) {
-  return "track " + std::to_string(number) + " of " + std::to_string(count) + ": " + quotedName(name);
+std::string trackLine(std::size_t number, std::size_t count, const std::string& name, const TrackTags& tags) {
+  return "track " + std::to_string(number) + " of " + std::to_string(count) + ": " + quotedName(trackLabel(tags, name));
 }
 
 std::string cannotPlay(const std::string& file, const MusicStatus& status) {

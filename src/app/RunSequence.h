@@ -12,6 +12,7 @@
 #include "app/DisplayConsole.h"
 #include "app/MessageBox.h"
 #include "app/MusicFinder.h"
+#include "app/PlayerControls.h"
 #include "app/SettingsDialog.h"
 #include "effect/FrameGeometry.h"
 #include "tracks/TrackList.h"
@@ -42,6 +43,8 @@ struct ShowPlatform {
   SettingsDialog& settingsDialog;
   MessageBox& messageBox;
   MusicFinder* musicFinder = nullptr;  //!< reads dropped folders and playlists; without one a dropped name is a track
+  /// Controls outside the window, for a list and for live sound; the default show has none.
+  PlayerControls* playerControls = nullptr;
 };
 
 /// What the user asked the show for, before the settings window.
@@ -67,8 +70,9 @@ struct ShowRequest {
 /// The line that says why a file the user gave cannot be the music.
 std::string cannotPlay(const std::string& file, const MusicStatus& status);
 
-/// The line said as a list's track starts: "track 2 of 10: name.ogg".
-std::string trackLine(std::size_t number, std::size_t count, const std::string& name);
+/// The line said as a list's track starts: "track 2 of 10: name.ogg", or with the track's tags
+/// "track 2 of 10: Title — Artist".
+std::string trackLine(std::size_t number, std::size_t count, const std::string& name, const TrackTags& tags = {});
 
 /// Runs the show once, on the calling thread, and returns the exit code.
 /// `pictureFile` is the PCX picture that picture mode shows.

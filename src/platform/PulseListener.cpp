@@ -83,6 +83,13 @@ bool PulseListener::captureSpectrum(SpectrumBuffer& spectrum) {
   return true;
 }
 
+TrackTags PulseListener::trackTags() {
+  PulseLock lock(mainloop_);
+  TrackTags tags;
+  tags.title = description_;
+  return tags;
+}
+
 void PulseListener::free() {
   PulseLock lock(mainloop_);
   dropAll();

@@ -75,6 +75,11 @@ class PulseListener final : public AudioPlayer {
   /// Nothing is played, so there is nothing to silence.
   void mute() override {}
   void startOutput() override {}
+  /// Sound heard as it happens cannot wait: the show never asks.
+  void pause() override {}
+  void resume() override {}
+  /// The source as the server describes it, as the title.
+  TrackTags trackTags() override;
   void playLooped() override {}
   void playOnce() override {}
   /// The window ending at the newest recorded frame; all zero (black) while the source is away.

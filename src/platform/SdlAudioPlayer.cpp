@@ -96,8 +96,15 @@ MusicStatus SdlAudioPlayer::playTrack(const std::string& fileName) {
     forgotten = std::exchange(queued_, nullptr);
     if (startedByHook_ != nullptr) retired_.push_back(std::exchange(startedByHook_, nullptr));
   }
-  // Halts what plays without calling the hook, and the hook has nothing queued now.
-  const bool playing = Mix_PlayMusic(next, 1) == 0;
+  // Halts what plays without calling the hook, and the hook has nothing queued now. A track
+  // chosen during a pause starts when the pause ends, from its first sample.
+  startOnResume_ = paused_.load();
+  bool playing = true;
+  if (startOnResume_) {
+    Mix_HaltMusic();
+  } else {
+    playing = Mix_PlayMusic(next, 1) == 0;
+  }
   // The old music's last blocks are still in the device, but the listener asked for this one:
   // the frames follow it from the next capture on.
   history_.forgetSamples();
@@ -128,7 +135,8 @@ MusicStatus SdlAudioPlayer::queueTrack(const std::string& fileName) {
 }
 
 TrackProgress SdlAudioPlayer::trackProgress() {
-  if (!deviceOpen_ || music_ == nullptr) return TrackProgress::Playing;
+  // Paused music does not end, and music waiting for the pause to end has not started.
+  if (!deviceOpen_ || music_ == nullptr || paused_.load()) return TrackProgress::Playing;
   Mix_Music* started = nullptr;
   {
     const std::lock_guard lock(trackMutex_);
@@ -183,6 +191,37 @@ void SdlAudioPlayer::freeRetired() {
     retired.swap(retired_);
   }
   for (Mix_Music* music : retired) Mix_FreeMusic(music);
+}
+
+void SdlAudioPlayer::pause() {
+  if (paused_.load()) return;
+  // The mixer's lock is taken and given back inside: no block of music is mixed after this,
+  // and the blocks of silence that follow never reach the history.
+  if (deviceOpen_) Mix_PauseMusic();
+  paused_ = true;
+}
+
+void SdlAudioPlayer::resume() {
+  if (!paused_.load()) return;
+  paused_ = false;
+  if (!deviceOpen_) return;
+  if (std::exchange(startOnResume_, false)) {
+    if (music_ != nullptr) Mix_PlayMusic(music_, 1);
+  } else {
+    Mix_ResumeMusic();
+  }
+}
+
+TrackTags SdlAudioPlayer::trackTags() {
+  if (music_ == nullptr) return {};
+  TrackTags tags;
+  // SDL_mixer answers "" for a tag the file does not carry.
+  tags.title = Mix_GetMusicTitleTag(music_);
+  tags.artist = Mix_GetMusicArtistTag(music_);
+  tags.album = Mix_GetMusicAlbumTag(music_);
+  const double seconds = Mix_MusicDuration(music_);
+  if (seconds > 0.0) tags.lengthMicros = static_cast<std::int64_t>(seconds * 1e6);
+  return tags;
 }
 
 void SdlAudioPlayer::mute() { muted_ = true; }
@@ -265,7 +304,7 @@ void SDLCALL SdlAudioPlayer::postMix(void* self, Uint8* stream, int bytes) {
     player.blockFrames_.store(frames, std::memory_order_relaxed);
     player.history_.setDeviceLatency(frames);
   }
-  player.history_.append(block, nowMicros());
+  if (!player.paused_.load(std::memory_order_relaxed)) player.history_.append(block, nowMicros());
   if (player.muted_.load(std::memory_order_relaxed)) std::memset(stream, 0, static_cast<std::size_t>(bytes));
 }
 

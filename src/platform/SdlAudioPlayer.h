@@ -46,6 +46,9 @@ class SdlAudioPlayer final : public AudioPlayer {
   MusicStatus playTrack(const std::string& fileName) override;
   MusicStatus queueTrack(const std::string& fileName) override;
   TrackProgress trackProgress() override;
+  void pause() override;
+  void resume() override;
+  TrackTags trackTags() override;
   void playLooped() override;
   void playOnce() override;
   bool captureSpectrum(SpectrumBuffer& spectrum) override;
@@ -74,6 +77,10 @@ class SdlAudioPlayer final : public AudioPlayer {
   bool noSoundReported_ = false;
   Mix_Music* music_ = nullptr;
   std::atomic<bool> muted_{false};  //!< read on the audio thread
+  /// Read on the audio thread: while paused the history takes no blocks, so that the sound
+  /// analysed goes on after the pause from where it stopped.
+  std::atomic<bool> paused_{false};
+  bool startOnResume_ = false;  //!< music_ was made the track while paused and waits to start
   SampleHistory history_;           //!< locks internally: shared with the audio thread
   std::atomic<std::size_t> blockFrames_{0};  //!< written on the audio thread: the block size the device last asked for
   // A list's next track and what the hook did with it. Guarded by trackMutex_, which the hook

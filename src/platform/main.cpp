@@ -10,6 +10,7 @@
 #include "files/MusicArguments.h"
 #include "picture/EmbeddedPicture.h"
 #include "platform/FltkSettingsDialog.h"
+#include "platform/MprisServer.h"
 #include "platform/PulseListener.h"
 #include "platform/PulseSources.h"
 #include "platform/SdlAudioPlayer.h"
@@ -91,6 +92,7 @@ int main(int argc, char** argv) {
   SdlDisplayToolkit display;
   FltkSettingsDialog settingsDialog;
   DiskMusicFinder musicFinder;
-  ShowPlatform platform{audio, display, clock, settingsDialog, messageBox, &musicFinder};
+  MprisServer mpris;
+  ShowPlatform platform{audio, display, clock, settingsDialog, messageBox, &musicFinder, &mpris};
   return runShow(platform, embeddedPicture(), request);
 }

@@ -40,6 +40,11 @@ EM_ASYNC_JS(int, webAudioListen, (), { return await morvekAudio.listen(); });
 /// Leaves the folder names are looked for in, as people read it, for takePageText().
 EM_JS(void, webAudioFolder, (), { morvekPage.outgoing = morvekAudio.folder(); });
 EM_JS(void, webAudioMute, (), { morvekAudio.mute(); });
+EM_JS(void, webAudioPause, (), { morvekAudio.pause(); });
+EM_JS(void, webAudioResume, (), { morvekAudio.resume(); });
+/// Leaves tag `which` (0 title, 1 artist, 2 album) of the music playing for takePageText().
+EM_JS(void, webAudioTag, (int which), { morvekPage.outgoing = morvekAudio.tag(which); });
+EM_JS(double, webAudioLength, (), { return morvekAudio.length(); });
 EM_JS(void, webAudioStart, (), { morvekAudio.start(); });
 EM_JS(void, webAudioPlayLooped, (), { morvekAudio.playLooped(); });
 /// Copies the oldest waiting block into `samples` (`frames` stereo frames) and returns
@@ -146,6 +151,27 @@ MusicStatus WebAudioPlayer::listenToMicrophone() {
     default:
       return {false, "the browser was not allowed to use a microphone"};
   }
+}
+
+void WebAudioPlayer::pause() {
+  if (contextOpen_) webAudioPause();
+}
+
+void WebAudioPlayer::resume() {
+  if (contextOpen_) webAudioResume();
+}
+
+TrackTags WebAudioPlayer::trackTags() {
+  if (!inputOpen_ || listening_) return {};
+  TrackTags tags;
+  webAudioTag(0);
+  tags.title = takePageText();
+  webAudioTag(1);
+  tags.artist = takePageText();
+  webAudioTag(2);
+  tags.album = takePageText();
+  if (const double seconds = webAudioLength(); seconds > 0.0) tags.lengthMicros = std::llround(seconds * 1e6);
+  return tags;
 }
 
 void WebAudioPlayer::mute() {

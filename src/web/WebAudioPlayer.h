@@ -45,6 +45,10 @@ class WebAudioPlayer final : public AudioPlayer {
   /// The microphone in place of the music, until a file replaces it; nothing of it is
   /// played. When it cannot be had, whatever fed the show goes on.
   MusicStatus listenToMicrophone();
+  void pause() override;
+  void resume() override;
+  /// As mediabunny read them when the file was checked, and the element's length.
+  TrackTags trackTags() override;
   void mute() override;
   void startOutput() override;
   void playLooped() override;

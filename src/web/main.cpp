@@ -6,6 +6,7 @@
 #include "web/WebAudioPlayer.h"
 #include "web/WebDisplay.h"
 #include "web/WebMusicFinder.h"
+#include "web/WebPlayerControls.h"
 #include "web/WebServices.h"
 #include "web/WebSettingsDialog.h"
 
@@ -26,7 +27,8 @@ int main() {
     applyShuffleParameter(request);
     applyFillParameter(request);
     WebSettingsDialog settingsDialog(audio, messageBox, musicFinder, request);
-    ShowPlatform platform{audio, display, clock, settingsDialog, messageBox, &musicFinder};
+    WebPlayerControls playerControls;
+    ShowPlatform platform{audio, display, clock, settingsDialog, messageBox, &musicFinder, &playerControls};
     exitCode = runShow(platform, embeddedPicture(), request);
   }  // the audio context and the canvas are gone before the page says so
   reportExit(exitCode);

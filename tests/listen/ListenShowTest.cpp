@@ -115,6 +115,23 @@ TEST_P(ListenShowTest, AGoneSinkTurnsTheFramesBlackWithOneLineAndTheBandReturnsW
   endWithEscape(show, window);
 }
 
+TEST_P(ListenShowTest, PlayerControlsShowTheSourceAsPlayingAndStopEndsTheShow) {
+  ShowProcess show(dir.path(), environment, e2e::showBinary(), {"--listen=lab.monitor"});
+  startShow(show);
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (e2e::playerctl("status") != "Playing" && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(50ms);
+  }
+  ASSERT_EQ(e2e::playerctl("status"), "Playing") << show.standardError();
+  EXPECT_EQ(e2e::playerctl("metadata title"), server.monitorDescription());
+  // Each call is answered in the frame that takes it, so the next question sees its outcome.
+  e2e::playerctl("pause");
+  EXPECT_EQ(e2e::playerctl("status"), "Playing") << "sound heard as it happens does not pause";
+  e2e::playerctl("stop");
+  EXPECT_EQ(show.waitForExit(e2e::kExitTimeout), 0);
+  EXPECT_EQ(show.standardError(), startLine());
+}
+
 TEST_P(ListenShowTest, EscapeEndsTheShowWhileTheSourceIsGone) {
   ShowProcess show(dir.path(), environment, e2e::showBinary(), {"--listen=lab.monitor"});
   const std::string window = startShow(show);

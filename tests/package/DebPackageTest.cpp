@@ -104,6 +104,7 @@ const DependencyCase kDependencyCases[] = {
     {"SDL2_mixer", "libsdl2-mixer-2\\.0-0", "the show's music"},
     {"libsndfile", "libsndfile1", "the show's trial decode of a music file"},
     {"mpg123", "libmpg123-0", "the show's search for an MP3 behind junk"},
+    {"libsystemd", "libsystemd0", "MPRIS on the session bus, for the desktop's media controls"},
     {"FLTK", "libfltk1\\.3", "the settings window"},
     {"DejaVuFont", "fonts-dejavu-core", "the settings window's font, which it asks for by name"},
     {"kissfft", "libkissfft-float[0-9]+", "the spectrum"},

@@ -65,6 +65,10 @@ struct FakeAudio final : AudioPlayer {
     if (name.ends_with(".txt")) return {false, "not a sound file the show can play"};
     return {true, {}};
   }
+  void pause() override { log.push_back("pause"); }
+  void resume() override { log.push_back("resume"); }
+  TrackTags trackTags() override { return tags; }
+  TrackTags tags;
   void mute() override { log.push_back("mute"); }
   void startOutput() override { log.push_back("start"); }
   void playLooped() override { log.push_back("play"); }
@@ -233,6 +237,18 @@ struct FakeMessageBox final : MessageBox {
   Log& log;
 };
 
+/// Player controls outside the window: actions handed over at chosen calls, one call a frame.
+struct FakeControls final : PlayerControls {
+  std::vector<PlayerAction> takeActions() override {
+    ++calls;
+    return actionsAtCall[calls];
+  }
+  void show(const PlayerStatus& status) override { shown.push_back(status); }
+  std::map<int, std::vector<PlayerAction>> actionsAtCall;
+  int calls = 0;
+  std::vector<PlayerStatus> shown;
+};
+
 /// A folder is any name ending in "/", holding the tracks given for it; other names stand as they are.
 struct FakeFinder final : MusicFinder {
   ExpandedMusic expand(const std::vector<std::string>& names) override {
@@ -259,7 +275,7 @@ class RunSequenceTest : public ::testing::Test {
     FakeConsole::loaded.clear();
   }
   int run() {
-    ShowPlatform platform{audio, toolkit, clock, dialog, messageBox, &finder};
+    ShowPlatform platform{audio, toolkit, clock, dialog, messageBox, &finder, &controls};
     return runShow(platform, {}, request);
   }
   std::size_t count(const std::string& entry) const { return std::count(log.begin(), log.end(), entry); }
@@ -276,6 +292,7 @@ class RunSequenceTest : public ::testing::Test {
   FakeDialog dialog{log};
   FakeMessageBox messageBox{log};
   FakeFinder finder;
+  FakeControls controls;
   ShowRequest request;
 };
 
@@ -738,6 +755,159 @@ TEST_F(ListShowTest, ADropOfNothingPlayableLeavesTheListPlaying) {
   run();
   EXPECT_EQ(count("note no sound files in pictures/"), 1u);
   EXPECT_THAT(entries("play track "), ElementsAre("play track b.ogg"));
+}
+
+TEST_F(ListShowTest, SpaceKAndThePlayKeyPauseAndResumeWhileThePictureHoldsStill) {
+  for (const int key : {int{' '}, int{'k'}, int{'K'}, kMediaPlayKey}) {
+    log.clear();
+    name({"a.ogg", "b.ogg"});
+    script.keysAtFrame[1] = {key};
+    script.keysAtFrame[3] = {key};
+    script.keysAtFrame[5] = {kEscapeKey};
+    EXPECT_EQ(run(), 0) << key;
+    EXPECT_EQ(count("update"), 5u) << key;
+    EXPECT_EQ(count("capture"), 3u) << key << ": nothing is captured or drawn while paused";
+    EXPECT_EQ(count("shown"), 3u) << key;
+    const auto pause = std::find(log.begin(), log.end(), "pause");
+    const auto resume = std::find(log.begin(), log.end(), "resume");
+    ASSERT_TRUE(pause < resume) << key;
+    EXPECT_THAT(Log(pause + 1, resume), ElementsAre("update", "update", "read " + std::to_string(key)))
+        << key << ": the paused frames only show the last one again";
+    EXPECT_EQ(count("play track b.ogg"), 0u) << key;
+  }
+}
+
+TEST_F(ListShowTest, APauseIsLeftOutOfTheTimeATrackHasPlayed) {
+  name({"a.ogg", "b.ogg"});
+  // a starts, frame 1 and its Right start b at 2000; frame 2 and the pause at 2500; the pause
+  // ends at 100000; frame 4 at 100100 and the Left it brings at 100600: b has played 1.1 s.
+  clock.script = {1000, 1000, 2000, 2000, 2500, 100000, 100100, 100600};
+  script.keysAtFrame[1] = {kRightArrowKey};
+  script.keysAtFrame[2] = {' '};
+  script.keysAtFrame[3] = {' '};
+  script.keysAtFrame[4] = {kLeftArrowKey};
+  script.keysAtFrame[5] = {kEscapeKey};
+  EXPECT_EQ(run(), 0);
+  EXPECT_THAT(entries("play track "), ElementsAre("play track b.ogg", "play track a.ogg"))
+      << "Left within 3 s of play goes back, however long the pause";
+}
+
+TEST_F(ListShowTest, TheFlashLimitHoldsAcrossAPause) {
+  // Loud and silent in turn, all within one millisecond of play time but for a pause of 10 s of
+  // the clock: the frames after it fall in the same second as those before.
+  const auto swings = [&](bool limit) {
+    log.clear();
+    FakeSurface::loudFrames.clear();
+    name({"a.ogg"});
+    request.flashLimit = limit;
+    clock.script = std::deque<std::uint32_t>(12, 1000);
+    clock.script.push_back(11000);
+    audio.loudness = {};
+    for (int frame = 0; frame < 21; ++frame) audio.loudness.push_back(frame % 2 == 0 ? 5.0f : 0.0f);
+    script.keysAtFrame[10] = {' '};
+    script.keysAtFrame[11] = {' '};
+    script.keysAtFrame[22] = {kEscapeKey};
+    run();
+    const std::vector<bool>& lit = FakeSurface::loudFrames;
+    EXPECT_EQ(lit.size(), 21u);
+    return std::inner_product(lit.begin() + 1, lit.end(), lit.begin(), 0, std::plus<>(), std::not_equal_to<>());
+  };
+  EXPECT_EQ(swings(false), 20);
+  EXPECT_LE(swings(true), kFlashLimit);
+}
+
+TEST_F(ListShowTest, MediaKeysActAsRightLeftAndEscape) {
+  struct Case {
+    int key;
+    Log played;
+    std::size_t frames;
+  };
+  for (const Case& c : {Case{kMediaNextKey, {"play track b.ogg"}, 3}, Case{kMediaPreviousKey, {"play track a.ogg"}, 3},
+                        Case{kMediaStopKey, {}, 1}}) {
+    log.clear();
+    name({"a.ogg", "b.ogg"});
+    script.keysAtFrame[1] = {c.key};
+    script.keysAtFrame[3] = {kEscapeKey};
+    EXPECT_EQ(run(), 0) << c.key;
+    EXPECT_EQ(entries("play track "), c.played) << c.key;
+    EXPECT_EQ(count("update"), c.frames) << c.key;
+    EXPECT_EQ(count("close"), 1u) << c.key;
+  }
+}
+
+TEST_F(ListShowTest, PlayerControlsPassActionsInAndSeeTheStateAndTheTrack) {
+  name({"a.ogg", "b.ogg"});
+  audio.tags = {"Title", "Artist", "Album", 5000000};
+  controls.actionsAtCall[1] = {PlayerAction::Pause};
+  controls.actionsAtCall[2] = {PlayerAction::Next};
+  controls.actionsAtCall[3] = {PlayerAction::Play, PlayerAction::Play};
+  controls.actionsAtCall[5] = {PlayerAction::Stop};
+  EXPECT_EQ(run(), 0);
+  EXPECT_THAT(entries("now "), ElementsAre("now track 1 of 2: Title \u2014 Artist", "now track 2 of 2: Title \u2014 Artist"));
+  EXPECT_EQ(count("pause"), 1u);
+  EXPECT_EQ(count("resume"), 1u) << "Play while playing does nothing";
+  EXPECT_EQ(count("update"), 5u);
+  EXPECT_EQ(count("close"), 1u) << "Stop ends the show";
+  ASSERT_EQ(controls.shown.size(), 4u) << "nothing is shown after Stop";
+  const std::vector<std::pair<Playback, std::uint64_t>> seen = {
+      {Playback::Paused, 1}, {Playback::Paused, 2}, {Playback::Playing, 2}, {Playback::Playing, 2}};
+  for (std::size_t i = 0; i < seen.size(); ++i) {
+    EXPECT_EQ(controls.shown[i].playback, seen[i].first) << i;
+    EXPECT_EQ(controls.shown[i].trackSerial, seen[i].second) << i;
+  }
+  EXPECT_EQ(controls.shown[0].fileName, "a.ogg");
+  EXPECT_EQ(controls.shown[1].fileName, "b.ogg");
+  EXPECT_EQ(controls.shown[1].tags, audio.tags);
+  EXPECT_EQ(controls.shown[0].abilities, (PlayerAbilities{true, true, true, true}));
+}
+
+TEST_F(ListShowTest, ListeningShowsTheSourceAsPlayingAndTakesOnlyStop) {
+  request.endless = true;
+  audio.tags.title = "Monitor of Lab";
+  script.keysAtFrame[1] = {' ', 'k', kMediaPlayKey, kMediaNextKey};
+  controls.actionsAtCall[1] = {PlayerAction::Pause, PlayerAction::Next, PlayerAction::PlayPause};
+  controls.actionsAtCall[3] = {PlayerAction::Stop};
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(count("update"), 3u);
+  EXPECT_EQ(count("pause"), 0u);
+  EXPECT_EQ(count("close"), 1u);
+  ASSERT_EQ(controls.shown.size(), 2u);
+  EXPECT_EQ(controls.shown[0].playback, Playback::Playing);
+  EXPECT_EQ(controls.shown[0].tags.title, "Monitor of Lab");
+  EXPECT_EQ(controls.shown[0].abilities, (PlayerAbilities{true, false, false, false}));
+
+  log.clear();
+  script.keysAtFrame[1] = {kMediaStopKey};
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(count("update"), 1u) << "the stop key ends listening";
+}
+
+TEST_F(RunSequenceTest, TheDefaultShowLeavesThePlayerControlsAloneAndIgnoresTheirKeys) {
+  controls.actionsAtCall[1] = {PlayerAction::Stop};
+  script.keysAtFrame[1] = {' ', 'k', kMediaStopKey, kMediaPlayKey, kMediaNextKey};
+  script.keysAtFrame[3] = {kEscapeKey};
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(count("update"), 3u);
+  EXPECT_EQ(count("pause"), 0u);
+  EXPECT_EQ(controls.calls, 0);
+  EXPECT_TRUE(controls.shown.empty());
+}
+
+TEST(TrackLine, CarriesTheTitleAndArtistWhenTheTagsHaveThem) {
+  struct Case {
+    const char* title;
+    const char* artist;
+    const char* line;
+  };
+  for (const Case& c : {Case{"", "", "track 2 of 10: 02 x.flac"}, Case{"Song", "Band", "track 2 of 10: Song \u2014 Band"},
+                        Case{"Song", "", "track 2 of 10: Song"}, Case{" ", "Band", "track 2 of 10: 02 x.flac"},
+                        Case{"Two\nlines", "", "track 2 of 10: 'Two'$'\\n''lines'"}}) {
+    TrackTags tags;
+    tags.title = c.title;
+    tags.artist = c.artist;
+    tags.album = "Album";
+    EXPECT_EQ(trackLine(2, 10, "02 x.flac", tags), c.line) << c.title;
+  }
 }
 
 TEST_F(ListShowTest, ListeningHasNoCycle) {

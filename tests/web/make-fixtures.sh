@@ -7,7 +7,8 @@
 # frames stand alone), empty.mp3, text.mp3 (words, not sound), quiet.mp3 (the loud sound
 # 30 dB down), microphone.wav (alternating, as 16-bit PCM for the fake capture device),
 # video.wav (alternating twice, four seconds of 16-bit PCM, for the page's video), and
-# one.mp3, two.mp3, three.mp3: loud, soft and loud for 1.5 s each, a short album for the lists. For the video of a
+# one.mp3, two.mp3, three.mp3: loud, soft and loud for 1.5 s each, a short album for the lists; first.mp3 and
+# second.mp3, tagged, for the media session. For the video of a
 # list and of odd sound: rate48.wav (loud and soft in turn, two seconds at 48 kHz), surround.wav (two seconds of 5.1:
 # a quiet tone in front, loud tones in the centre and the surrounds each first half-second, more than a plain sum
 # into stereo keeps within full scale) float8.wav (a second of 32-bit float at 8 times full scale) and nine.wav (nine channels, one
@@ -56,6 +57,15 @@ cp "$work/one.wav" "$work/three.wav"
 for name in one two three; do
   lame --quiet -b 128 "$work/$name.wav" "$out/$name.mp3"
 done
+
+# The media session's tracks, 12 s each, with ID3 tags: first.mp3 (loud, with a cover picture) and
+# second.mp3 (soft, without one).
+convert -size 16x16 xc:'#808080' "$work/cover.png"
+sox "$work/loud.wav" "$work/loud.wav" "$work/loud.wav" "$work/first.wav"
+sox "$work/soft.wav" "$work/soft.wav" "$work/soft.wav" "$work/second.wav"
+lame --quiet -b 128 --tt 'First Song' --ta 'The Testers' --tl 'Fixtures' --ti "$work/cover.png" \
+  "$work/first.wav" "$out/first.mp3"
+lame --quiet -b 128 --tt 'Second Song' --ta 'The Testers' --tl 'Fixtures' "$work/second.wav" "$out/second.mp3"
 
 # The video of a list and of odd sound.
 sox "$work/loud-second.wav" "$work/soft-second.wav" -r 48000 -b 16 "$out/rate48.wav"

@@ -21,6 +21,7 @@ export const morvekAudio = {
   microphone: null,   // { stream, source } now feeding the tap, or null
   muted: false,
   playing: false,     // the show has started the music
+  paused: false,      // a list is paused: the music holds where it is and the tap's blocks are not kept
   blocks: [],         // what the tap posted and the show has not taken yet
   maxBlocks: 256,     // about three seconds: older blocks are dropped while nobody takes them
   // Why a file cannot be played, numbered as MusicProblem in WebAudioPlayer.cpp.
@@ -41,6 +42,8 @@ export const morvekAudio = {
         processorOptions: { blockFrames },
       });
       this.tap.port.onmessage = (message) => {
+        // What a paused element passes on is silence that nobody hears: the analysis goes on after it.
+        if (this.paused) return;
         this.blocks.push(message.data);
         if (this.blocks.length > this.maxBlocks) this.blocks.shift();
       };
@@ -91,7 +94,7 @@ export const morvekAudio = {
   },
 
   // What the header of the file inspected last says of its sound; 0 where it cannot be told.
-  inspected: { sampleRate: 0, channels: 0 },
+  inspected: { sampleRate: 0, channels: 0, tags: {} },
   inspectBytes: 1 << 16,    // of a file on the server: the start is enough for every header we read
   inspectMillis: 3000,      // a reader that has not answered by then is not waited for
 
@@ -99,7 +102,7 @@ export const morvekAudio = {
   // sound into this.inspected, for the show to hold to its rule before the <audio> element gets it.
   // A chosen or dropped file by its name, anything else from the page's folder.
   async inspect(name) {
-    this.inspected = { sampleRate: 0, channels: 0 };
+    this.inspected = { sampleRate: 0, channels: 0, tags: {} };
     if (!this.context) return this.problems.refused;
     const chosen = morvekChoices.files.get(name);
     let problem = this.problems.none;
@@ -115,7 +118,7 @@ export const morvekAudio = {
   // MP3 behind junk, a module), which is left to the <audio> element. Only the start is read,
   // so a huge file costs no more than a small one.
   async readHeader(source) {
-    const unknown = { sampleRate: 0, channels: 0 };
+    const unknown = { sampleRate: 0, channels: 0, tags: {} };
     let input = null;
     let timer = null;
     try {
@@ -129,13 +132,39 @@ export const morvekAudio = {
         new Promise((resolve) => { timer = setTimeout(() => resolve(null), this.inspectMillis); }),
       ]);
       if (!track) return unknown;
-      return { sampleRate: track.sampleRate || 0, channels: track.numberOfChannels || 0 };
+      return {
+        sampleRate: track.sampleRate || 0, channels: track.numberOfChannels || 0, tags: await this.readTags(input),
+      };
     } catch (error) {
       return unknown;
     } finally {
       clearTimeout(timer);
       input?.dispose?.();
     }
+  },
+
+  // The title, artist, album and picture the file's tags give; what is missing is left out. Of a
+  // file on the server only its start was read, which holds the tags of the formats that put them first.
+  async readTags(input) {
+    let tags;
+    try {
+      tags = await input.getMetadataTags();
+    } catch (error) {
+      return {};
+    }
+    const text = (value) => (typeof value === 'string' ? value : '');
+    const images = tags.images ?? [];
+    const image = images.find((candidate) => candidate.kind === 'coverFront') ?? images[0];
+    return { title: text(tags.title), artist: text(tags.artist), album: text(tags.album), image };
+  },
+
+  // One of the tags of the music playing (0 title, 1 artist, 2 album), or ''.
+  tag(which) { return this.music?.tags?.[['title', 'artist', 'album'][which]] ?? ''; },
+
+  // The music's length in seconds, or -1 when the element cannot tell.
+  length() {
+    const duration = this.music?.element.duration;
+    return Number.isFinite(duration) ? duration : -1;
   },
 
   // The first inspectBytes of `url`, asked for as a range; a server that sends the whole file
@@ -168,13 +197,13 @@ export const morvekAudio = {
   mixGain(channels) { return channels === 6 ? 1 / (1 + Math.SQRT2) : 1; },
 
   // `element` feeds the tap from now on, in place of what did; `channels` as its header said.
-  feed(element, name, channels) {
+  feed(element, name, channels, tags = {}) {
     this.stopMicrophone();
     this.dropMusic();
     const source = new MediaElementAudioSourceNode(this.context, { mediaElement: element });
     const mix = new GainNode(this.context, { gain: this.mixGain(channels) });
     source.connect(mix).connect(this.tap);
-    this.music = { element, source, mix };
+    this.music = { element, source, mix, tags };
     morvekChoices.showInput('file', name);
   },
 
@@ -186,7 +215,7 @@ export const morvekAudio = {
     if (loaded.problem !== this.problems.none) return loaded.problem;
     this.forgetQueued();
     this.trackState = this.trackStates.playing;
-    this.feed(loaded.element, name, this.inspected.channels);
+    this.feed(loaded.element, name, this.inspected.channels, this.inspected.tags);
     if (this.playing) {
       if (once) this.playOnce(); else this.playLooped();
     }
@@ -198,7 +227,7 @@ export const morvekAudio = {
     const loaded = await this.load(name);
     if (loaded.problem !== this.problems.none) return loaded.problem;
     this.forgetQueued();
-    this.queued = { element: loaded.element, name, channels: this.inspected.channels };
+    this.queued = { element: loaded.element, name, channels: this.inspected.channels, tags: this.inspected.tags };
     return this.problems.none;
   },
 
@@ -217,7 +246,7 @@ export const morvekAudio = {
     }
     const next = this.queued;
     this.queued = null;
-    this.feed(next.element, next.name, next.channels);
+    this.feed(next.element, next.name, next.channels, next.tags);
     this.playOnce();
     this.trackState = this.trackStates.nextStarted;
   },
@@ -290,7 +319,7 @@ export const morvekAudio = {
     this.music.element.loop = true;
     this.music.element.onended = null;
     this.music.element.currentTime = 0;
-    this.music.element.play().catch(() => {});
+    if (!this.paused) this.music.element.play().catch(() => {});
   },
 
   // From the start, once: a list's track, which says when it has ended.
@@ -300,7 +329,19 @@ export const morvekAudio = {
     this.music.element.loop = false;
     this.music.element.onended = () => this.musicEnded();
     this.music.element.currentTime = 0;
-    this.music.element.play().catch(() => {});
+    // A track chosen during a pause waits at its start for the pause to end.
+    if (!this.paused) this.music.element.play().catch(() => {});
+  },
+
+  // A list's pause: the element holds where it is, and a track opened meanwhile waits at its start.
+  pause() {
+    this.paused = true;
+    this.music?.element.pause();
+  },
+
+  resume() {
+    this.paused = false;
+    this.music?.element.play().catch(() => {});
   },
 
   takeBlock(samples) {

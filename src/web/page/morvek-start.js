@@ -6,12 +6,15 @@
 // it waits for a frame or a click. It finds the page's objects by their global names.
 import { morvekAudio } from './morvek-audio.js';
 import { morvekChoices } from './morvek-choices.js';
+import { morvekMediaSession } from './morvek-media-session.js';
 import { morvekSettings } from './morvek-settings.js';
 import { morvekShow } from './morvek-show.js';
 import { morvekPage } from './morvek-state.js';
 import { morvekVideo } from './morvek-video.js';
 
-Object.assign(globalThis, { morvekPage, morvekChoices, morvekAudio, morvekShow, morvekSettings, morvekVideo });
+Object.assign(globalThis, {
+  morvekPage, morvekChoices, morvekAudio, morvekShow, morvekSettings, morvekVideo, morvekMediaSession,
+});
 
 // Emscripten's runtime reads this object when morvek.js starts.
 globalThis.Module = {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Desktop.h"
+#include "SessionBus.h"
 #include "ShowProcess.h"
 
 namespace morvek::e2e {
@@ -46,6 +47,7 @@ class ShowRunTest : public ::testing::Test {
   void expectFrame(Frame frame);
 
   XvfbServer server;
+  SessionBus bus;  //!< the shows' player controls appear here, never on the machine's bus
   TempDir dir;
   std::map<std::string, std::string> environment{{"SDL_AUDIODRIVER", "dummy"}};
 };
