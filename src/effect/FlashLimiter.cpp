@@ -17,17 +17,37 @@ double coverOf(std::int32_t top, std::int32_t height, std::int32_t first, std::i
   return overlap > 0 ? static_cast<double>(overlap) / height : 0.0;
 }
 
-std::array<double, 256> noiseTable() {
+/// The mean (power 1) or mean square (power 2) of one noise pixel's luminance at each step.
+std::array<double, 256> noiseMoments(int power) {
   // r mod 255 for r uniform over 0..32767: 0..127 come 129 times each, 128..254 128 times.
   const std::array<double, 256>& grey = greyLuminance();
   std::array<double, 256> table{};
   for (int step = 0; step < 256; ++step) {
     double sum = 0.0;
-    for (std::uint32_t k = 0; k < 255; ++k) sum += (k < 128 ? 129.0 : 128.0) * grey[noiseGrey(k, flashLevel(step))];
+    for (std::uint32_t k = 0; k < 255; ++k) {
+      const double light = grey[noiseGrey(k, flashLevel(step))];
+      sum += (k < 128 ? 129.0 : 128.0) * (power == 1 ? light : light * light);
+    }
     table[step] = sum / 32768.0;
   }
   return table;
 }
+
+/// The spread (standard deviation) of one noise pixel's luminance at each step.
+const std::array<double, 256>& noisePixelSpread() {
+  static const std::array<double, 256> table = [] {
+    const std::array<double, 256> squares = noiseMoments(2);
+    std::array<double, 256> spread{};
+    for (int step = 0; step < 256; ++step) {
+      spread[step] = std::sqrt(std::max(0.0, squares[step] - noiseBandLuminance()[step] * noiseBandLuminance()[step]));
+    }
+    return spread;
+  }();
+  return table;
+}
+
+/// A region's mean noise light keeps within this many of its spreads of the table's, frame after frame.
+constexpr double kStraySpreads = 4.0;
 
 int stepOf(float level) {
   int step = std::clamp(static_cast<int>(level * 255.0f), 1, kLoudSteps);
@@ -38,7 +58,7 @@ int stepOf(float level) {
 }  // namespace
 
 const std::array<double, 256>& noiseBandLuminance() {
-  static const std::array<double, 256> table = noiseTable();
+  static const std::array<double, 256> table = noiseMoments(1);
   return table;
 }
 
@@ -68,9 +88,18 @@ double noiseLightMargin(const FlashRegions& regions) {
 }
 
 void FlashLimiter::setWidth(std::int32_t width, const std::uint32_t* picture) {
-  const double margin = noiseLightMargin(FlashRegions{width, height_});
+  const FlashRegions regions{width, height_};
+  const double margin = noiseLightMargin(regions);
   countedSwing_ = kFlashSwing - 2.0 * margin;
   farReach_ = 2.0 * margin;
+  // A region of so few pixels that its noise would stray beyond the margin gets no brighter
+  // noise than keeps within it; at the show's own size and wider, every level keeps within it.
+  const double regionPixels = static_cast<double>(regions.regionWidth()) * regions.regionHeight();
+  brightestLoudStep_ = kLoudSteps;
+  while (brightestLoudStep_ > 1 &&
+         kStraySpreads * noisePixelSpread()[brightestLoudStep_] / std::sqrt(regionPixels) > margin) {
+    --brightestLoudStep_;
+  }
   if (!painMode_) return;
   std::vector<std::uint32_t> shown(static_cast<std::size_t>(width) * height_);
   for (std::size_t i = 0; i < shown.size(); ++i) shown[i] = greyPixel(picture[i] >> 2);
@@ -237,7 +266,7 @@ FramePlan FlashLimiter::limit(const FramePlan& wanted, std::int64_t tick) {
 
   bool found = false;
   if (kind == Kind::Loud || kind == Kind::Bar) {
-    const auto [first, last] = allowedSteps(kind, kind == Kind::Loud ? kLoudSteps : kSoftGrey);
+    const auto [first, last] = allowedSteps(kind, kind == Kind::Loud ? brightestLoudStep_ : kSoftGrey);
     if (first <= last) {
       step = std::clamp(step, first, last);
       found = true;
@@ -252,7 +281,7 @@ FramePlan FlashLimiter::limit(const FramePlan& wanted, std::int64_t tick) {
     kind = lastKind_;
     step = lastStep_;
     if (kind == Kind::Loud || kind == Kind::Bar) {
-      const auto [first, last] = allowedSteps(kind, kind == Kind::Loud ? kLoudSteps : kSoftGrey);
+      const auto [first, last] = allowedSteps(kind, kind == Kind::Loud ? brightestLoudStep_ : kSoftGrey);
       if (first <= last) step = wantsMore ? last : first;
     }
   }

@@ -12,15 +12,16 @@
 namespace morvek {
 
 /// The noise's region means stray from the table's by less than this: a region holds 21,760 pixels
-/// at 1024 x 768, and the stray of their mean stays near 0.002, rarely beyond 0.005; in the 9,216
-/// of a 432-wide frame (9:16) near 0.003, rarely beyond 0.008.
+/// at 1024 x 768, and the stray of their mean stays near 0.002, rarely beyond 0.005. A narrower
+/// frame's regions hold fewer pixels, and their mean strays further: see noiseLightMargin.
 constexpr double kNoiseLightMargin = 0.015;
 constexpr double kMarginRegionPixels = 21760.0;  //!< the region kNoiseLightMargin is found for
 constexpr double kWidestNoiseLightMargin = 0.04;
 
 /// The margin for the noise in `regions`: kNoiseLightMargin for a region as large as the show's
-/// own or larger; a smaller one holds fewer pixels, whose mean strays further, as one over the
-/// square root of their count.
+/// own or larger; for a smaller one it grows as one over the square root of its pixels, up to
+/// kWidestNoiseLightMargin. Where even that is too little for the brightest noise (a region of
+/// 2 or 3 columns), the limiter paints no brighter noise than keeps within it.
 double noiseLightMargin(const FlashRegions& regions);
 
 /// The band's mean relative luminance at level i / 255, for i = 0..255: the noise is (r mod 255)
@@ -89,6 +90,7 @@ class FlashLimiter {
   bool painMode_;
   double countedSwing_ = 0.0;  //!< a swing the limiter counts: the measure's less the noise's stray on both sides
   double farReach_ = 0.0;      //!< light this close to a swing's far extreme may, painted, be that extreme
+  int brightestLoudStep_ = 0;  //!< the brightest noise whose regions' stray keeps within the margin
   std::int64_t ticksPerSecond_;
   int regions_;  //!< followed regions: one per region row without the picture, each one with it
   std::vector<Swings> swings_;

@@ -155,6 +155,10 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"WidePictureModeRandomRuns", [] { return randomMusic(5, 6); }, true, fixedWidth(1366)},
         HostileCase{"TallRandomRuns", [] { return randomMusic(6, 8); }, false, fixedWidth(432)},
         HostileCase{"TallPictureAndBandAt6Hz", [] { return alternate(kLoud, kSoft, 5); }, true, fixedWidth(432)},
+        // The narrowest frame: a region is 2 columns, whose noise alone could flash.
+        HostileCase{"NarrowestRandomEveryFrame", [] { return randomMusic(9, 1); }, false, fixedWidth(16)},
+        HostileCase{"NarrowestLoudAndSilentAt6Hz", [] { return alternate(kLoud, kSilent, 5); }, false, fixedWidth(16)},
+        HostileCase{"NarrowestPictureModeRandomRuns", [] { return randomMusic(10, 4); }, true, fixedWidth(17)},
         HostileCase{"ResizedWindowRandomEveryFrame", [] { return randomMusic(7, 1); }, false, resizedWindow()},
         HostileCase{"ResizedWindowPictureMode", [] { return randomMusic(8, 4); }, true, resizedWindow()}),
     [](const auto& info) { return info.param.name; });
