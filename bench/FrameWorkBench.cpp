@@ -2,7 +2,8 @@
 /// @brief The show's work for one LOUD frame, capture analysis plus render, timed the same way natively and in WebAssembly.
 ///
 /// A plain program rather than a Google Benchmark one, so that the same file builds
-/// with em++ and runs under node. Prints the median over rounds of frames.
+/// with em++ and runs under node. Prints the median over rounds of frames. The frame is
+/// 1024 x 768, or as wide as the first argument says (1366 for a 16:9 screen that the show fills).
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -12,8 +13,11 @@
 #include <numbers>
 #include <vector>
 
+#include <cstdlib>
+
 #include "analysis/FrequencyAnalyzer.h"
 #include "effect/FastFramePainter.h"
+#include "effect/FrameGeometry.h"
 #include "effect/NoiseEffect.h"
 #include "picture/PictureBuffer.h"
 
@@ -40,16 +44,21 @@ std::array<float, 2 * morvek::kFftSize> loudWindow() {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   using namespace morvek;
   using Clock = std::chrono::steady_clock;
+  const int width = argc > 1 ? std::atoi(argv[1]) : kClassicFrameWidth;
+  if (width < kMinFrameWidth || width > kMaxFrameWidth) {
+    std::fprintf(stderr, "the frame's width is %d to %d columns\n", kMinFrameWidth, kMaxFrameWidth);
+    return 2;
+  }
   const std::array<float, 2 * kFftSize> stereo = loudWindow();
   static SpectrumBuffer spectrum{};
-  static PictureBuffer picture{};
-  std::vector<std::uint32_t> frame(static_cast<std::size_t>(1024) * 768);
+  static PictureBuffer picture{};  // not read: picture mode is off
+  std::vector<std::uint32_t> frame(static_cast<std::size_t>(width) * kFrameHeight);
   FrequencyAnalyzer analyzer;
   NoiseEffect effect;
-  effect.init(1024, 768, false, spectrum.data(), picture.data());
+  effect.init(width, kFrameHeight, false, spectrum.data(), picture.data());
 
   std::vector<double> perFrameMicros;
   for (int round = 0; round < kRounds; ++round) {
@@ -66,7 +75,7 @@ int main() {
     }
   }
   std::nth_element(perFrameMicros.begin(), perFrameMicros.begin() + kRounds / 2, perFrameMicros.end());
-  std::printf("LOUD frame work (capture analysis + render) on %s: median %.1f us per frame, %d rounds of %d frames\n",
-              paintFrameTarget(), perFrameMicros[kRounds / 2], kRounds, kFramesPerRound);
+  std::printf("LOUD %d x %d frame work (capture analysis + render) on %s: median %.1f us per frame, %d rounds of %d "
+              "frames\n", width, kFrameHeight, paintFrameTarget(), perFrameMicros[kRounds / 2], kRounds, kFramesPerRound);
   return 0;
 }

@@ -2,6 +2,8 @@
 # CPU time (user + system, /usr/bin/time) of a 1080p60 video at CRF 23, x264 preset veryfast,
 # made three ways from the same seconds of the demo track:
 #   morvek-capture --size 1080p;
+#   morvek-capture --fill --size 1080p (the show drawn 1366x768, scaled over the whole frame);
+#   its ratio to the first is the cost of filling the frame; the target is 1.2 or less;
 #   ffmpeg taking the same frames from a lossless capture (the show drawn at 1024x768),
 #   scaling them to 1080p as the capture does (point sampling, centred on black) and
 #   encoding them with the same x264 and AAC settings; the target is a ratio of 0.8 or less;
@@ -32,10 +34,12 @@ cpu_seconds() {
 
 "$capture" --lossless --seconds "$seconds" "$work/demo.mp3" "$work/frames.mkv" 2>/dev/null
 
-ours=; theirs=
+ours=; theirs=; filled=
 least() { awk -v a="$1" -v b="$2" 'BEGIN { print (a == "" || b < a) ? b : a }'; }
 for _ in $(seq "$rounds"); do
   ours=$(least "$ours" "$(cpu_seconds "$capture" --size 1080p --seconds "$seconds" "$work/demo.mp3" "$work/ours.mp4")")
+  filled=$(least "$filled" "$(cpu_seconds "$capture" --fill --size 1080p --seconds "$seconds" "$work/demo.mp3" \
+    "$work/filled.mp4")")
   theirs=$(least "$theirs" "$(cpu_seconds ffmpeg -v error -y -i "$work/frames.mkv" \
     -vf "scale=1440:1080:flags=neighbor,pad=1920:1080:240:0:black,format=yuv420p" "${x264[@]}" "$work/theirs.mp4")")
 done
@@ -45,9 +49,11 @@ spectrum=$(cpu_seconds ffmpeg -v error -y -i "$work/demo.mp3" -t "$seconds" -fil
 freqs=$(cpu_seconds ffmpeg -v error -y -i "$work/demo.mp3" -t "$seconds" -filter_complex \
   "[0:a]showfreqs=s=1920x1080:rate=60,format=yuv420p[v]" -map "[v]" -map 0:a "${x264[@]}" "$work/freqs.mp4")
 
-echo "${seconds} s of 1080p60, CRF 23, veryfast: CPU seconds (least of $rounds for the first two)"
+echo "${seconds} s of 1080p60, CRF 23, veryfast: CPU seconds (least of $rounds for the first three)"
 echo "morvek-capture --size 1080p        $ours"
 echo "ffmpeg scaling + encoding frames   $theirs"
 awk -v a="$ours" -v b="$theirs" 'BEGIN { printf "ratio (target <= 0.8)             %.2f\n", a / b }'
+echo "morvek-capture --fill --size 1080p $filled"
+awk -v a="$filled" -v b="$ours" 'BEGIN { printf "ratio to without (target <= 1.2)  %.2f\n", a / b }'
 echo "ffmpeg showspectrum                $spectrum"
 echo "ffmpeg showfreqs                   $freqs"

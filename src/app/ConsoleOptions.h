@@ -9,8 +9,9 @@ namespace morvek {
 struct ConsoleOptions {
   bool fullscreen = false;  //!< "fullscreen output"; "windowed output" clears it
   bool hideCursor = false;  //!< "hide cursor"
+  bool fill = false;        //!< "fill output": the frames take the window's or screen's shape
 
-  /// Takes one option by its name; false when the name is not one of the three.
+  /// Takes one option by its name; false when the name is not one of the four.
   bool apply(const std::string& name) {
     if (name == "fullscreen output") {
       fullscreen = true;
@@ -18,6 +19,8 @@ struct ConsoleOptions {
       fullscreen = false;
     } else if (name == "hide cursor") {
       hideCursor = true;
+    } else if (name == "fill output") {
+      fill = true;
     } else {
       return false;
     }

@@ -27,6 +27,14 @@ struct PixelFormat {
   bool operator==(const PixelFormat&) const = default;
 };
 
+/// A size in pixels.
+struct ViewSize {
+  int width = 0;
+  int height = 0;
+
+  friend bool operator==(const ViewSize&, const ViewSize&) = default;
+};
+
 struct Key {
   int code = 0;  //!< 27 for Escape
   bool alt = false;
@@ -49,14 +57,19 @@ class DisplayConsole {
  public:
   virtual ~DisplayConsole() = default;
 
-  /// "fullscreen output", "windowed output" or "hide cursor"; set before open.
-  /// Returns whether the option is known.
+  /// "fullscreen output", "windowed output", "hide cursor" or "fill output"; set before open.
+  /// Returns whether the option is known. With "fill output" the frame is shown over the whole
+  /// window or screen, a window can be resized and maximised, and load takes frames of any size.
   virtual bool option(const std::string& name) = 0;
   virtual void open(const std::string& title, int width, int height, const PixelFormat& format) = 0;
   virtual int width() const = 0;
   virtual int height() const = 0;
-  /// Takes a whole frame of width() * height() tightly packed pixels.
+  /// Takes a whole frame of width() * height() tightly packed pixels; with "fill output", of any
+  /// size, which width() and height() then give.
   virtual void load(const std::uint32_t* pixels, int width, int height) = 0;
+  /// The size in pixels of what shows the frames now: a window's inside or the screen. Read once a
+  /// frame; it changes as the window does. A console that cannot tell gives width() x height().
+  virtual ViewSize viewSize() const { return {width(), height()}; }
   /// Shows the loaded frame.
   virtual void update() = 0;
   /// True when a key press is waiting; never blocks.

@@ -9,7 +9,9 @@
 
 #include "app/QuotedName.h"
 #include "app/RunSettings.h"
+#include "effect/FrameGeometry.h"
 #include "effect/NoiseEffect.h"
+#include "picture/FramedPicture.h"
 #include "picture/PictureBuffer.h"
 #include "picture/PictureDecoder.h"
 
@@ -32,15 +34,24 @@ void endShow(DisplayConsole& console, AudioPlayer& audio) {
 /// What draws each frame, in one place for every kind of show: capture, gain, effect, present.
 class FrameDrawer {
  public:
+  /// `surface` is the one runShow owns; with fill it is replaced by one of the view's shape.
   FrameDrawer(AudioPlayer& audio, const RunSettings& settings, const ShowRequest& request, DisplayConsole& console,
-              PixelSurface& surface, ShowBuffers& buffers)
-      : audio_(audio), console_(console), surface_(surface), buffers_(buffers), gain_(request.gain) {
+              DisplayToolkit& toolkit, std::unique_ptr<PixelSurface>& surface, ShowBuffers& buffers)
+      : audio_(audio),
+        console_(console),
+        toolkit_(toolkit),
+        surface_(surface),
+        buffers_(buffers),
+        gain_(request.gain),
+        fill_(request.fill),
+        painMode_(settings.painMode) {
     effect_.init(kShowWidth, kShowHeight, settings.painMode, buffers.spectrum.data(), buffers.picture.data());
     if (request.flashLimit) effect_.limitFlashes(1000);  // the frames are dated in milliseconds
   }
 
   /// One frame, drawn from the sound heard at `now` (the clock's milliseconds).
   void draw(std::uint32_t now) {
+    if (fill_) followViewShape();
     if (audio_.captureSpectrum(buffers_.spectrum)) {
       // A failed capture leaves the buffer as it was, already scaled: only fresh ones are.
       const auto sinceLast = lastCapture_ ? static_cast<std::int32_t>(now - *lastCapture_) : 0;
@@ -49,20 +60,37 @@ class FrameDrawer {
     }
     if (lastFrame_) showTime_ += static_cast<std::uint32_t>(now - *lastFrame_);
     lastFrame_ = now;
-    effect_.renderAt(surface_.lock(), showTime_);
-    surface_.unlock();
-    surface_.copyTo(console_);
+    effect_.renderAt(surface_->lock(), showTime_);
+    surface_->unlock();
+    surface_->copyTo(console_);
     console_.update();
     audio_.frameShown();
   }
 
  private:
+  /// The frame takes the shape the view has now; a view with no area (a window minimised) leaves it.
+  void followViewShape() {
+    const ViewSize view = console_.viewSize();
+    if (view.width <= 0 || view.height <= 0) return;
+    const std::int32_t width = fillWidthFor(view.width, view.height);
+    if (width == width_) return;
+    surface_ = toolkit_.createSurface(width, kShowHeight, PixelFormat{});
+    if (painMode_) picture_ = framedPicture(buffers_.picture, width);
+    effect_.setWidth(width, painMode_ ? picture_.data() : nullptr);
+    width_ = width;
+  }
+
   AudioPlayer& audio_;
   DisplayConsole& console_;
-  PixelSurface& surface_;
+  DisplayToolkit& toolkit_;
+  std::unique_ptr<PixelSurface>& surface_;
   ShowBuffers& buffers_;
   NoiseEffect effect_;
   SpectrumGain gain_;
+  bool fill_;
+  bool painMode_;
+  std::int32_t width_ = kShowWidth;     //!< of the frames drawn now
+  std::vector<std::uint32_t> picture_;  //!< with fill in picture mode: the picture at width_
   std::optional<std::uint32_t> lastCapture_;  //!< when the last fresh capture was taken
   std::optional<std::uint32_t> lastFrame_;    //!< when the last frame was drawn
   std::int64_t showTime_ = 0;  //!< milliseconds since the first frame, past the clock's wrap-around
@@ -478,11 +506,12 @@ int runShow(ShowPlatform& platform, std::span<const std::uint8_t> pictureFile, c
     const PixelFormat format;
     console->option(settings.fullscreen ? "fullscreen output" : "windowed output");
     console->option("hide cursor");
+    if (request.fill) console->option("fill output");
     console->open(kWindowTitle, kShowWidth, kShowHeight, format);
     std::unique_ptr<PixelSurface> surface = platform.display.createSurface(console->width(), console->height(), format);
 
     audio.startOutput();
-    FrameDrawer drawer(audio, settings, request, *console, *surface, *buffers);
+    FrameDrawer drawer(audio, settings, request, *console, platform.display, surface, *buffers);
     std::unique_ptr<ListPlayer> list;
     if (namedMusic) {
       // Loop is chosen in the settings window, after the list was opened.

@@ -14,6 +14,7 @@
 #include "app/MusicFinder.h"
 #include "app/PlayerControls.h"
 #include "app/SettingsDialog.h"
+#include "effect/FrameGeometry.h"
 #include "tracks/TrackList.h"
 #include "analysis/SpectrumGain.h"
 
@@ -22,8 +23,8 @@ namespace morvek {
 constexpr char MUSIC_FILE[] = "noise004_040930_.mp3";  //!< opened from the current directory
 constexpr std::uint32_t kCycleMs = 120000;              //!< one cycle of the show
 constexpr char kWindowTitle[] = "morvek";
-constexpr int kShowWidth = 1024;
-constexpr int kShowHeight = 768;
+constexpr int kShowWidth = kClassicFrameWidth;  //!< the window's width, and the frame's without fill
+constexpr int kShowHeight = kFrameHeight;
 
 constexpr char kEngineMessage[] = "BASS version 1.8 was not loaded";
 constexpr char kEngineCaption[] = "Incorrect BASS.DLL";
@@ -61,6 +62,9 @@ struct ShowRequest {
   bool shuffle = false;               //!< lists play in a random order, a new one each pass
   std::uint64_t shuffleSeed = 0;
   bool endless = false;  //!< no cycle: the show follows live sound until Escape
+  /// The frames take the shape of the window or screen (fillWidthFor its viewSize), and follow
+  /// it from the next frame when it changes; without, the classic 1024 x 768, letterboxed.
+  bool fill = false;
 };
 
 /// The line that says why a file the user gave cannot be the music.

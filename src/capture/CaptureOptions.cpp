@@ -50,7 +50,7 @@ constexpr std::string_view kWholeTrack = "track";
 /// The options with a value, each applied as soon as it is read, so that the first
 /// problem in the order given is the one reported.
 constexpr std::string_view kValueOptions[] = {"--seconds", "--fps", "--crf", "--size", "--gain", "--chapters"};
-constexpr std::string_view kFlags[] = {"--pain", "--lossless", "--flash-limit", "--flash-report"};
+constexpr std::string_view kFlags[] = {"--pain", "--lossless", "--flash-limit", "--flash-report", "--fill"};
 
 }  // namespace
 
@@ -118,6 +118,7 @@ ParsedCommand parseCommandLine(std::span<const std::string_view> arguments) {
   app.add_flag("--lossless", options.lossless)->disable_flag_override();
   app.add_flag("--flash-limit", options.flashLimit)->disable_flag_override();
   app.add_flag("--flash-report", options.flashReport)->disable_flag_override();
+  app.add_flag("--fill", options.fill)->disable_flag_override();
   const auto valueOption = [&](const char* name, std::function<void(const std::string&)> apply) {
     return app.add_option_function<std::string>(name, std::move(apply))
         ->trigger_on_parse()
@@ -218,6 +219,11 @@ std::string usageText() {
          "  --size WxH    frame size, such as 1920x1080, or 720p, 1080p, 1440p, 2160p\n"
          "                (even sides, 16 to 8192). The show is drawn at 1024x768 and\n"
          "                scaled to fit, its aspect kept, on black (default 1024x768)\n"
+         "  --fill        the show takes the video's shape: 768 rows as wide as the\n"
+         "                size's aspect needs (1366 for 16:9, 432 for 9:16), the band\n"
+         "                across the whole width, scaled to the size with no black\n"
+         "                sides; for vertical and square videos such as 1080x1920 and\n"
+         "                1080x1080\n"
          "  --fps N       frames per second, whole or a fraction such as 60000/1001\n"
          "                (default 60)\n"
          "  --crf N       H.264 quality, as x264 knows it: 0 (best, largest) to 51\n"

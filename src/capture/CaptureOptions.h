@@ -46,6 +46,7 @@ struct CaptureOptions {
   std::string outputPath;
   int crf = kDefaultCrf;  //!< the H.264 quality, size against detail
   FrameSize size = kShowFrameSize;
+  bool fill = false;  //!< the show's frames take the video's shape (showFrameFor), not 4:3 on black
   bool wholeTrack = false;  //!< the music once through, however long; `seconds` is unused then
   GainSetting gain;         //!< on every frame's spectrum; the default changes nothing
   bool flashLimit = false;  //!< keep the frames within the flash limit (FlashLimiter)

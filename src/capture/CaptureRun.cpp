@@ -193,10 +193,12 @@ CaptureResult runCapture(const CaptureOptions& options, std::span<const std::uin
       throw CaptureError("this morvek-capture carries no picture for --pain");
     }
   }
-  FrameMaker maker(music, FrameSettings{rate, options.painMode, options.gain, options.flashLimit}, *picture);
+  const FrameSize show = showFrameFor(options.size, options.fill);
+  FrameMaker maker(music, FrameSettings{rate, options.painMode, options.gain, options.flashLimit, show.width},
+                   *picture);
   std::optional<FlashMeasure> flashes;
   if (options.flashReport) {
-    flashes.emplace(FlashRegions{kShowFrameSize.width, kShowFrameSize.height},
+    flashes.emplace(FlashRegions{show.width, show.height},
                     (rate.numerator + rate.denominator - 1) / rate.denominator);
   }
   const auto isCaptured = [&](std::int64_t frame) {
@@ -204,8 +206,8 @@ CaptureResult runCapture(const CaptureOptions& options, std::span<const std::uin
   };
 
   CaptureWriter writer(file ? file->writablePath() : target.path.string(), options.outputPath,
-                       VideoFormat{options.size.width, options.size.height, rate, options.lossless, options.crf,
-                                   target.intoDevice});
+                       VideoFormat{options.size.width, options.size.height, options.fill, rate, options.lossless,
+                                   options.crf, target.intoDevice});
   std::vector<float> sound;
   std::int64_t soundWritten = 0;
 

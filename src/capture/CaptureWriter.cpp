@@ -71,9 +71,11 @@ struct CaptureWriter::Streams {
   bool scaled() const { return scaler.has_value(); }
 
   void openScaler() {
-    if (FrameSize{format.width, format.height} == kShowFrameSize) return;
-    scaler.emplace(FrameSize{format.width, format.height});
-    showLevels.resize(static_cast<std::size_t>(kShowFrameSize.width) * kShowFrameSize.height);
+    const FrameSize video{format.width, format.height};
+    const FrameSize show = showFrameFor(video, format.fill);
+    if (video == show) return;
+    scaler.emplace(video, format.fill);
+    showLevels.resize(static_cast<std::size_t>(show.width) * show.height);
     if (format.lossless) scaledLevels.assign(static_cast<std::size_t>(format.width) * format.height, 0);
   }
 

@@ -13,8 +13,9 @@
 namespace morvek {
 
 struct VideoFormat {
-  int width = 0;   //!< of the video; the show's frames are scaled to fit when it is not kShowFrameSize
+  int width = 0;   //!< of the video; the show's frames are scaled to fit when it is not the show's size
   int height = 0;
+  bool fill = false;  //!< the show's frames have the video's shape: showFrameFor(size, true)
   FrameRate frameRate;
   bool lossless = false;  //!< FFV1 (bgr0, exact) + FLAC in Matroska; else H.264 yuv420p + AAC in MP4
   int crf = 23;           //!< x264's constant rate factor, for H.264
@@ -35,7 +36,7 @@ class CaptureWriter {
   CaptureWriter(const CaptureWriter&) = delete;
   CaptureWriter& operator=(const CaptureWriter&) = delete;
 
-  /// One frame of the show: kShowFrameSize grey pixels 0x00RRGGBB, rows without gaps.
+  /// One frame of the show: showFrameFor(the video's size, fill) grey pixels 0x00RRGGBB, rows without gaps.
   void writeFrame(std::span<const std::uint32_t> pixels);
 
   /// Interleaved stereo float at kSampleRate; it is queued until the encoder takes it,

@@ -1,6 +1,7 @@
 #include "effect/FlashLimiter.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "effect/FramePainter.h"
 
@@ -8,10 +9,6 @@ namespace morvek {
 
 namespace {
 
-/// A swing the limiter counts: smaller than the measure's by the noise's stray on both sides.
-constexpr double kCountedSwing = kFlashSwing - 2.0 * kNoiseLightMargin;
-/// Light this close to a swing's far extreme may, in the painted noise, be that extreme.
-constexpr double kFarReach = 2.0 * kNoiseLightMargin;
 constexpr int kLoudSteps = 255;  //!< levels 1/255 .. 255/255; 1/255 paints a black band
 
 /// Share of rows top .. top + height - 1 that lie in first .. end - 1.
@@ -20,17 +17,37 @@ double coverOf(std::int32_t top, std::int32_t height, std::int32_t first, std::i
   return overlap > 0 ? static_cast<double>(overlap) / height : 0.0;
 }
 
-std::array<double, 256> noiseTable() {
+/// The mean (power 1) or mean square (power 2) of one noise pixel's luminance at each step.
+std::array<double, 256> noiseMoments(int power) {
   // r mod 255 for r uniform over 0..32767: 0..127 come 129 times each, 128..254 128 times.
   const std::array<double, 256>& grey = greyLuminance();
   std::array<double, 256> table{};
   for (int step = 0; step < 256; ++step) {
     double sum = 0.0;
-    for (std::uint32_t k = 0; k < 255; ++k) sum += (k < 128 ? 129.0 : 128.0) * grey[noiseGrey(k, flashLevel(step))];
+    for (std::uint32_t k = 0; k < 255; ++k) {
+      const double light = grey[noiseGrey(k, flashLevel(step))];
+      sum += (k < 128 ? 129.0 : 128.0) * (power == 1 ? light : light * light);
+    }
     table[step] = sum / 32768.0;
   }
   return table;
 }
+
+/// The spread (standard deviation) of one noise pixel's luminance at each step.
+const std::array<double, 256>& noisePixelSpread() {
+  static const std::array<double, 256> table = [] {
+    const std::array<double, 256> squares = noiseMoments(2);
+    std::array<double, 256> spread{};
+    for (int step = 0; step < 256; ++step) {
+      spread[step] = std::sqrt(std::max(0.0, squares[step] - noiseBandLuminance()[step] * noiseBandLuminance()[step]));
+    }
+    return spread;
+  }();
+  return table;
+}
+
+/// A region's mean noise light keeps within this many of its spreads of the table's, frame after frame.
+constexpr double kStraySpreads = 4.0;
 
 int stepOf(float level) {
   int step = std::clamp(static_cast<int>(level * 255.0f), 1, kLoudSteps);
@@ -41,7 +58,7 @@ int stepOf(float level) {
 }  // namespace
 
 const std::array<double, 256>& noiseBandLuminance() {
-  static const std::array<double, 256> table = noiseTable();
+  static const std::array<double, 256> table = noiseMoments(1);
   return table;
 }
 
@@ -53,18 +70,40 @@ FlashLimiter::FlashLimiter(std::int32_t width, std::int32_t height, bool painMod
       regions_(painMode ? FlashRegions::kCount : FlashRegions::kAcross),
       swings_(static_cast<std::size_t>(regions_)),
       rooms_(static_cast<std::size_t>(FlashRegions::kAcross)) {
+  // The band runs across the whole width: a region row's share of it is the same at any width.
   const FlashRegions regions{width, height};
-  const FramePlan loud = loudPlan(height, kLevelCap, FramePlan{});
-  const FramePlan bar = softPlan(height, kSoftGrey);
+  const BandRows loud = loudBandRows(height);
+  const BandRows bar = softBarRows(height);
   for (int row = 0; row < FlashRegions::kAcross; ++row) {
-    loudCover_[row] = coverOf(regions.top(row), regions.regionHeight(), loud.bandStart, loud.bandEnd);
-    barCover_[row] = coverOf(regions.top(row), regions.regionHeight(), bar.bandStart, bar.bandEnd);
+    loudCover_[row] = coverOf(regions.top(row), regions.regionHeight(), loud.start, loud.end);
+    barCover_[row] = coverOf(regions.top(row), regions.regionHeight(), bar.start, bar.end);
   }
-  if (painMode) {
-    std::vector<std::uint32_t> shown(static_cast<std::size_t>(width) * height);
-    for (std::size_t i = 0; i < shown.size(); ++i) shown[i] = greyPixel(picture[i] >> 2);
-    pictureLight_ = regionLuminance(shown, regions);
+  setWidth(width, picture);
+}
+
+double noiseLightMargin(const FlashRegions& regions) {
+  const double pixels = static_cast<double>(regions.regionWidth()) * regions.regionHeight();
+  if (pixels >= kMarginRegionPixels) return kNoiseLightMargin;
+  return std::min(kNoiseLightMargin * std::sqrt(kMarginRegionPixels / pixels), kWidestNoiseLightMargin);
+}
+
+void FlashLimiter::setWidth(std::int32_t width, const std::uint32_t* picture) {
+  const FlashRegions regions{width, height_};
+  const double margin = noiseLightMargin(regions);
+  countedSwing_ = kFlashSwing - 2.0 * margin;
+  farReach_ = 2.0 * margin;
+  // A region of so few pixels that its noise would stray beyond the margin gets no brighter
+  // noise than keeps within it; at the show's own size and wider, every level keeps within it.
+  const double regionPixels = static_cast<double>(regions.regionWidth()) * regions.regionHeight();
+  brightestLoudStep_ = kLoudSteps;
+  while (brightestLoudStep_ > 1 &&
+         kStraySpreads * noisePixelSpread()[brightestLoudStep_] / std::sqrt(regionPixels) > margin) {
+    --brightestLoudStep_;
   }
+  if (!painMode_) return;
+  std::vector<std::uint32_t> shown(static_cast<std::size_t>(width) * height_);
+  for (std::size_t i = 0; i < shown.size(); ++i) shown[i] = greyPixel(picture[i] >> 2);
+  pictureLight_ = regionLuminance(shown, FlashRegions{width, height_});
 }
 
 FlashLimiter::Room FlashLimiter::roomOf(Swings& swings, std::int64_t tick) const {
@@ -82,11 +121,11 @@ FlashLimiter::Room FlashLimiter::roomOf(Swings& swings, std::int64_t tick) const
   const bool mayTurn = inSecond < kFlashLimit;
   const bool mayGoOn = finished < kFlashLimit;
   if (swings.phase == Swings::Phase::Rising) {
-    if (!mayTurn) room.above = swings.far - kCountedSwing;
-    if (!mayGoOn) room.below = swings.far - kFarReach;
+    if (!mayTurn) room.above = swings.far - countedSwing_;
+    if (!mayGoOn) room.below = swings.far - farReach_;
   } else {
-    if (!mayTurn) room.below = swings.far + kCountedSwing;
-    if (!mayGoOn) room.above = swings.far + kFarReach;
+    if (!mayTurn) room.below = swings.far + countedSwing_;
+    if (!mayGoOn) room.above = swings.far + farReach_;
   }
   return room;
 }
@@ -113,9 +152,9 @@ void FlashLimiter::update(Swings& swings, double light, std::int64_t tick) const
   };
   switch (swings.phase) {
     case Phase::Start:
-      if (light - swings.low >= kCountedSwing) {
+      if (light - swings.low >= countedSwing_) {
         turn(Phase::Rising);
-      } else if (swings.high - light >= kCountedSwing) {
+      } else if (swings.high - light >= countedSwing_) {
         turn(Phase::Falling);
       } else {
         swings.low = std::min(swings.low, light);
@@ -123,19 +162,19 @@ void FlashLimiter::update(Swings& swings, double light, std::int64_t tick) const
       }
       return;
     case Phase::Rising:
-      if (light <= swings.far - kCountedSwing) {
+      if (light <= swings.far - countedSwing_) {
         turn(Phase::Falling);
         return;
       }
-      if (light >= swings.far - kFarReach) swings.farTick = tick;
+      if (light >= swings.far - farReach_) swings.farTick = tick;
       swings.far = std::max(swings.far, light);
       return;
     case Phase::Falling:
-      if (light >= swings.far + kCountedSwing) {
+      if (light >= swings.far + countedSwing_) {
         turn(Phase::Rising);
         return;
       }
-      if (light <= swings.far + kFarReach) swings.farTick = tick;
+      if (light <= swings.far + farReach_) swings.farTick = tick;
       swings.far = std::min(swings.far, light);
       return;
   }
@@ -227,7 +266,7 @@ FramePlan FlashLimiter::limit(const FramePlan& wanted, std::int64_t tick) {
 
   bool found = false;
   if (kind == Kind::Loud || kind == Kind::Bar) {
-    const auto [first, last] = allowedSteps(kind, kind == Kind::Loud ? kLoudSteps : kSoftGrey);
+    const auto [first, last] = allowedSteps(kind, kind == Kind::Loud ? brightestLoudStep_ : kSoftGrey);
     if (first <= last) {
       step = std::clamp(step, first, last);
       found = true;
@@ -242,7 +281,7 @@ FramePlan FlashLimiter::limit(const FramePlan& wanted, std::int64_t tick) {
     kind = lastKind_;
     step = lastStep_;
     if (kind == Kind::Loud || kind == Kind::Bar) {
-      const auto [first, last] = allowedSteps(kind, kind == Kind::Loud ? kLoudSteps : kSoftGrey);
+      const auto [first, last] = allowedSteps(kind, kind == Kind::Loud ? brightestLoudStep_ : kSoftGrey);
       if (first <= last) step = wantsMore ? last : first;
     }
   }

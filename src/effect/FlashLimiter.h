@@ -12,8 +12,17 @@
 namespace morvek {
 
 /// The noise's region means stray from the table's by less than this: a region holds 21,760 pixels
-/// at 1024 x 768, and the stray of their mean stays near 0.002, rarely beyond 0.005.
+/// at 1024 x 768, and the stray of their mean stays near 0.002, rarely beyond 0.005. A narrower
+/// frame's regions hold fewer pixels, and their mean strays further: see noiseLightMargin.
 constexpr double kNoiseLightMargin = 0.015;
+constexpr double kMarginRegionPixels = 21760.0;  //!< the region kNoiseLightMargin is found for
+constexpr double kWidestNoiseLightMargin = 0.04;
+
+/// The margin for the noise in `regions`: kNoiseLightMargin for a region as large as the show's
+/// own or larger; for a smaller one it grows as one over the square root of its pixels, up to
+/// kWidestNoiseLightMargin. Where even that is too little for the brightest noise (a region of
+/// 2 or 3 columns), the limiter paints no brighter noise than keeps within it.
+double noiseLightMargin(const FlashRegions& regions);
 
 /// The band's mean relative luminance at level i / 255, for i = 0..255: the noise is (r mod 255)
 /// times the level, with r uniform over 0..32767, so its light is known without a pixel.
@@ -37,6 +46,10 @@ class FlashLimiter {
   /// ticksPerSecond to a second.
   FlashLimiter(std::int32_t width, std::int32_t height, bool painMode, const std::uint32_t* picture,
                std::int64_t ticksPerSecond);
+
+  /// Frames are `width` wide from now on, `picture` laid out at that width; what has been
+  /// counted stays, since the band lights every region row as before.
+  void setWidth(std::int32_t width, const std::uint32_t* picture);
 
   /// The plan to paint at `tick` (never earlier than the last one) for the one the music asks for.
   FramePlan limit(const FramePlan& wanted, std::int64_t tick);
@@ -75,6 +88,9 @@ class FlashLimiter {
 
   std::int32_t height_;
   bool painMode_;
+  double countedSwing_ = 0.0;  //!< a swing the limiter counts: the measure's less the noise's stray on both sides
+  double farReach_ = 0.0;      //!< light this close to a swing's far extreme may, painted, be that extreme
+  int brightestLoudStep_ = 0;  //!< the brightest noise whose regions' stray keeps within the margin
   std::int64_t ticksPerSecond_;
   int regions_;  //!< followed regions: one per region row without the picture, each one with it
   std::vector<Swings> swings_;

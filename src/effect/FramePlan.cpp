@@ -3,35 +3,35 @@
 namespace morvek {
 
 FramePlan loudPlan(std::int32_t height, float level, const FramePlan& previous) {
-  const std::int32_t half = height / 2;
+  const BandRows band = loudBandRows(height);
   FramePlan plan = previous;
   plan.state = FrameState::LOUD;
   plan.level = level > kLevelCap ? kLevelCap : level;
-  plan.bandEnd = half + kLoudBelow;
-  plan.bandStart = half - kLoudAbove;
+  plan.bandEnd = band.end;
+  plan.bandStart = band.start;
   return plan;
 }
 
 FramePlan softPlan(std::int32_t height, std::int32_t bandGrey) {
-  const std::int32_t half = height / 2;
+  const BandRows bar = softBarRows(height);
   FramePlan plan;
   plan.state = FrameState::SOFT;
   plan.bandGrey = bandGrey;
   plan.pictureOn = 1.0f;
-  plan.bandEnd = half + kSoftBelow;
-  plan.bandStart = half - kSoftAbove;
+  plan.bandEnd = bar.end;
+  plan.bandStart = bar.start;
   plan.level = 0.0f;
   return plan;
 }
 
 FramePlan silentPlan(std::int32_t height) {
-  const std::int32_t half = height / 2;
+  const BandRows none = silentRows(height);
   FramePlan plan;
   plan.state = FrameState::SILENT;
   plan.bandGrey = 0;
   plan.pictureOn = 0.0f;
-  plan.bandEnd = half;
-  plan.bandStart = half;
+  plan.bandEnd = none.end;
+  plan.bandStart = none.start;
   plan.level = 0.0f;
   return plan;
 }

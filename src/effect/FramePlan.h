@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <span>
 
+#include "effect/FrameGeometry.h"
 #include "effect/FrequencyBins.h"
 
 namespace morvek {
@@ -18,12 +19,6 @@ constexpr float kLevelCap = 1.0f;
 constexpr int kSoftBin = 250;               //!< about 5.4 kHz
 constexpr int kLoudnessBins[] = {400, 340, 320, 270, 200, 100, 50, 40, 20, 10};  //!< summed in this order
 constexpr std::int32_t kSoftGrey = 222;
-
-/// Band reach, in rows, above and below the middle row (the bands are not centred).
-constexpr std::int32_t kLoudAbove = 182;
-constexpr std::int32_t kLoudBelow = 152;
-constexpr std::int32_t kSoftAbove = 45;
-constexpr std::int32_t kSoftBelow = 15;
 
 /// Everything the painter needs of one frame. The band is rows bandStart .. bandEnd - 1.
 struct FramePlan {
@@ -43,7 +38,7 @@ inline double loudnessSum(std::span<const float, kSpectrumBins> spectrum) {
   return sum;
 }
 
-/// The three kinds of frame at a given height. `previous` supplies what a kind does not set
+/// The three kinds of frame at a given height, whatever the width (FrameGeometry.h). `previous` supplies what a kind does not set
 /// (bandGrey and pictureOn for a LOUD frame, which leaves them as they were).
 FramePlan loudPlan(std::int32_t height, float level, const FramePlan& previous);
 FramePlan softPlan(std::int32_t height, std::int32_t bandGrey);

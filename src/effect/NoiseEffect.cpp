@@ -13,6 +13,12 @@ void NoiseEffect::init(std::int32_t width, std::int32_t height, bool painMode, c
   picture_ = picture;
 }
 
+void NoiseEffect::setWidth(std::int32_t width, const std::uint32_t* picture) {
+  width_ = width;
+  picture_ = picture;
+  if (limiter_) limiter_->setWidth(width, picture);
+}
+
 void NoiseEffect::render(std::uint32_t* pixels) { renderAt(pixels, rendered_); }
 
 void NoiseEffect::limitFlashes(std::int64_t ticksPerSecond) {

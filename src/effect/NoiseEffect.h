@@ -17,9 +17,16 @@ class NoiseEffect {
   virtual ~NoiseEffect() = default;
 
   /// Stores the frame size, the mode and the two buffers; they must outlive the
-  /// effect. The band limits need height >= 364.
+  /// effect. The band limits need height >= 364; the show draws kFrameHeight rows at any
+  /// width from kMinFrameWidth to kMaxFrameWidth (FrameGeometry.h). `picture` holds
+  /// width * height grey levels (framedPicture lays the picture out at a width).
   virtual void init(std::int32_t width, std::int32_t height, bool painMode, const float* spectrum,
                     const std::uint32_t* picture);
+
+  /// From the next frame on, frames are `width` wide, with `picture` laid out at that width
+  /// (it must outlive the effect, or the next call). The noise goes on where it was and the
+  /// flash limit keeps what it has counted: a window that changes its shape is the same show.
+  void setWidth(std::int32_t width, const std::uint32_t* picture);
 
   /// Writes all width * height pixels of the frame to a tightly packed buffer.
   virtual void render(std::uint32_t* pixels);

@@ -1,16 +1,18 @@
 #include "frames/FrameMaker.h"
 
 #include <array>
+#include <vector>
 
 #include "analysis/FrequencyAnalyzer.h"
 #include "effect/NoiseEffect.h"
+#include "picture/FramedPicture.h"
 
 namespace morvek {
 
 /// The buffers the effect points at, with the analysis that fills the spectrum.
 struct FrameMaker::ShowState {
   SpectrumBuffer spectrum{};
-  PictureBuffer picture{};
+  std::vector<std::uint32_t> picture;  //!< at the frames' width
   std::array<float, 2 * kFftSize> stereoWindow{};
   FrequencyAnalyzer analyzer;
   SpectrumGain gain;
@@ -20,12 +22,12 @@ struct FrameMaker::ShowState {
 FrameMaker::FrameMaker(StreamedMusic& music, const FrameSettings& settings, const PictureBuffer& picture)
     : music_(music),
       rate_(settings.rate),
+      size_{settings.frameWidth, kFrameHeight},
       show_(std::make_unique<ShowState>()),
-      pixels_(static_cast<std::size_t>(kShowFrameSize.width) * kShowFrameSize.height) {
+      pixels_(static_cast<std::size_t>(size_.width) * size_.height) {
   show_->gain = SpectrumGain(settings.gain);
-  if (settings.painMode) show_->picture = picture;
-  show_->effect.init(kShowFrameSize.width, kShowFrameSize.height, settings.painMode, show_->spectrum.data(),
-                     show_->picture.data());
+  if (settings.painMode) show_->picture = framedPicture(picture, size_.width);
+  show_->effect.init(size_.width, size_.height, settings.painMode, show_->spectrum.data(), show_->picture.data());
   // Frames are dated in 1/numerator seconds: frame n at n * denominator.
   if (settings.flashLimit) show_->effect.limitFlashes(rate_.numerator);
 }

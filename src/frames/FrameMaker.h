@@ -22,6 +22,9 @@ struct FrameSettings {
   bool painMode = false;
   GainSetting gain;  //!< the default changes nothing
   bool flashLimit = false;  //!< keep the frames within the flash limit (FlashLimiter)
+  /// The frames are this wide at kFrameHeight rows: kClassicFrameWidth, or for a video that the
+  /// show fills, showFrameFor(video, true).width.
+  std::int32_t frameWidth = kClassicFrameWidth;
 };
 
 /// Makes frame 0, 1, 2, ... in order, as the show would draw them if every frame came exactly
@@ -39,11 +42,14 @@ class FrameMaker {
   /// The frame makeNextFrame() makes.
   std::int64_t nextFrame() const { return nextFrame_; }
 
+  /// The size of every frame made: the settings' frameWidth by kFrameHeight.
+  FrameSize frameSize() const { return size_; }
+
   /// Whether the sound heard with `frame` starts inside the track: the frames of a track
   /// heard once are those that carry it.
   bool carriesMusic(std::int64_t frame);
 
-  /// Frame nextFrame(): kShowFrameSize grey pixels 0x00RRGGBB, rows without gaps, valid
+  /// Frame nextFrame(): frameSize() grey pixels 0x00RRGGBB, rows without gaps, valid
   /// until the next call. Music before the frame's window may be forgotten before it.
   std::span<const std::uint32_t> makeNextFrame();
 
@@ -52,7 +58,8 @@ class FrameMaker {
 
   StreamedMusic& music_;
   FrameRate rate_;
-  std::unique_ptr<ShowState> show_;  //!< 3 MiB of buffers: on the heap
+  FrameSize size_;
+  std::unique_ptr<ShowState> show_;  //!< the analysis's buffers, large: on the heap
   std::vector<std::uint32_t> pixels_;
   std::int64_t nextFrame_ = 0;
 };

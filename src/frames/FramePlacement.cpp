@@ -10,21 +10,32 @@ constexpr int evenAtMost(std::int64_t value) { return static_cast<int>(value - v
 
 }  // namespace
 
-PictureArea showAreaIn(FrameSize frame) {
+PictureArea showAreaIn(FrameSize frame, FrameSize show) {
   const std::int64_t width = frame.width;
   const std::int64_t height = frame.height;
   PictureArea area;
-  // Whole-number cross products: a frame exactly 4:3 is filled with no bar at all.
-  if (width * kShowFrameSize.height >= height * kShowFrameSize.width) {
+  // Whole-number cross products: a frame of exactly the show's shape is filled with no bar at all.
+  if (width * show.height >= height * show.width) {
     area.height = frame.height;
-    area.width = evenAtMost(height * kShowFrameSize.width / kShowFrameSize.height);
+    area.width = evenAtMost(height * show.width / show.height);
   } else {
     area.width = frame.width;
-    area.height = evenAtMost(width * kShowFrameSize.height / kShowFrameSize.width);
+    area.height = evenAtMost(width * show.height / show.width);
   }
   area.x = (frame.width - area.width) / 2;
   area.y = (frame.height - area.height) / 2;
   return area;
+}
+
+FrameSize showFrameFor(FrameSize video, bool fill) {
+  if (!fill) return kShowFrameSize;
+  return FrameSize{fillWidthFor(video.width, video.height), kFrameHeight};
+}
+
+PictureArea showPlaceIn(FrameSize video, bool fill) {
+  const FrameSize show = showFrameFor(video, fill);
+  if (fill && hasShapeOf(show.width, video.width, video.height)) return PictureArea{0, 0, video.width, video.height};
+  return showAreaIn(video, show);
 }
 
 }  // namespace morvek

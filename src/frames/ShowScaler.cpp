@@ -19,16 +19,16 @@ std::vector<int> sampledPixels(std::int64_t show, std::int64_t scaled) {
 
 }  // namespace
 
-ShowScaler::ShowScaler(FrameSize frame)
-    : area_(showAreaIn(frame)),
-      showColumns_(sampledPixels(kShowFrameSize.width, area_.width)),
-      showRows_(sampledPixels(kShowFrameSize.height, area_.height)) {}
+ShowScaler::ShowScaler(FrameSize frame, bool fill)
+    : show_(showFrameFor(frame, fill)),
+      area_(showPlaceIn(frame, fill)),
+      showColumns_(sampledPixels(show_.width, area_.width)),
+      showRows_(sampledPixels(show_.height, area_.height)) {}
 
 template <typename Pixel>
 void ShowScaler::scaleAny(const Pixel* show, Pixel* frame, std::ptrdiff_t frameStride) const {
   for (int y = 0; y < area_.height; ++y) {
-    const Pixel* showRow = show + static_cast<std::ptrdiff_t>(showRows_[static_cast<std::size_t>(y)]) *
-                                      kShowFrameSize.width;
+    const Pixel* showRow = show + static_cast<std::ptrdiff_t>(showRows_[static_cast<std::size_t>(y)]) * show_.width;
     Pixel* row = frame + (area_.y + y) * frameStride + area_.x;
     for (int x = 0; x < area_.width; ++x) row[x] = showRow[showColumns_[static_cast<std::size_t>(x)]];
   }

@@ -20,12 +20,16 @@ namespace morvek {
 /// mode picks, which morvek-capture used first, so its videos keep their bytes.
 class ShowScaler {
  public:
-  explicit ShowScaler(FrameSize frame);
+  /// For a video frame of size `frame`, the show drawn at showFrameFor(frame, fill) and placed
+  /// as showPlaceIn places it.
+  explicit ShowScaler(FrameSize frame, bool fill = false);
 
+  /// The size of the show's frames that scale() takes.
+  const FrameSize& show() const { return show_; }
   /// Where the picture goes in the frame.
   const PictureArea& area() const { return area_; }
 
-  /// `show` holds kShowFrameSize pixels, rows without gaps; they are scaled into area() of
+  /// `show` holds show() pixels, rows without gaps; they are scaled into area() of
   /// `frame`, whose rows are `frameStride` pixels apart. The bars around the area are left
   /// as they are.
   void scale(const std::uint8_t* show, std::uint8_t* frame, std::ptrdiff_t frameStride) const;
@@ -35,6 +39,7 @@ class ShowScaler {
   template <typename Pixel>
   void scaleAny(const Pixel* show, Pixel* frame, std::ptrdiff_t frameStride) const;
 
+  FrameSize show_;
   PictureArea area_;
   std::vector<int> showColumns_;  //!< for each column of the area, the show's column it shows
   std::vector<int> showRows_;     //!< for each row of the area, the show's row it shows

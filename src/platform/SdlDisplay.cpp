@@ -10,6 +10,7 @@
 
 #include "app/MemorySurface.h"
 #include "app/RunSequence.h"
+#include "effect/FrameGeometry.h"
 
 namespace morvek {
 
@@ -63,8 +64,10 @@ void SdlDisplayConsole::open(const std::string& title, int width, int height, co
   if (window_ != nullptr) throw DynamicError("the console is already open");
   if (!isShowFormat(format)) throw DynamicError("only 32-bit 0x00RRGGBB pixels are supported");
 
-  // Desktop full screen: no mode switch; the frame is scaled to fit and letterboxed.
-  const Uint32 flags = options_.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0;
+  // Desktop full screen: no mode switch; the frame is scaled to fit and letterboxed, or with
+  // fill takes the screen's shape. A window that the frame fills may take any shape.
+  Uint32 flags = options_.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0;
+  if (options_.fill) flags |= SDL_WINDOW_RESIZABLE;
   window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
   if (window_ == nullptr) fail("cannot open the window");
   // Process-wide in Xlib: covers SDL's connection, whichever client set a handler before.
@@ -73,18 +76,46 @@ void SdlDisplayConsole::open(const std::string& title, int width, int height, co
   renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_PRESENTVSYNC);
   if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, 0);
   if (renderer_ == nullptr) fail("cannot create a renderer");
-  if (SDL_RenderSetLogicalSize(renderer_, width, height) != 0) fail("cannot scale the frame");
+  // With fill the frame is placed by frameRect, since its shape follows the window's.
+  if (!options_.fill && SDL_RenderSetLogicalSize(renderer_, width, height) != 0) fail("cannot scale the frame");
+  createTexture(width, height);
+  if (options_.hideCursor) SDL_ShowCursor(SDL_DISABLE);
+}
 
+void SdlDisplayConsole::createTexture(int width, int height) {
+  if (texture_ != nullptr) SDL_DestroyTexture(texture_);
   texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, width, height);
   if (texture_ == nullptr) fail("cannot create the frame texture");
-
-  if (options_.hideCursor) SDL_ShowCursor(SDL_DISABLE);
   width_ = width;
   height_ = height;
 }
 
+ViewSize SdlDisplayConsole::viewSize() const {
+  ViewSize size{width_, height_};
+  if (renderer_ != nullptr && SDL_GetRendererOutputSize(renderer_, &size.width, &size.height) != 0) {
+    fail("cannot read the window's size");
+  }
+  return size;
+}
+
+SDL_Rect SdlDisplayConsole::frameRect() const {
+  const ViewSize view = viewSize();
+  if (hasShapeOf(width_, view.width, view.height)) return SDL_Rect{0, 0, view.width, view.height};
+  // A frame held at its narrowest or widest for a window of an extreme shape: as large as fits, centred.
+  SDL_Rect rect{0, 0, view.width, view.height};
+  if (static_cast<std::int64_t>(view.width) * height_ > static_cast<std::int64_t>(view.height) * width_) {
+    rect.w = static_cast<int>(static_cast<std::int64_t>(view.height) * width_ / height_);
+  } else {
+    rect.h = static_cast<int>(static_cast<std::int64_t>(view.width) * height_ / width_);
+  }
+  rect.x = (view.width - rect.w) / 2;
+  rect.y = (view.height - rect.h) / 2;
+  return rect;
+}
+
 void SdlDisplayConsole::load(const std::uint32_t* pixels, int width, int height) {
   if (texture_ == nullptr) throw DynamicError("the console is not open");
+  if (options_.fill && (width != width_ || height != height_)) createTexture(width, height);
   if (width != width_ || height != height_) throw DynamicError("the frame does not match the console's size");
   if (SDL_UpdateTexture(texture_, nullptr, pixels, width * static_cast<int>(sizeof(std::uint32_t))) != 0) {
     fail("cannot upload the frame");
@@ -93,7 +124,10 @@ void SdlDisplayConsole::load(const std::uint32_t* pixels, int width, int height)
 
 void SdlDisplayConsole::update() {
   if (renderer_ == nullptr) throw DynamicError("the console is not open");
-  if (SDL_RenderClear(renderer_) != 0 || SDL_RenderCopy(renderer_, texture_, nullptr, nullptr) != 0) {
+  // Without fill the logical size letterboxes the whole output; with it the frame has the output's shape.
+  const SDL_Rect fillRect = options_.fill ? frameRect() : SDL_Rect{};
+  if (SDL_RenderClear(renderer_) != 0 ||
+      SDL_RenderCopy(renderer_, texture_, nullptr, options_.fill ? &fillRect : nullptr) != 0) {
     fail("cannot draw the frame");
   }
   SDL_RenderPresent(renderer_);

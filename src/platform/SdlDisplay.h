@@ -28,6 +28,7 @@ class SdlDisplayConsole final : public DisplayConsole {
   int width() const override { return width_; }
   int height() const override { return height_; }
   void load(const std::uint32_t* pixels, int width, int height) override;
+  ViewSize viewSize() const override;
   void update() override;
   bool key() override;
   Key read() override;
@@ -38,6 +39,9 @@ class SdlDisplayConsole final : public DisplayConsole {
  private:
   void collectEvents();
   void handle(const SDL_Event& event);
+  void createTexture(int width, int height);
+  /// Where the frame goes in the renderer's output: all of it when the frame has its shape.
+  SDL_Rect frameRect() const;
 
   ConsoleOptions options_;
   int width_ = 0;

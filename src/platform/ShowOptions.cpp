@@ -66,6 +66,8 @@ ShowCommand parseShowCommandLine(std::span<const std::string_view> arguments) {
   bool flashLimit = false;
   app.add_flag("--flash-limit", flashLimit);
   app.add_flag("--shuffle", shuffleWanted);
+  bool fill = false;
+  app.add_flag("--fill", fill);
   // A flag, not an option: a name comes only after "=", so a word after --listen stays a word.
   CLI::Option* listenOption = app.add_flag(std::string("--listen{") + kDefaultMonitor + "}", listenSource)
                                   ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
@@ -124,6 +126,7 @@ ShowCommand parseShowCommandLine(std::span<const std::string_view> arguments) {
     command.music = std::move(music);
   }
   command.request.shuffle = shuffleWanted;
+  command.request.fill = fill;
   return command;
 }
 
@@ -167,6 +170,10 @@ std::string showUsageText() {
          "  --flash-limit keep large-area flashes within 3 a second (6 transitions of\n"
          "                light in any sixth of the screen), the limit for viewers\n"
          "                who are sensitive to light; the band still follows the music\n"
+         "  --fill        draw the show in the shape of the screen or window: the band\n"
+         "                across the whole width of a wide or tall screen, no black\n"
+         "                sides; the window can be resized and maximised, and the\n"
+         "                show takes its new shape from the next frame\n"
          "  --list-sources\n"
          "                list the sources, a name and a description a line\n"
          "  --delay MS    show the sound MS milliseconds (0 to 500) later, for\n"

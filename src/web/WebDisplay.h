@@ -15,6 +15,8 @@ namespace morvek {
 
 /// The show's canvas. update() puts the frame on the canvas and then waits for the
 /// browser's next animation frame: the page gets the thread back once per frame.
+/// With "fill output" the canvas covers the window (or the screen), its view size is that area in
+/// device pixels, and it takes frames of whatever shape the show draws for it.
 class WebConsole final : public DisplayConsole {
  public:
   WebConsole() = default;
@@ -34,6 +36,7 @@ class WebConsole final : public DisplayConsole {
   /// as their names and a slash, for WebMusicFinder.
   std::vector<std::string> droppedFiles() override;
   void close() override;
+  ViewSize viewSize() const override;
 
  private:
   ConsoleOptions options_;

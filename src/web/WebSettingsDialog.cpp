@@ -71,6 +71,9 @@ EM_JS(int, webFlashParameter, (), {
 });
 EM_JS(void, webSetFlashControl, (int on), { morvekChoices.setFlashControl(on !== 0); });
 EM_JS(int, webFlashControl, (), { return morvekChoices.flashControl() ? 1 : 0; });
+EM_JS(int, webFillParameter, (), { return morvekChoices.fillParameter() ? 1 : 0; });
+EM_JS(void, webSetFillControl, (int on), { morvekChoices.setFillControl(on !== 0); });
+EM_JS(int, webFillControl, (), { return morvekChoices.fillControl() ? 1 : 0; });
 
 void showState(const SettingsDialogModel& model) {
   for (const DialogControl& control : kSettingsControls) {
@@ -129,7 +132,7 @@ int WebSettingsDialog::run(RunSettings& settings) {
         break;
     }
   }
-  if (*model.result() != 0) takeGain();
+  if (*model.result() != 0) takeChoices();
   return *model.result();
 }
 
@@ -158,18 +161,25 @@ void WebSettingsDialog::listenToMicrophone() {
   request_.tracks.clear();  // the show starts with what the visitor picked last
 }
 
-// The control offers only values the show takes, so anything else is the page's bug.
-void WebSettingsDialog::takeGain() {
+// The gain, the flash limit and fill as the controls beside the window have them on OK. The gain control offers
+// only values the show takes, so anything else is the page's bug.
+void WebSettingsDialog::takeChoices() {
   webDialogGain();
   const std::optional<GainSetting> gain = parseGain(takePageText());
   assert(gain);
   if (gain) request_.gain = *gain;
   request_.flashLimit = webFlashControl() != 0;
+  request_.fill = webFillControl() != 0;
 }
 
 void applyShuffleParameter(ShowRequest& request) {
   request.shuffle = webShuffleParameter() != 0;
   request.shuffleSeed = std::random_device{}();  // a new order on every visit, as on every run of the desktop show
+}
+
+void applyFillParameter(ShowRequest& request) {
+  request.fill = webFillParameter() != 0;
+  webSetFillControl(request.fill ? 1 : 0);
 }
 
 void applyGainParameter(ShowRequest& request, MessageBox& messageBox) {

@@ -28,7 +28,7 @@ class WebSettingsDialog final : public SettingsDialog {
  private:
   void takeChosenFiles();
   void listenToMicrophone();
-  void takeGain();
+  void takeChoices();
 
   WebAudioPlayer& audio_;
   MessageBox& messageBox_;
@@ -43,6 +43,9 @@ void applyGainParameter(ShowRequest& request, MessageBox& messageBox);
 /// The URL's flashes=limit ticks the flash limit's control and asks the show for the limit; another
 /// value gets a line and no limit.
 void applyFlashParameter(ShowRequest& request, MessageBox& messageBox);
+
+/// The URL's ?fill ticks the "fill the screen" box: the show then takes the window's shape.
+void applyFillParameter(ShowRequest& request);
 
 /// The URL's ?shuffle for `request`: lists then play in a random order, a new one each visit.
 void applyShuffleParameter(ShowRequest& request);

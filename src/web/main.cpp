@@ -1,5 +1,5 @@
 /// @file main.cpp
-/// @brief The web page's entry: the browser adapters and the URL's gain and shuffle, the show run once, and how it
+/// @brief The web page's entry: the browser adapters and the URL's gain, shuffle and fill, the show run once, and how it
 /// ended.
 #include "app/RunSequence.h"
 #include "picture/EmbeddedPicture.h"
@@ -18,13 +18,14 @@ int main() {
     WebMessageBox messageBox;
     WebAudioPlayer audio;
     WebDisplayToolkit display;
-    // The settings window sets the gain and the flash limit from their controls on OK; the show reads them as the
+    // The settings window sets the gain, the flash limit and fill from their controls on OK; the show reads them as the
     // frames begin.
     WebMusicFinder musicFinder;
     ShowRequest request;
     applyGainParameter(request, messageBox);
     applyFlashParameter(request, messageBox);
     applyShuffleParameter(request);
+    applyFillParameter(request);
     WebSettingsDialog settingsDialog(audio, messageBox, musicFinder, request);
     WebPlayerControls playerControls;
     ShowPlatform platform{audio, display, clock, settingsDialog, messageBox, &musicFinder, &playerControls};

@@ -42,6 +42,7 @@ TEST_P(AcceptedCommandLine, GivesTheseOptions) {
   EXPECT_EQ(command.options.outputPath, expected.outputPath);
   EXPECT_EQ(command.options.crf, expected.crf);
   EXPECT_EQ(command.options.size, expected.size);
+  EXPECT_EQ(command.options.fill, expected.fill);
   EXPECT_EQ(command.options.wholeTrack, expected.wholeTrack);
   EXPECT_EQ(command.options.gain, expected.gain);
   EXPECT_EQ(command.options.flashLimit, expected.flashLimit);
@@ -87,6 +88,8 @@ INSTANTIATE_TEST_SUITE_P(
         AcceptedCase{"FractionIsReduced", {"--fps", "120/2", "in.mp3", "out.mp4"}, files()},
         AcceptedCase{"SizeByItsName", {"--size", "1080p", "in.mp3", "out.mp4"}, sized({1920, 1080})},
         AcceptedCase{"SizeInPixels", {"--size=1280x720", "in.mp3", "out.mp4"}, sized({1280, 720})},
+        AcceptedCase{"FillWithAVerticalSize", {"--fill", "--size", "1080x1920", "in.mp3", "out.mp4"},
+                     files([](CaptureOptions& o) { o.fill = true; o.size = {1080, 1920}; })},
         AcceptedCase{"SmallestAndLargestSides", {"--size=16x8192", "in.mp3", "out.mp4"}, sized({16, 8192})},
         AcceptedCase{"FixedGain", {"--gain", "2.75", "in.mp3", "out.mp4"}, gained({false, 2.75f})},
         AcceptedCase{"AutomaticGain", {"in.mp3", "out.mp4", "--gain=auto"}, gained({true, 1.0f})},
@@ -133,6 +136,7 @@ INSTANTIATE_TEST_SUITE_P(
                     RefusedCase{"FractionalQuality", {"--crf", "22.5", "in.mp3", "out.mp4"}, "--crf: '22.5'"},
                     RefusedCase{"FlashLimitWithAValue", {"--flash-limit=3", "in.mp3", "out.mp4"},
                                 "--flash-limit takes no value"},
+                    RefusedCase{"FillWithAValue", {"--fill=yes", "in.mp3", "out.mp4"}, "--fill takes no value"},
                     RefusedCase{"QualityWithLossless", {"--lossless", "--crf", "18", "in.mp3", "out.mkv"},
                                 "no meaning with --lossless"},
                     RefusedCase{"ZeroSeconds", {"--seconds", "0", "in.mp3", "out.mp4"}, "--seconds: '0'"},
@@ -180,7 +184,7 @@ TEST(CommandLine, VersionNeedsNoFiles) { EXPECT_EQ(parse({"--version"}).action, 
 TEST(CommandLine, HelpTextNamesEveryOption) {
   const std::string help = usageText();
   for (const char* option : {"--seconds", "track", "--size", "1080p", "--gain", "auto", "--fps", "--crf", "--pain", "--lossless",
-                             "--chapters", "--flash-limit", "--flash-report", "--help", "--version"}) {
+                             "--chapters", "--flash-limit", "--flash-report", "--fill", "--help", "--version"}) {
     EXPECT_NE(help.find(option), std::string::npos) << option;
   }
 }

@@ -39,6 +39,17 @@ class CaptureSizeTest : public testing::Test {
     return output(name);
   }
 
+  /// The grey levels of every frame of `video`, which must be `width` x `height` and kFrames long.
+  static std::vector<std::uint8_t> framesOf(const fs::path& video, int width, int height) {
+    auto stream = probeStream(video, "v", "width,height,nb_read_frames");
+    EXPECT_EQ(stream["width"], std::to_string(width));
+    EXPECT_EQ(stream["height"], std::to_string(height));
+    EXPECT_EQ(stream["nb_read_frames"], std::to_string(kFrames));
+    std::vector<std::uint8_t> frames = decodeGreyFrames(video, "");
+    EXPECT_EQ(frames.size(), static_cast<std::size_t>(width) * height * kFrames);
+    return frames;
+  }
+
   /// The capture at the show's own size, made once for each suite.
   static fs::path unscaled() {
     const fs::path path = output("unscaled.mkv");
@@ -68,12 +79,7 @@ class ScaledCapture : public CaptureSizeTest, public testing::WithParamInterface
 TEST_P(ScaledCapture, IsTheShowScaledByPointSamplingInsideBlackBars) {
   const SizeCase& size = GetParam();
   const fs::path video = capture(std::string(size.name) + ".mkv", {"--lossless", "--size", size.size});
-  auto stream = probeStream(video, "v", "width,height,nb_read_frames");
-  ASSERT_EQ(stream["width"], std::to_string(size.width));
-  ASSERT_EQ(stream["height"], std::to_string(size.height));
-  EXPECT_EQ(stream["nb_read_frames"], std::to_string(kFrames));
-
-  const std::vector<std::uint8_t> frames = decodeGreyFrames(video, "");
+  const std::vector<std::uint8_t> frames = framesOf(video, size.width, size.height);
   ASSERT_EQ(frames.size(), static_cast<std::size_t>(size.width) * size.height * kFrames);
   std::size_t litBarPixels = 0;
   for (int frame = 0; frame < kFrames; ++frame) {
@@ -110,6 +116,96 @@ INSTANTIATE_TEST_SUITE_P(
                     // Taller than 4:3: the bars lie above and below; 800 * 3 / 4 = 600 rows.
                     SizeCase{"Portrait", "800x1000", 800, 1000, 0, 200, 800, 600}),
     [](const auto& info) { return std::string(info.param.name); });
+
+struct FillCase {
+  const char* name;
+  const char* size;  //!< as given to --size with --fill
+  int width;
+  int height;
+  int showWidth;  //!< the show's frame: 768 rows as wide as the size's shape needs
+};
+
+void PrintTo(const FillCase& value, std::ostream* out) { *out << value.name; }
+
+class FilledCapture : public CaptureSizeTest, public testing::WithParamInterface<FillCase> {};
+
+TEST_P(FilledCapture, DrawsTheBandAcrossTheWholeVideoOnItsOwnRows) {
+  const FillCase& c = GetParam();
+  const fs::path video = capture(std::string("fill-") + c.name + ".mkv", {"--lossless", "--fill", "--size", c.size});
+  const std::vector<std::uint8_t> frames = framesOf(video, c.width, c.height);
+  ASSERT_EQ(frames.size(), static_cast<std::size_t>(c.width) * c.height * kFrames);
+
+  // Video row y shows show row (y + 1/2) * 768 / height, in the scaler's 16.16 steps; the LOUD
+  // band is show rows 202 .. 535.
+  const std::int64_t step = ((768LL << 16) + c.height / 2) / c.height;
+  const auto inBand = [&](int y) {
+    const std::int64_t row = (2LL * y + 1) * step >> 17;
+    return row >= 202 && row <= 535;
+  };
+  for (int frame = 0; frame < kFrames; ++frame) {
+    const std::uint8_t* first = frames.data() + static_cast<std::size_t>(frame) * c.height * c.width;
+    int bandRows = 0;
+    int litLeft = 0;
+    int litRight = 0;
+    for (int y = 0; y < c.height; ++y) {
+      const std::uint8_t* row = first + static_cast<std::size_t>(y) * c.width;
+      const int lit = static_cast<int>(std::count_if(row, row + c.width, [](std::uint8_t level) { return level != 0; }));
+      if (!inBand(y)) {
+        ASSERT_EQ(lit, 0) << "row " << y << " lies outside the band, frame " << frame;
+        continue;
+      }
+      // The fixture's faint noise leaves about a pixel in ten at 0: most are lit.
+      ASSERT_GT(lit, c.width * 3 / 4) << "row " << y << ", frame " << frame;
+      ++bandRows;
+      litLeft += row[0] != 0;
+      litRight += row[c.width - 1] != 0;
+    }
+    // The first and last columns carry the band as every other does: no side is black.
+    EXPECT_GT(litLeft, bandRows * 3 / 4) << "frame " << frame;
+    EXPECT_GT(litRight, bandRows * 3 / 4) << "frame " << frame;
+    // 334 show rows, scaled to the height, give or take a row of rounding at each end.
+    EXPECT_NEAR(bandRows, 334.0 * c.height / 768, 2.0) << "frame " << frame;
+  }
+
+  // The show drawn at its own size, and scaled by ffmpeg's point sampling, is the video.
+  const std::string showSize = std::to_string(c.showWidth) + "x768";
+  const fs::path show = capture(std::string("fill-") + c.name + "-show.mkv", {"--lossless", "--fill", "--size", showSize});
+  ASSERT_EQ(probeStream(show, "v", "width")["width"], std::to_string(c.showWidth));
+  const std::vector<std::uint8_t> expected =
+      decodeGreyFrames(show, "scale=" + std::to_string(c.width) + ":" + std::to_string(c.height) + ":flags=neighbor");
+  ASSERT_EQ(expected.size(), frames.size());
+  EXPECT_TRUE(expected == frames);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FilledCapture,
+                         testing::Values(FillCase{"Hd1080", "1080p", 1920, 1080, 1366},
+                                         FillCase{"Qhd1440", "2560x1440", 2560, 1440, 1366},
+                                         FillCase{"Uhd2160", "3840x2160", 3840, 2160, 1366},
+                                         FillCase{"Vertical", "1080x1920", 1080, 1920, 432},
+                                         FillCase{"Square", "1080x1080", 1080, 1080, 768},
+                                         FillCase{"Sixteen10", "1920x1200", 1920, 1200, 1228},
+                                         FillCase{"Hd720", "720p", 1280, 720, 1366}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CaptureSizeTest, FillingAFourByThreeVideoWritesTheSameBytesAsWithoutFill) {
+  // 4:3 is the show's own shape: the frame is 1024 wide, today's frame bit for bit.
+  const fs::path filled = capture("fill-4x3.mkv", {"--lossless", "--fill"});
+  EXPECT_TRUE(readFile(filled) == readFile(unscaled()));
+}
+
+TEST_F(CaptureSizeTest, H264FilledHasNoBlackSides) {
+  const fs::path video = capture("fill-1080p.mp4", {"--fill", "--size", "1080p"});
+  auto stream = probeStream(video, "v", "codec_name,pix_fmt,width,height");
+  EXPECT_EQ(stream["pix_fmt"], "yuv420p");
+  ASSERT_EQ(stream["width"], "1920");
+  // The outermost columns carry the band's noise where the classic capture has its bars, which
+  // H.264 keeps within a level of black.
+  for (const char* crop : {"crop=4:400:0:340", "crop=4:400:1916:340"}) {
+    const std::vector<std::uint8_t> side = decodeGreyFrames(video, crop);
+    ASSERT_EQ(side.size(), 4u * 400 * kFrames);
+    EXPECT_GT(*std::max_element(side.begin(), side.end()), 8) << crop << " is dark";
+  }
+}
 
 TEST_F(CaptureSizeTest, H264AtTheSizeAskedHasBlackBars) {
   const fs::path video = capture("720p.mp4", {"--size", "720p"});

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "effect/FastFramePainter.h"
+#include "effect/FrameGeometry.h"
 #include "effect/FramePlan.h"
 #include "effect/GeneratorJump.h"
 
@@ -146,6 +147,57 @@ MORVEK_INSTANTIATE_FOR_TARGETS(FastFramePainterTest,
                                                  FrameCase{"odd_size_normal", 1021, 371, false, 36},
                                                  FrameCase{"odd_size_picture", 1021, 371, true, 12},
                                                  FrameCase{"narrow_normal", 3, 364, false, 24}));
+
+// The show's 768 rows at every width a frame may take: the narrowest and widest, the shapes of
+// today's screens (432 for 9:16, 1228 for 16:10, 1366 for 16:9) and widths that are odd or no
+// multiple of any vector, so that bands of every remainder meet the scalar ends.
+class FramePainterWidthTest : public FastFramePainterTest {};
+
+TEST_P(FramePainterWidthTest, PaintsTheReferenceFrameAtEveryWidth) {
+  const FrameCase c = frameCase();
+  ASSERT_STREQ(paintFrameTarget(), targetUnderTest());
+  ASSERT_EQ(c.height, kFrameHeight);
+  const std::size_t size = static_cast<std::size_t>(c.width) * kFrameHeight;
+  std::vector<std::uint32_t> picture(size);
+  std::mt19937 random(static_cast<std::uint32_t>(c.width));
+  for (std::uint32_t& grey : picture) grey = random() % 256;
+
+  // Each state once, LOUD at the cap and at a level whose products land near integers; the
+  // generator starts from a state that the show reaches, not from its seed.
+  const FramePlan plans[] = {loudPlan(kFrameHeight, 1.0f, FramePlan{}), softPlan(kFrameHeight, kSoftGrey),
+                             loudPlan(kFrameHeight, 1.0f / 3.0f, FramePlan{}), silentPlan(kFrameHeight)};
+  NoiseGenerator expectedGenerator;
+  expectedGenerator.setState(0x2545F491u + static_cast<std::uint32_t>(c.width));
+  NoiseGenerator generator = expectedGenerator;
+  std::vector<std::uint32_t> expected(size);
+  std::vector<std::uint32_t> actual(size);
+  for (const FramePlan& plan : plans) {
+    std::fill(expected.begin(), expected.end(), 0xA5A5A5A5u);
+    std::fill(actual.begin(), actual.end(), 0x5A5A5A5Au);
+    paintFrameReference(PaintJob{expected.data(), c.width, kFrameHeight, c.painMode, picture.data(), plan},
+                        expectedGenerator);
+    paintFrame(PaintJob{actual.data(), c.width, kFrameHeight, c.painMode, picture.data(), plan}, generator);
+    ASSERT_EQ(generator.state(), expectedGenerator.state()) << "level " << plan.level;
+    for (std::size_t i = 0; i < size; ++i) {
+      ASSERT_EQ(actual[i], expected[i]) << "pixel " << i % c.width << "," << i / c.width << ", level " << plan.level;
+    }
+  }
+}
+
+MORVEK_INSTANTIATE_FOR_TARGETS(FramePainterWidthTest,
+                               ::testing::Values(FrameCase{"w16", 16, kFrameHeight, false, 0},
+                                                 FrameCase{"w17", 17, kFrameHeight, false, 0},
+                                                 FrameCase{"w431", 431, kFrameHeight, false, 0},
+                                                 FrameCase{"w432", 432, kFrameHeight, false, 0},
+                                                 FrameCase{"w432_picture", 432, kFrameHeight, true, 0},
+                                                 FrameCase{"w768", 768, kFrameHeight, false, 0},
+                                                 FrameCase{"w1023", 1023, kFrameHeight, false, 0},
+                                                 FrameCase{"w1024", 1024, kFrameHeight, false, 0},
+                                                 FrameCase{"w1228", 1228, kFrameHeight, false, 0},
+                                                 FrameCase{"w1366", 1366, kFrameHeight, false, 0},
+                                                 FrameCase{"w1366_picture", 1366, kFrameHeight, true, 0},
+                                                 FrameCase{"w8191", 8191, kFrameHeight, false, 0},
+                                                 FrameCase{"w8192", 8192, kFrameHeight, false, 0}));
 
 }  // namespace
 }  // namespace morvek

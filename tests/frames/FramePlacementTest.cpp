@@ -1,6 +1,8 @@
 // Where the show's picture lies in frames of other sizes.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "frames/FramePlacement.h"
 
 namespace morvek {
@@ -29,6 +31,42 @@ INSTANTIATE_TEST_SUITE_P(Cases, ShowArea,
                                          // 102 * 3 / 4 = 76.5; the bars may differ by a row
                                          PlacementCase{{102, 100}, {0, 12, 102, 76}},
                                          PlacementCase{{16, 16}, {0, 2, 16, 12}}));
+
+struct FillCase {
+  FrameSize video;
+  FrameSize show;
+  PictureArea area;
+};
+
+class FilledArea : public testing::TestWithParam<FillCase> {};
+
+TEST_P(FilledArea, TakesTheVideosShapeAndCoversItWhole) {
+  EXPECT_EQ(showFrameFor(GetParam().video, true), GetParam().show);
+  EXPECT_EQ(showPlaceIn(GetParam().video, true), GetParam().area);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FilledArea,
+                         testing::Values(FillCase{{1920, 1080}, {1366, 768}, {0, 0, 1920, 1080}},
+                                         FillCase{{3840, 2160}, {1366, 768}, {0, 0, 3840, 2160}},
+                                         FillCase{{2560, 1440}, {1366, 768}, {0, 0, 2560, 1440}},
+                                         FillCase{{1080, 1920}, {432, 768}, {0, 0, 1080, 1920}},
+                                         FillCase{{1080, 1080}, {768, 768}, {0, 0, 1080, 1080}},
+                                         FillCase{{1920, 1200}, {1228, 768}, {0, 0, 1920, 1200}},
+                                         FillCase{{1024, 768}, {1024, 768}, {0, 0, 1024, 768}},
+                                         FillCase{{16, 16}, {768, 768}, {0, 0, 16, 16}},
+                                         // shapes beyond the widest and narrowest frames: on black, as before
+                                         FillCase{{8192, 16}, {8192, 768}, {4011, 0, 170, 16}},
+                                         FillCase{{16, 8192}, {16, 768}, {0, 3712, 16, 768}}),
+                         [](const auto& info) {
+                           return std::to_string(info.param.video.width) + "x" + std::to_string(info.param.video.height);
+                         });
+
+TEST(ShowPlace, WithoutFillIsTheShowsAreaAsBefore) {
+  for (const FrameSize video : {FrameSize{1920, 1080}, FrameSize{1366, 1024}, FrameSize{1080, 1920}, FrameSize{16, 16}}) {
+    EXPECT_EQ(showFrameFor(video, false), kShowFrameSize);
+    EXPECT_EQ(showPlaceIn(video, false), showAreaIn(video)) << video.width << "x" << video.height;
+  }
+}
 
 }  // namespace
 }  // namespace morvek

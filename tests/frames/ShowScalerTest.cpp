@@ -1,6 +1,7 @@
 // The show scaled to its place in a video frame: whole pixels of the show, the bars untouched.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -63,6 +64,29 @@ TEST(ShowScaler, GreyLevelsAndPixelsSampleTheSamePlacesAndLeaveTheBars) {
       }
     }
   }
+}
+
+TEST(ShowScaler, FillingCoversTheWholeVideoWithEveryColumnOfTheWideShow) {
+  // 1366 x 768 into 1920 x 1080: no bars, and scaled up, no column or row of the show is lost.
+  const FrameSize size{1920, 1080};
+  const ShowScaler scaler(size, true);
+  ASSERT_EQ(scaler.show(), (FrameSize{1366, 768}));
+  std::vector<std::uint32_t> show(static_cast<std::size_t>(1366) * 768);
+  for (std::size_t i = 0; i < show.size(); ++i) show[i] = static_cast<std::uint32_t>(i % 1366) << 12 | static_cast<std::uint32_t>(i / 1366);
+  std::vector<std::uint32_t> frame(static_cast<std::size_t>(size.width) * size.height, 0xFFFFFFFFu);
+  scaler.scale(show.data(), frame.data(), size.width);
+  std::vector<bool> columns(1366, false);
+  std::vector<bool> rows(768, false);
+  for (std::uint32_t pixel : frame) {
+    ASSERT_NE(pixel, 0xFFFFFFFFu);
+    columns[pixel >> 12] = true;
+    rows[pixel & 0xFFFu] = true;
+  }
+  EXPECT_EQ(std::count(columns.begin(), columns.end(), false), 0);
+  EXPECT_EQ(std::count(rows.begin(), rows.end(), false), 0);
+  // The first and last columns and rows of the video are the show's first and last.
+  EXPECT_EQ(frame.front(), show.front());
+  EXPECT_EQ(frame.back(), show.back());
 }
 
 }  // namespace

@@ -115,6 +115,10 @@ TEST_F(InstallTest, DesktopEntryStartsTheInstalledShowWithTheOpenedFileAndNamesT
   EXPECT_TRUE(isExecutableByAll(prefix / "bin" / program)) << exec;
   // A file manager hands over every file selected, and the show plays them as a list.
   EXPECT_TRUE(exec.ends_with(" %F")) << exec;
+  // Started from the menu, the show suits any music, keeps within the flash limit and fills the screen.
+  for (const char* option : {" --gain auto ", " --flash-limit ", " --fill "}) {
+    EXPECT_NE(exec.find(option), std::string::npos) << option << " is not in " << exec;
+  }
   EXPECT_EQ(desktopEntryValue(entry, "Terminal"), "false");
   const std::string icon = desktopEntryValue(entry, "Icon");
   ASSERT_FALSE(icon.empty()) << entry;

@@ -134,11 +134,20 @@ TEST(ShowCommandLine, TakesAnyNumberOfMusicInTheOrderGivenAndShuffle) {
   EXPECT_TRUE(parse({}).music.empty());
 }
 
+TEST(ShowCommandLine, FillIsAskedForOnlyByItsFlag) {
+  const ShowCommand filled = parse({"--gain", "auto", "--flash-limit", "--fill", "song.ogg"});
+  ASSERT_EQ(filled.action, ShowAction::Show) << filled.error;
+  EXPECT_TRUE(filled.request.fill);
+  EXPECT_EQ(filled.music, (std::vector<std::string>{"song.ogg"}));
+  EXPECT_FALSE(parse({"song.ogg"}).request.fill);
+  EXPECT_FALSE(parse({}).request.fill);
+}
+
 TEST(ShowUsage, NamesTheSynopsisEveryOptionAndTheExitStatus) {
   const std::string usage = showUsageText();
   EXPECT_EQ(usage.rfind("Usage: morvek [options] [MUSIC...]\n", 0), 0u);
   for (const char* word : {"--shuffle", "--gain G", "--gain auto", "--listen", "--listen=SOURCE", "--list-sources",
-                           "--delay MS", "-h, --help", "--flash-limit",
+                           "--delay MS", "-h, --help", "--flash-limit", "--fill",
                            "--version", "Exit status", MUSIC_FILE}) {
     EXPECT_NE(usage.find(word), std::string::npos) << word;
   }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <iterator>
 #include <functional>
 #include <random>
 #include <string>
@@ -12,6 +13,7 @@
 #include "effect/FlashMeasure.h"
 #include "effect/FramePainter.h"
 #include "effect/NoiseEffect.h"
+#include "picture/FramedPicture.h"
 #include "picture/PictureBuffer.h"
 
 namespace morvek {
@@ -32,17 +34,33 @@ constexpr Sound kSilent{};
 
 using Music = std::function<Sound(int frame)>;
 
-/// Renders `frames` frames of `music`, with or without the limit, and hands each to `look`.
+/// The frame's width at each frame: a window whose shape may change as the show goes on.
+using Widths = std::function<std::int32_t(int frame)>;
+Widths fixedWidth(std::int32_t width) {
+  return [=](int) { return width; };
+}
+
+/// Renders `frames` frames of `music`, `widths(frame)` wide, with or without the limit, and hands
+/// each to `look`.
 void play(const Music& music, int frames, bool painMode, bool limit,
-          const std::function<void(const std::vector<std::uint32_t>&, const FramePlan&)>& look) {
+          const std::function<void(const std::vector<std::uint32_t>&, const FramePlan&)>& look,
+          const Widths& widths = fixedWidth(kWidth)) {
   auto spectrum = std::make_unique<SpectrumBuffer>();
   auto picture = std::make_unique<PictureBuffer>();
   for (std::size_t i = 0; i < picture->size(); ++i) picture->at(i) = static_cast<std::uint32_t>((i / 1024 + i % 1024) % 256);
+  std::int32_t width = widths(0);
+  std::vector<std::uint32_t> framed = framedPicture(*picture, width);
   NoiseEffect effect;
-  effect.init(kWidth, kHeight, painMode, spectrum->data(), picture->data());
+  effect.init(width, kHeight, painMode, spectrum->data(), framed.data());
   if (limit) effect.limitFlashes(kFps);
-  std::vector<std::uint32_t> pixels(static_cast<std::size_t>(kWidth) * kHeight);
+  std::vector<std::uint32_t> pixels;
   for (int frame = 0; frame < frames; ++frame) {
+    if (widths(frame) != width) {
+      width = widths(frame);
+      framed = framedPicture(*picture, width);
+      effect.setWidth(width, framed.data());
+    }
+    pixels.resize(static_cast<std::size_t>(width) * kHeight);
     const Sound sound = music(frame);
     spectrum->fill(0.0f);
     for (int bin : kLoudnessBins) (*spectrum)[bin] = static_cast<float>(sound.loudness / 10.0);
@@ -52,11 +70,18 @@ void play(const Music& music, int frames, bool painMode, bool limit,
   }
 }
 
-FlashReport measured(const Music& music, int frames, bool painMode, bool limit) {
+/// The plain measure over the frames. Its regions are a sixth of each frame, so a region of a
+/// frame of another width is the same part of the window the frames are stretched over.
+FlashReport measured(const Music& music, int frames, bool painMode, bool limit,
+                     const Widths& widths = fixedWidth(kWidth)) {
   FlashMeasure measure(FlashRegions{kWidth, kHeight}, kFps);
-  play(music, frames, painMode, limit, [&](const std::vector<std::uint32_t>& pixels, const FramePlan&) {
-    measure.addFrame(pixels);
-  });
+  play(
+      music, frames, painMode, limit,
+      [&](const std::vector<std::uint32_t>& pixels, const FramePlan&) {
+        const auto width = static_cast<std::int32_t>(pixels.size() / kHeight);
+        measure.addRegions(regionLuminance(pixels, FlashRegions{width, kHeight}));
+      },
+      widths);
   return measure.report();
 }
 
@@ -89,15 +114,24 @@ struct HostileCase {
   std::string name;
   std::function<Music()> music;
   bool painMode;
+  Widths widths = fixedWidth(kWidth);
 };
+
+/// A window dragged from one shape to another and back: a new width every few frames.
+Widths resizedWindow() {
+  return [](int frame) {
+    constexpr std::int32_t kShapes[] = {1024, 1366, 1366, 432, 768, 1228, 8192, 16, 1023};
+    return kShapes[(frame / 7) % std::size(kShapes)];
+  };
+}
 
 class FlashLimit : public ::testing::TestWithParam<HostileCase> {};
 
 TEST_P(FlashLimit, KeepsEveryRegionWithinTheLimitByThePlainMeasure) {
   const HostileCase& c = GetParam();
   constexpr int kFrames = 120;
-  ASSERT_FALSE(measured(c.music(), kFrames, c.painMode, false).withinLimit()) << "the music is not hostile";
-  const FlashReport report = measured(c.music(), kFrames, c.painMode, true);
+  ASSERT_FALSE(measured(c.music(), kFrames, c.painMode, false, c.widths).withinLimit()) << "the music is not hostile";
+  const FlashReport report = measured(c.music(), kFrames, c.painMode, true, c.widths);
   EXPECT_LE(report.worstWindow, kFlashLimit);
   EXPECT_EQ(report.secondsOver, 0);
 }
@@ -114,7 +148,19 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"RandomEveryFrame", [] { return randomMusic(1, 1); }, false},
         HostileCase{"RandomRuns", [] { return randomMusic(2, 8); }, false},
         HostileCase{"PictureAndBandAt6Hz", [] { return alternate(kLoud, kSoft, 5); }, true},
-        HostileCase{"PictureModeRandomRuns", [] { return randomMusic(3, 6); }, true}),
+        HostileCase{"PictureModeRandomRuns", [] { return randomMusic(3, 6); }, true},
+        // The frames of today's screens: 16:9, and 9:16 where a region holds the fewest pixels.
+        HostileCase{"WideRandomEveryFrame", [] { return randomMusic(4, 1); }, false, fixedWidth(1366)},
+        HostileCase{"WideLoudAndSoftAt6Hz", [] { return alternate(kLoud, kSoft, 5); }, false, fixedWidth(1366)},
+        HostileCase{"WidePictureModeRandomRuns", [] { return randomMusic(5, 6); }, true, fixedWidth(1366)},
+        HostileCase{"TallRandomRuns", [] { return randomMusic(6, 8); }, false, fixedWidth(432)},
+        HostileCase{"TallPictureAndBandAt6Hz", [] { return alternate(kLoud, kSoft, 5); }, true, fixedWidth(432)},
+        // The narrowest frame: a region is 2 columns, whose noise alone could flash.
+        HostileCase{"NarrowestRandomEveryFrame", [] { return randomMusic(9, 1); }, false, fixedWidth(16)},
+        HostileCase{"NarrowestLoudAndSilentAt6Hz", [] { return alternate(kLoud, kSilent, 5); }, false, fixedWidth(16)},
+        HostileCase{"NarrowestPictureModeRandomRuns", [] { return randomMusic(10, 4); }, true, fixedWidth(17)},
+        HostileCase{"ResizedWindowRandomEveryFrame", [] { return randomMusic(7, 1); }, false, resizedWindow()},
+        HostileCase{"ResizedWindowPictureMode", [] { return randomMusic(8, 4); }, true, resizedWindow()}),
     [](const auto& info) { return info.param.name; });
 
 TEST(FlashLimiter, ABeatWithinTheLimitPassesUntouched) {
@@ -159,17 +205,20 @@ TEST(FlashLimiter, LouderMusicNeverGetsADimmerBand) {
   for (std::size_t frame = 0; frame < loud.size(); ++frame) EXPECT_GE(loud[frame], quiet[frame]) << frame;
 }
 
-TEST(FlashLimiter, NoiseLightStraysFromItsTableByLessThanTheMargin) {
+class NoiseLight : public ::testing::TestWithParam<std::int32_t> {};
+
+TEST_P(NoiseLight, StraysFromItsTableByLessThanTheMargin) {
   // Region by region, the painted band's mean luminance against the table's, over many noise states.
-  const FlashRegions regions{kWidth, kHeight};
+  const std::int32_t width = GetParam();
+  const FlashRegions regions{width, kHeight};
   const FramePlan band = loudPlan(kHeight, 1.0f, FramePlan{});
   double worst = 0.0;
   NoiseGenerator generator;
-  std::vector<std::uint32_t> pixels(static_cast<std::size_t>(kWidth) * kHeight);
+  std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * kHeight);
   for (int step = 255; step >= 60; step -= 3) {
     FramePlan plan = band;
     plan.level = flashLevel(step);
-    paintFrameReference(PaintJob{pixels.data(), kWidth, kHeight, false, nullptr, plan}, generator);
+    paintFrameReference(PaintJob{pixels.data(), width, kHeight, false, nullptr, plan}, generator);
     const auto light = regionLuminance(pixels, regions);
     for (int row = 0; row < FlashRegions::kAcross; ++row) {
       const std::int32_t top = regions.top(row);
@@ -182,6 +231,9 @@ TEST(FlashLimiter, NoiseLightStraysFromItsTableByLessThanTheMargin) {
   }
   EXPECT_LT(worst, kNoiseLightMargin * 2 / 3) << worst;
 }
+
+// The show's own frame, 16:9, and 9:16, whose regions hold the fewest pixels of today's shapes.
+INSTANTIATE_TEST_SUITE_P(FlashLimiter, NoiseLight, ::testing::Values(1024, 1366, 432));
 
 }  // namespace
 }  // namespace morvek

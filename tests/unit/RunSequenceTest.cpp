@@ -119,6 +119,7 @@ struct Script {
   std::string throwIn;  //!< name of the display operation that raises DynamicError
   std::map<int, std::string> dropAfterFrame;  //!< a file dropped on the display after that frame
   std::map<int, std::vector<std::string>> dropsAfterFrame;  //!< files dropped together after that frame
+  std::map<int, ViewSize> viewFromFrame;  //!< the window takes this size after that frame (0: from the start)
 };
 
 struct FakeConsole final : DisplayConsole {
@@ -135,7 +136,17 @@ struct FakeConsole final : DisplayConsole {
   }
   int width() const override { return 1024; }
   int height() const override { return 768; }
-  void load(const std::uint32_t*, int, int) override { log.push_back("load"); }
+  void load(const std::uint32_t*, int width, int height) override {
+    log.push_back("load");
+    loaded.push_back(ViewSize{width, height});
+  }
+  ViewSize viewSize() const override {
+    ViewSize view{1024, 768};
+    for (const auto& [frame, size] : script.viewFromFrame) {
+      if (frame <= frames) view = size;
+    }
+    return view;
+  }
   void update() override {
     log.push_back("update");
     maybeThrow("update");
@@ -182,21 +193,27 @@ struct FakeConsole final : DisplayConsole {
   int frames = 0;
   bool drainEnded = false;
   bool lateDelivered = false;
+  static inline std::vector<ViewSize> loaded;  //!< the size of every frame loaded
 };
 
 struct FakeSurface final : PixelSurface {
-  explicit FakeSurface(Log& log) : log(log), pixels(1024 * 768) {}
+  FakeSurface(Log& log, int width, int height)
+      : log(log), width(width), height(height), pixels(static_cast<std::size_t>(width) * height) {}
   ~FakeSurface() override { log.push_back("release surface"); }
   std::uint32_t* lock() override { return log.push_back("lock"), pixels.data(); }
   void unlock() override { log.push_back("unlock"); }
   void copyTo(DisplayConsole& console) override {
-    console.load(pixels.data(), 1024, 768);
+    console.load(pixels.data(), width, height);
     // The middle row is inside the band of a LOUD frame and only there is it noise.
-    const auto middle = pixels.begin() + 384 * 1024;
-    loudFrames.push_back(std::any_of(middle, middle + 1024, [](std::uint32_t pixel) { return pixel != 0; }));
+    const auto middle = pixels.begin() + 384 * width;
+    loudFrames.push_back(std::any_of(middle, middle + width, [](std::uint32_t pixel) { return pixel != 0; }));
+    middleRows.emplace_back(middle, middle + width);
   }
   Log& log;
+  int width;
+  int height;
   std::vector<std::uint32_t> pixels;
+  static inline std::vector<std::vector<std::uint32_t>> middleRows;  //!< one per frame shown
   static inline std::vector<bool> loudFrames;  //!< one entry per frame shown: the band was there
 };
 
@@ -208,7 +225,7 @@ struct FakeToolkit final : DisplayToolkit {
   }
   std::unique_ptr<PixelSurface> createSurface(int width, int height, const PixelFormat&) override {
     log.push_back("create surface " + std::to_string(width) + "x" + std::to_string(height));
-    return std::make_unique<FakeSurface>(log);
+    return std::make_unique<FakeSurface>(log, width, height);
   }
   Log& log;
   Script& script;
@@ -272,7 +289,11 @@ struct FakeFinder final : MusicFinder {
 
 class RunSequenceTest : public ::testing::Test {
  protected:
-  void SetUp() override { FakeSurface::loudFrames.clear(); }
+  void SetUp() override {
+    FakeSurface::loudFrames.clear();
+    FakeSurface::middleRows.clear();
+    FakeConsole::loaded.clear();
+  }
   int run() {
     ShowPlatform platform{audio, toolkit, clock, dialog, messageBox, &finder, &controls};
     return runShow(platform, {}, request);
@@ -512,6 +533,53 @@ TEST_F(RunSequenceTest, FlashLimitHoldsBackTheSwingsBeyondSixInASecond) {
   const int limited = changes(true);
   EXPECT_GT(limited, 0);
   EXPECT_LE(limited, kFlashLimit);
+}
+
+/// The sizes of the frames loaded, in order.
+std::vector<std::string> loadedSizes() {
+  std::vector<std::string> sizes;
+  for (const ViewSize& size : FakeConsole::loaded) sizes.push_back(std::to_string(size.width) + "x" + std::to_string(size.height));
+  return sizes;
+}
+
+TEST_F(RunSequenceTest, FillFollowsTheWindowsShapeFromTheNextFrame) {
+  request.fill = true;
+  audio.loudness = {5.0f};
+  script.viewFromFrame = {{2, {1920, 1080}}, {4, {1080, 1920}}, {5, {0, 0}}};
+  script.keysAtFrame[7] = {kEscapeKey};
+  EXPECT_EQ(run(), 0);
+  EXPECT_THAT((Log{"option hide cursor", "option fill output", "open console morvek 1024x768", "create surface 1024x768",
+                   "create surface 1366x768", "create surface 432x768"}),
+              IsSubsetOf(log));
+  // A window with no area (minimised) leaves the frame as it was.
+  EXPECT_THAT(loadedSizes(), ElementsAre("1024x768", "1024x768", "1366x768", "1366x768", "432x768", "432x768", "432x768"));
+  EXPECT_EQ(count("release surface"), 3u);
+  // The band runs across every new width.
+  for (const std::vector<std::uint32_t>& row : FakeSurface::middleRows) {
+    const auto lit = std::count_if(row.begin(), row.end(), [](std::uint32_t pixel) { return pixel != 0; });
+    EXPECT_GT(lit, static_cast<std::ptrdiff_t>(row.size() * 9 / 10)) << row.size();
+    EXPECT_NE(row.front() | row[1] | row[2], 0u);
+    EXPECT_NE(row.back() | row[row.size() - 2] | row[row.size() - 3], 0u);
+  }
+}
+
+TEST_F(RunSequenceTest, FillTakesTheScreensShapeForTheFirstFrame) {
+  request.fill = true;
+  dialog.chosen.painMode = true;  // the picture, laid out anew at the screen's width
+  script.viewFromFrame = {{0, {2560, 1600}}};
+  script.keysAtFrame[2] = {kEscapeKey};
+  run();
+  EXPECT_THAT(loadedSizes(), ElementsAre("1228x768", "1228x768"));
+}
+
+TEST_F(RunSequenceTest, WithoutFillTheWindowsShapeChangesNothing) {
+  audio.loudness = {5.0f};
+  script.viewFromFrame = {{0, {1920, 1080}}, {2, {1080, 1920}}};
+  script.keysAtFrame[4] = {kEscapeKey};
+  run();
+  EXPECT_EQ(count("option fill output"), 0u);
+  EXPECT_EQ(count("create surface 1024x768"), 1u);
+  EXPECT_THAT(loadedSizes(), ElementsAre("1024x768", "1024x768", "1024x768", "1024x768"));
 }
 
 /// The show of a list of named tracks.

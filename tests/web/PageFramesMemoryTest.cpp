@@ -23,7 +23,7 @@ struct TrackRun {
 TrackRun renderTrack(int seconds) {
   TrackRun run;
   const auto close = [](morvek::PageFrames* frames) { morvekFramesClose(frames); };
-  const std::unique_ptr<morvek::PageFrames, decltype(close)> frames(morvekFramesOpen(1024, 768, 1, 1, 0, 0, "1"), close);
+  const std::unique_ptr<morvek::PageFrames, decltype(close)> frames(morvekFramesOpen(1024, 768, 1, 1, 0, 0, 0, "1"), close);
   EXPECT_NE(frames, nullptr);
   const std::int64_t total = std::int64_t{seconds} * kSampleRate;
   std::int64_t pushed = 0;

@@ -89,8 +89,8 @@ async function axeViolations(page) {
 
 test('Tab from the first box visits every control of the page in order, each with a visible focus, and Shift+Tab '
      + 'the same backwards', () => atSettings(desktop, async (page) => {
-  const expected = ['fullscreen', 'loop', 'PAiN', 'OK', 'music-file', 'listen', 'gain', 'flashes', 'make-video',
-                    'video-size', 'video-fps'];
+  const expected = ['fullscreen', 'loop', 'PAiN', 'OK', 'music-file', 'listen', 'gain', 'flashes', 'fill',
+                    'make-video', 'video-size', 'video-fps'];
   assert.equal((await focused(page)).name, 'sound');
   assert.deepEqual(await cycle(page, 'Tab'), expected);
   assert.deepEqual(await cycle(page, 'Shift+Tab'), [...expected].reverse());

@@ -217,6 +217,41 @@ for (const { mode, captureOptions } of [{ mode: 'noise', captureOptions: [] },
   }, recordFrames));
 }
 
+// With fill the frames take the video's shape as morvek-capture --fill makes them: "vertical 1080x1920" and "square
+// 1080x1080" always, another size when "fill the screen" is ticked. Every fourth frame of the capture's is compared
+// (the whole music, loud and soft, at a quarter of the memory), and the offered file has the size chosen.
+for (const { size, tick, width, height, captureOptions } of [
+  { size: '1080x1920', tick: false, width: 1080, height: 1920, captureOptions: [] },
+  { size: '1080x1080', tick: false, width: 1080, height: 1080, captureOptions: ['--pain'] },
+  { size: '720p', tick: true, width: 1280, height: 720, captureOptions: ['--flash-limit'] },
+]) {
+  test(`${size}${tick ? ' with "fill the screen" ticked' : ''} gives the frames of morvek-capture --fill --lossless `
+       + `--size ${size} ${captureOptions.join(' ')}`.trimEnd(), () => withPage(async (page) => {
+    const reference = join(work, `fill-${size}.mkv`);
+    execFileSync(process.env.MORVEK_CAPTURE, ['--lossless', '--fill', '--size', size, ...captureOptions, '--seconds',
+                                              'track', '--fps', String(kFps), fixture('video.wav'), reference],
+                 { stdio: 'ignore' });
+    const kEvery = 4;
+    const raw = execFileSync('ffmpeg', ['-v', 'error', '-i', reference, '-vf', `select=not(mod(n\\,${kEvery}))`,
+                                        '-fps_mode', 'passthrough', '-f', 'rawvideo', '-pix_fmt', 'bgr0', '-'],
+                             { maxBuffer: 1 << 30 });
+    const expected = frameHashes(raw, width, height);
+    assert.equal(expected.length, kSeconds * kFps / kEvery);
+
+    if (captureOptions.includes('--pain')) await page.click('#settings [data-id="1006"]');
+    if (captureOptions.includes('--flash-limit')) await page.check('#flashes');
+    if (tick) await page.check('#fill');
+    await makeVideo(page, 'video.wav', { size });
+    assert.equal(await waitForVideo(page), 'done');
+    const made = (await page.evaluate(() => window.morvekTestFrames)).filter((hash, frame) => frame % kEvery === 0);
+    assert.equal(made.length, expected.length);
+    const first = made.findIndex((hash, frame) => hash !== expected[frame]);
+    assert.equal(first, -1, `frame ${first * kEvery} differs from the capture's`);
+    const picture = probe((await download(page)).path).streams.find((stream) => stream.codec_type === 'video');
+    assert.deepEqual([picture.width, picture.height], [width, height]);
+  }, recordFrames));
+}
+
 test('with no music chosen the page\'s own MP3 is rendered, named after it, trimmed to the capture\'s frames',
      () => withPage(async (page) => {
   const reference = join(work, 'own.mkv');

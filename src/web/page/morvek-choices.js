@@ -1,5 +1,5 @@
 // @file morvek-choices.js
-// @brief What the visitor chose beside the settings window: music files (chosen or dropped), the microphone, the gain, the flash limit.
+// @brief What the visitor chose beside the settings window: music files (chosen or dropped), the microphone, the gain, the flash limit, fill.
 
 import { morvekPage } from './morvek-state.js';
 import { morvekSettings } from './morvek-settings.js';
@@ -32,6 +32,11 @@ export const morvekChoices = {
   flashParameter() { return new URLSearchParams(location.search).get('flashes'); },
   setFlashControl(on) { document.getElementById('flashes').checked = on; },
   flashControl() { return document.getElementById('flashes').checked; },
+
+  // Whether the URL asks for the show to fill the screen (?fill), and the box that says so.
+  fillParameter() { return new URLSearchParams(location.search).has('fill'); },
+  setFillControl(on) { document.getElementById('fill').checked = on; },
+  fillControl() { return document.getElementById('fill').checked; },
 
   // `file` under `name`, replacing a file of that name from before.
   register(file, name) {

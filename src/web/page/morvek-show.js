@@ -12,7 +12,7 @@ export const morvekShow = {
   keyWaiters: [],
   fullscreen: false,
 
-  open(title, width, height, fullscreen, hideCursor) {
+  open(title, width, height, fullscreen, hideCursor, fill) {
     const stage = document.getElementById('show');
     this.canvas = document.createElement('canvas');
     this.canvas.width = width;
@@ -29,6 +29,7 @@ export const morvekShow = {
     this.controls.append(document.getElementById('video'));
     stage.replaceChildren(this.canvas, this.controls, document.getElementById('notes'));
     stage.hidden = false;
+    if (fill) this.watchArea(stage);
     document.title = title;
     this.fullscreen = fullscreen;
     if (fullscreen && stage.requestFullscreen) {
@@ -94,7 +95,32 @@ export const morvekShow = {
     if (waiter) waiter(code); else this.keys.push(code);
   },
 
+  // With fill the canvas covers the stage, and the frame is as wide as the stage's shape asks: the show reads the
+  // stage's size in device pixels after each frame, as the observer last saw it.
+  watchArea(stage) {
+    stage.classList.add('fill');
+    const box = stage.getBoundingClientRect();
+    this.fillArea = { width: Math.round(box.width * devicePixelRatio), height: Math.round(box.height * devicePixelRatio) };
+    this.areaObserver = new ResizeObserver(([entry]) => {
+      const device = entry.devicePixelContentBoxSize?.[0];
+      this.fillArea = device ? { width: device.inlineSize, height: device.blockSize }
+        : { width: Math.round(entry.contentRect.width * devicePixelRatio),
+            height: Math.round(entry.contentRect.height * devicePixelRatio) };
+    });
+    try {
+      this.areaObserver.observe(stage, { box: 'device-pixel-content-box' });
+    } catch {
+      this.areaObserver.observe(stage);
+    }
+  },
+
+  area() { return this.fillArea ?? { width: 0, height: 0 }; },
+
   showFrame(rgba, width, height) {
+    if (this.canvas.width !== width || this.canvas.height !== height) {
+      this.canvas.width = width;
+      this.canvas.height = height;
+    }
     const pixels = new ImageData(new Uint8ClampedArray(rgba.buffer, rgba.byteOffset, rgba.length), width, height);
     this.context2d.putImageData(pixels, 0, 0);
   },
@@ -112,6 +138,9 @@ export const morvekShow = {
     document.removeEventListener('keydown', this.onKey);
     document.removeEventListener('fullscreenchange', this.onFullscreenChange);
     this.fullscreen = false;
+    this.areaObserver?.disconnect();
+    this.areaObserver = null;
+    this.fillArea = null;
     if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
     const stage = document.getElementById('show');
     stage.hidden = true;

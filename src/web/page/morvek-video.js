@@ -13,8 +13,10 @@ import { morvekPage } from './morvek-state.js';
 import { morvekVideoStore } from './morvek-video-store.js';
 import { RateConverter, kSampleRate, mixToStereo, mixWeights, withinFullScale } from './morvek-video-sound.js';
 
-// The choices of the controls, as morvek-capture's --size would take them.
-const kSizes = { '1024x768': [1024, 768], '720p': [1280, 720], '1080p': [1920, 1080] };
+// The choices of the controls, as morvek-capture's --size would take them; the vertical and the square video are
+// made with fill always (morvek-capture --fill), the others when "fill the screen" is ticked.
+const kSizes = { '1024x768': [1024, 768], '720p': [1280, 720], '1080p': [1920, 1080],
+                 '1080x1920': [1080, 1920, true], '1080x1080': [1080, 1080, true] };
 // morvekFramesNext's answers (MorvekFramesNextResult in PageFrames.h).
 const kFrameMade = 1;
 const kNoMoreFrames = 0;
@@ -358,7 +360,8 @@ export const morvekVideo = {
     if (!navigator.storage?.getDirectory) {
       throw new VideoFault('This browser cannot make videos: it has no private file system to write them into.');
     }
-    const [width, height] = kSizes[this.element('video-size').value] ?? kSizes['1024x768'];
+    const [width, height, alwaysFill = false] = kSizes[this.element('video-size').value] ?? kSizes['1024x768'];
+    const fill = alwaysFill || morvekChoices.fillControl();
     const fps = Number(this.element('video-fps').value) || 30;
     const { mediabunny, frames } = await this.loadLibraries();
     this.checkCancelled(render);
@@ -398,7 +401,7 @@ export const morvekVideo = {
     // The flash limit as the page's control has it, where the page has one.
     const flashLimit = morvekChoices.flashControl?.() ? 1 : 0;
     const gainText = this.cString(frames, gain);
-    const maker = frames._morvekFramesOpen(width, height, fps, 1, painMode, flashLimit, gainText);
+    const maker = frames._morvekFramesOpen(width, height, fps, 1, painMode, flashLimit, fill ? 1 : 0, gainText);
     frames._free(gainText);
     if (!maker) throw new VideoFault(`The gain ${gain} cannot be used for a video.`);
     try {

@@ -76,12 +76,12 @@ class PushedMusic : public MusicSource {
 
 /// One video's frames, from the first to the last that carries the music.
 struct PageFrames {
-  PageFrames(FrameSize size, const FrameSettings& settings, const PictureBuffer& picture)
+  PageFrames(FrameSize size, bool fill, const FrameSettings& settings, const PictureBuffer& picture)
       : size(size),
         rate(settings.rate),
         maker(music, settings, picture),
-        scaler(size),
-        scaled(size == kShowFrameSize ? 0 : static_cast<std::size_t>(size.width) * size.height, 0) {}
+        scaler(size, fill),
+        scaled(size == maker.frameSize() ? 0 : static_cast<std::size_t>(size.width) * size.height, 0) {}
 
   /// Sound frames pushed before the next frame can be made: what it and the test for the one
   /// after it hear.
@@ -108,16 +108,16 @@ using morvek::PageFrames;
 extern "C" {
 
 EMSCRIPTEN_KEEPALIVE PageFrames* morvekFramesOpen(int width, int height, int fpsNumerator, int fpsDenominator,
-                                                  int painMode, int flashLimit, const char* gain) {
+                                                  int painMode, int flashLimit, int fill, const char* gain) {
   using namespace morvek;
   const std::optional<GainSetting> gainSetting = parseGain(gain);
   if (!gainSetting || width < 2 || height < 2 || fpsNumerator <= 0 || fpsDenominator <= 0) return nullptr;
   auto picture = std::make_unique<PictureBuffer>();
   if (painMode != 0 && !loadPicture(embeddedPicture(), *picture)) return nullptr;
-  return new PageFrames(FrameSize{width, height},
-                        FrameSettings{FrameRate{fpsNumerator, fpsDenominator}, painMode != 0, *gainSetting,
-                                      flashLimit != 0},
-                        *picture);
+  const FrameSize size{width, height};
+  FrameSettings settings{FrameRate{fpsNumerator, fpsDenominator}, painMode != 0, *gainSetting, flashLimit != 0};
+  settings.frameWidth = showFrameFor(size, fill != 0).width;
+  return new PageFrames(size, fill != 0, settings, *picture);
 }
 
 EMSCRIPTEN_KEEPALIVE void morvekFramesClose(PageFrames* frames) { delete frames; }

@@ -17,10 +17,10 @@ enum MorvekFramesNextResult { kFrameMade = 1, kNoMoreFrames = 0, kSoundNeeded = 
 extern "C" {
 
 /// A video of `width` x `height` (even sides) at `fpsNumerator` / `fpsDenominator` frames a second, in picture
-/// mode or not, within the flash limit or not, with the gain as the page's control says it ("2", "auto"); null
-/// for a gain that is not one.
+/// mode or not, within the flash limit or not, filling the video's shape or not (as morvek-capture --fill), with
+/// the gain as the page's control says it ("2", "auto"); null for a gain that is not one.
 morvek::PageFrames* morvekFramesOpen(int width, int height, int fpsNumerator, int fpsDenominator, int painMode,
-                                     int flashLimit, const char* gain);
+                                     int flashLimit, int fill, const char* gain);
 void morvekFramesClose(morvek::PageFrames* frames);
 
 /// Room for `count` interleaved stereo frames of sound at 44100 Hz, filled by the page and then pushed.

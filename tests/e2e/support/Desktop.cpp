@@ -207,6 +207,12 @@ void pressKeys(const std::string& windowId, const std::vector<std::string>& keys
   }
 }
 
+void placeWindow(const std::string& windowId, int x, int y, int width, int height) {
+  runCommand("xdotool windowmove --sync " + windowId + " " + std::to_string(x) + " " + std::to_string(y) +
+             " windowsize --sync " + windowId + " " + std::to_string(width) + " " + std::to_string(height) +
+             " 2>/dev/null");
+}
+
 bool requestClose(const std::string& windowId) {
   Display* display = XOpenDisplay(nullptr);
   if (display == nullptr) return false;

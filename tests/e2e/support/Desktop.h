@@ -87,6 +87,10 @@ std::optional<std::string> waitForFirstFrame(const std::vector<std::string>& set
 /// Focuses the window and types the keys (xdotool key names, e.g. "Escape", "Tab", "space").
 void pressKeys(const std::string& windowId, const std::vector<std::string>& keys);
 
+/// Moves the window's top left corner to (x, y) and gives it this size, as a user dragging its
+/// edges would (no window manager runs on the private server, so the X server does it at once).
+void placeWindow(const std::string& windowId, int x, int y, int width, int height);
+
 /// Sends the window manager's close request (WM_DELETE_WINDOW) to the window.
 bool requestClose(const std::string& windowId);
 

@@ -31,6 +31,9 @@ std::string frameName(Frame frame);
 /// A test with its own X server and an empty working directory for the show.
 class ShowRunTest : public ::testing::Test {
  protected:
+  /// The private screen is the show's own size unless a test asks for another.
+  explicit ShowRunTest(int screenWidth = 1024, int screenHeight = 768) : server{screenWidth, screenHeight} {}
+
   std::filesystem::path musicPath() const { return dir.path() / kMusicFileName; }
 
   /// Answers the settings window with `settingsKeys` and waits for the show's first frame in its
@@ -49,7 +52,7 @@ class ShowRunTest : public ::testing::Test {
   /// Expects every look at the screen for `span` to show `frame`: what must not light it does not.
   void expectFrameThroughout(Frame frame, std::chrono::milliseconds span);
 
-  XvfbServer server{1024, 768};
+  XvfbServer server;
   SessionBus bus;  //!< the shows' player controls appear here, never on the machine's bus
   TempDir dir;
   std::map<std::string, std::string> environment{{"SDL_AUDIODRIVER", "dummy"}};
