@@ -17,6 +17,8 @@ constexpr int kBandFirstRow = 202;
 constexpr int kBandLastRow = 535;
 constexpr auto kMusicSettles = 1500ms;  //!< from the first frame to frames that follow the music
 constexpr auto kLateMusic = 5s;         //!< how much longer a lit frame may take under load
+constexpr int kShowWidth = 1024;
+constexpr int kShowHeight = 768;
 constexpr auto kFirstFrame = 20s;       //!< from the start to the show's first frame under load
 
 bool isGrey(std::uint32_t pixel) { return pixel == (pixel & 0xFF) * 0x010101u; }
@@ -80,9 +82,9 @@ std::string frameName(Frame frame) {
 }
 
 std::string ShowRunTest::startShow(ShowProcess& show, const std::vector<std::string>& settingsKeys) {
-  // The screen is the frame's size, so the show's window covers it, in a window or full screen.
+  // A window of the frame's size, or full screen.
   const std::optional<std::string> window =
-      waitForFirstFrame(settingsKeys, {{server.width(), server.height()}}, kFirstFrame);
+      waitForFirstFrame(settingsKeys, {{kShowWidth, kShowHeight}, {server.width(), server.height()}}, kFirstFrame);
   if (!window) ADD_FAILURE() << "no frame in a window titled morvek; stderr: " << show.standardError();
   return window.value_or("");
 }
