@@ -408,22 +408,23 @@ test('the gain from the URL or the control brightens a quiet track; a bad value 
   assert.ok(Math.abs(mean['control 8'] - mean['URL 8']) < 0.5, `control ${mean['control 8']}, URL ${mean['URL 8']}`);
 });
 
-/// The mean grey of the band's middle row in every frame the page draws over `ms` milliseconds, with its time.
+/// The mean grey of the band's middle row in every frame the show draws over `ms` milliseconds, with the time it was
+/// drawn. The frame is read as the show hands it to the canvas, in the same task as the show's clock was read for it,
+/// so a busy machine that runs the page late cannot crowd swings that the limiter saw a second apart into 800 ms.
 function bandGreys(page, ms) {
   return page.evaluate((ms) => new Promise((resolve) => {
-    const canvas = document.querySelector('#show canvas');
-    const context = canvas.getContext('2d');
     const greys = [];
-    const end = performance.now() + ms;
-    const sample = () => {
+    const show = window.morvekShow;
+    const showFrame = show.showFrame;
+    show.showFrame = function (rgba, width, height) {
       // One row in the band's middle is enough: the band lights and darkens as a whole.
-      const data = context.getImageData(0, 384, canvas.width, 1).data;
+      const row = rgba.subarray(384 * width * 4, 385 * width * 4);
       let sum = 0;
-      for (let i = 0; i < data.length; i += 4) sum += data[i];
-      greys.push({ at: performance.now(), grey: sum / (data.length / 4) });
-      if (performance.now() < end) requestAnimationFrame(sample); else resolve(greys);
+      for (let i = 0; i < row.length; i += 4) sum += row[i];
+      greys.push({ at: performance.now(), grey: sum / width });
+      return showFrame.call(this, rgba, width, height);
     };
-    requestAnimationFrame(sample);
+    setTimeout(() => { show.showFrame = showFrame; resolve(greys); }, ms);
   }), ms);
 }
 
