@@ -144,13 +144,13 @@ class DesktopTest : public ::testing::Test {
     return window.value_or("");
   }
 
-  /// Answers the settings window with `keys` and waits until the show has drawn for a while.
+  /// Answers the settings window with `keys` and waits until the show has drawn its first frame,
+  /// in a window of the frame's size or the screen's.
   std::string startShow(ShowProcess& show, const std::vector<std::string>& keys) {
-    if (!waitForShow(15s, keys)) ADD_FAILURE() << "no window titled morvek; stderr: " << show.standardError();
-    std::this_thread::sleep_for(1500ms);
-    // Looked up again: SDL may replace its first window when it sets up rendering.
-    const std::vector<std::string> windows = windowsNamed("morvek");
-    return windows.empty() ? "" : windows.front();
+    const std::optional<std::string> window =
+        waitForFirstFrame(keys, {{kFrameWidth, kFrameHeight}, {ScreenWidth, ScreenHeight}}, 20s);
+    if (!window) ADD_FAILURE() << "no frame in a window titled morvek; stderr: " << show.standardError();
+    return window.value_or("");
   }
 
   void endWithEscape(ShowProcess& show, const std::string& window) {
@@ -333,7 +333,12 @@ TEST_P(OutputTest, TheFullscreenBoxChoosesFullScreenOrAWindowOfTheFrameSize) {
   const std::string window = startShow(show, GetParam().keys);
   const std::optional<WindowGeometry> geometry = windowGeometry(window);
   ASSERT_TRUE(geometry);
-  EXPECT_EQ(requests.seen(), GetParam().fullscreen);
+  // SDL may ask for full screen a moment after mapping its window: awaited, or watched for.
+  if (GetParam().fullscreen) {
+    EXPECT_TRUE(test::waitUntil([&] { return requests.seen(); }, 5s));
+  } else {
+    EXPECT_TRUE(test::holdsFor([&] { return !requests.seen(); }, 1500ms));
+  }
   if (!GetParam().fullscreen) {
     EXPECT_EQ(geometry->width, kFrameWidth);
     EXPECT_EQ(geometry->height, kFrameHeight);

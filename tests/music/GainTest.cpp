@@ -12,7 +12,7 @@
 namespace morvek::e2e {
 namespace {
 
-constexpr int kDarkLooks = 5;
+constexpr int kDarkLooks = 13;  //!< 2.4 s from the window on: past the time the music takes to reach the frames
 constexpr auto kBetweenLooks = std::chrono::milliseconds(200);
 
 struct GainCase {

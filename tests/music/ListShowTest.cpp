@@ -98,7 +98,7 @@ TEST_P(ThreeTracksTest, EachPlaysOnceInOrderAndTheShowEndsByItselfWith0) {
   ShowProcess show(dir.path(), environment, showBinary(), c.arguments);
   startShow(show);
   const auto started = std::chrono::steady_clock::now();
-  // Six seconds of music from the settings window on; the window came 1.5 s before `started`.
+  // Six seconds of music from the settings window on, which came a moment before `started`.
   const std::optional<int> exitCode = show.waitForExit(15s);
   const auto lasted = std::chrono::steady_clock::now() - started;
   ASSERT_TRUE(exitCode.has_value()) << "the show did not end by itself; " << show.standardOutput();

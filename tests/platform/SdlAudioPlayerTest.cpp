@@ -3,10 +3,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <thread>
@@ -19,6 +21,38 @@ namespace morvek {
 namespace {
 
 using namespace std::chrono_literals;
+
+long peakOf(const SpectrumBuffer& spectrum) {
+  return std::max_element(spectrum.begin(), spectrum.end()) - spectrum.begin();
+}
+
+/// Captures, as the show does once a frame, until `wanted` holds for the spectrum or a few
+/// seconds pass; the last capture, none when nothing could be captured.
+std::optional<SpectrumBuffer> captureOnce(SdlAudioPlayer& player,
+                                          const std::function<bool(const SpectrumBuffer&)>& wanted) {
+  std::optional<SpectrumBuffer> last;
+  test::waitUntil(
+      [&] {
+        SpectrumBuffer spectrum{};
+        if (!player.captureSpectrum(spectrum)) return false;
+        last = spectrum;
+        return wanted(spectrum);
+      },
+      5s, 16ms);
+  return last;
+}
+
+/// Where the capture's loudest bin lies now; -1 when nothing was captured.
+long peakBin(SdlAudioPlayer& player) {
+  SpectrumBuffer spectrum{};
+  return player.captureSpectrum(spectrum) ? peakOf(spectrum) : -1;
+}
+
+/// The capture's loudest bin once `wanted` holds for it, or the last one seen after a few seconds.
+long peakBinOnce(SdlAudioPlayer& player, const std::function<bool(long)>& wanted) {
+  const std::optional<SpectrumBuffer> spectrum = captureOnce(player, [&](const auto& s) { return wanted(peakOf(s)); });
+  return spectrum ? peakOf(*spectrum) : -1;
+}
 
 class SdlAudioPlayerTest : public ::testing::TestWithParam<bool> {
  protected:
@@ -37,12 +71,21 @@ TEST_P(SdlAudioPlayerTest, CapturesTheToneThatPlaysWhetherMutedOrNot) {
   if (muted) player.mute();
   player.startOutput();
   player.playLooped();
-  std::this_thread::sleep_for(800ms);
 
-  SpectrumBuffer spectrum{};
-  ASSERT_TRUE(player.captureSpectrum(spectrum));
-  EXPECT_EQ(std::max_element(spectrum.begin(), spectrum.end()) - spectrum.begin(), 100);
-  EXPECT_NEAR(spectrum[100], 0.25f, 0.03f);
+  const auto toneAtItsLevel = [](const SpectrumBuffer& s) {
+    return peakOf(s) == 100 && std::abs(s[100] - 0.25f) <= 0.03f;
+  };
+  const std::optional<SpectrumBuffer> spectrum = captureOnce(player, toneAtItsLevel);
+  ASSERT_TRUE(spectrum) << "nothing was captured";
+  EXPECT_EQ(peakOf(*spectrum), 100);
+  EXPECT_NEAR((*spectrum)[100], 0.25f, 0.03f);
+  // Reached, the level holds: a capture that only passed through it on the way does not count.
+  EXPECT_TRUE(test::holdsFor(
+      [&] {
+        SpectrumBuffer now{};
+        return player.captureSpectrum(now) && toneAtItsLevel(now);
+      },
+      500ms, 16ms));
   player.stop();
   player.free();
 }
@@ -85,14 +128,6 @@ TEST(SdlAudioPlayer, WithoutADeviceSaysWhyOnceHoweverManyCallsFail) {
   EXPECT_NE(said.find("no-such-driver"), std::string::npos) << "SDL's reason names the driver: " << said;
 }
 
-/// Where the capture's loudest bin lies after the music has played a moment.
-long peakBinAfterAMoment(SdlAudioPlayer& player) {
-  std::this_thread::sleep_for(800ms);
-  SpectrumBuffer spectrum{};
-  if (!player.captureSpectrum(spectrum)) return -1;
-  return std::max_element(spectrum.begin(), spectrum.end()) - spectrum.begin();
-}
-
 TEST_P(SdlAudioPlayerTest, ReplacedMusicIsWhatIsCapturedAndAnUnplayableOneChangesNothing) {
   // 2153.3 Hz is bin 100; 5383.3 Hz is bin 250.
   const std::filesystem::path first = e2e::makeMp3("synth 10 sine 2153.32 vol 0.5");
@@ -106,16 +141,17 @@ TEST_P(SdlAudioPlayerTest, ReplacedMusicIsWhatIsCapturedAndAnUnplayableOneChange
   if (GetParam()) player.mute();
   player.startOutput();
   player.playLooped();
-  EXPECT_EQ(peakBinAfterAMoment(player), 100);
+  EXPECT_EQ(peakBinOnce(player, [](long bin) { return bin == 100; }), 100);
 
   const MusicStatus replaced = player.replaceMusic(second.string());
   EXPECT_TRUE(replaced.playable) << replaced.reason;
-  EXPECT_EQ(peakBinAfterAMoment(player), 250);
+  EXPECT_EQ(peakBinOnce(player, [](long bin) { return bin == 250; }), 250);
 
   const MusicStatus refused = player.replaceMusic((dir / "notes.mp3").string());
   EXPECT_FALSE(refused.playable);
   EXPECT_EQ(refused.reason, "not a sound file the show can play");
-  EXPECT_EQ(peakBinAfterAMoment(player), 250) << "the music changed after a refused file";
+  EXPECT_TRUE(test::holdsFor([&] { return peakBin(player) == 250; }, 800ms, 16ms))
+      << "the music changed after a refused file";
   player.stop();
   player.free();
 }
@@ -133,10 +169,11 @@ TEST(SdlAudioPlayer, MutingHoldsForMusicThatReplacesTheFirst) {
     player.mute();
     player.startOutput();
     player.playLooped();
-    std::this_thread::sleep_for(200ms);
+    // The first music has reached the device once its tone is captured.
+    ASSERT_EQ(peakBinOnce(player, [](long bin) { return bin == 100; }), 100);
     ASSERT_TRUE(player.replaceMusic(e2e::makeMp3("synth 30 whitenoise vol 0.8").string()).playable);
     // Heard or not, the new music is analysed.
-    EXPECT_GT(peakBinAfterAMoment(player), 0);
+    EXPECT_GT(peakBinOnce(player, [](long bin) { return bin > 0 && bin != 100; }), 0);
     player.stop();
     player.free();
   }
@@ -257,10 +294,7 @@ TEST(SdlAudioPlayer, AQueuedTrackFollowsTheCurrentOneAndTheMusicEndsAfterTheLast
   const auto started = std::chrono::steady_clock::now();
   EXPECT_EQ(nextProgress(player, 2s), TrackProgress::NextStarted);
   EXPECT_GT(std::chrono::steady_clock::now() - started, 300ms) << "the first track was cut short";
-  std::this_thread::sleep_for(300ms);
-  SpectrumBuffer spectrum{};
-  ASSERT_TRUE(player.captureSpectrum(spectrum));
-  EXPECT_EQ(std::max_element(spectrum.begin(), spectrum.end()) - spectrum.begin(), 250) << "the queued track sounds";
+  EXPECT_EQ(peakBinOnce(player, [](long bin) { return bin == 250; }), 250) << "the queued track sounds";
   EXPECT_EQ(nextProgress(player, 2s), TrackProgress::Ended) << "nothing was queued after the second track";
   EXPECT_EQ(player.trackProgress(), TrackProgress::Ended);
   player.stop();
@@ -281,7 +315,8 @@ TEST(SdlAudioPlayer, PlayingATrackForgetsTheQueuedOneAndTheFramesFollowItAtOnce)
   player.startOutput();
   player.playOnce();
   ASSERT_TRUE(player.queueTrack(loud.string()).playable);
-  std::this_thread::sleep_for(500ms);
+  // Loud blocks are in the device once the tone is captured.
+  ASSERT_EQ(peakBinOnce(player, [](long bin) { return bin == 100; }), 100);
   ASSERT_TRUE(player.playTrack(silent.string()).playable);
   // The loud blocks still in the device are not shown once the listener has moved on.
   SpectrumBuffer spectrum{};

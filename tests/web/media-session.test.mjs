@@ -6,7 +6,9 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
-import { startServer, launchBrowser, waitForState, startShow, notes, withPage as withPageOf } from './support/harness.mjs';
+import {
+  startServer, launchBrowser, waitForState, startShow, notes, throughout, withPage as withPageOf,
+} from './support/harness.mjs';
 
 let server;
 let browser;
@@ -79,8 +81,8 @@ test('the tracks\' tags, the handlers, pause, play, Space, next track and stop',
   await page.waitForFunction(() => document.body.dataset.player === 'paused', null, { timeout: 5000 });
   assert.deepEqual(await playerState(page), { player: 'paused', session: 'paused', elementPaused: true });
   const held = await canvasSum(page);
-  await page.waitForTimeout(300);  // many frames of a show that plays
-  assert.equal(await canvasSum(page), held, 'the paused show holds its last frame');
+  // Many frames of a show that plays.
+  await throughout(page, 300, async () => assert.equal(await canvasSum(page), held, 'the paused show holds its last frame'));
 
   await act(page, 'play');
   await page.waitForFunction(() => document.body.dataset.player === 'playing', null, { timeout: 5000 });
@@ -109,10 +111,12 @@ test('the page\'s own music in its cycle sets no media session and Space does no
     await recordHandlers(page);
     await startShow(page, server.url('loud'));
     await page.keyboard.press(' ');
-    await page.waitForTimeout(300);  // the key has been read by now, frames later
-    assert.equal(await page.evaluate(() => navigator.mediaSession.metadata), null);
-    assert.deepEqual(await page.evaluate(() => window.mediaHandlers), {});
-    assert.equal(await page.evaluate(() => morvekAudio.music.element.paused), false);
+    // Watched until the key has been read, frames later.
+    await throughout(page, 300, async () => {
+      assert.equal(await page.evaluate(() => navigator.mediaSession.metadata), null);
+      assert.deepEqual(await page.evaluate(() => window.mediaHandlers), {});
+      assert.equal(await page.evaluate(() => morvekAudio.music.element.paused), false);
+    });
     await page.keyboard.press('Escape');
     await waitForState(page, 'ended');
   }));

@@ -7,7 +7,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import {
   startServer, launchBrowser, waitForState, pageState, frameRows, waitForFrame, startShow, kHeight, notes, bandMean,
-  dropFile, speakerPeak, withPage as withPageOf,
+  dropFile, speakerPeak, throughout, withPage as withPageOf,
 } from './support/harness.mjs';
 import { join } from 'node:path';
 
@@ -188,8 +188,7 @@ for (const { fixture, reason } of [
     await startShow(page, server.url(fixture));
     const folder = new URL('.', server.url(fixture)).href;
     assert.deepEqual(await notes(page), [`no music: ${reason(folder)}`]);
-    await page.waitForTimeout(1000);
-    assert.deepEqual(await frameRows(page), [rows(0, kHeight - 1, 'black')]);
+    await throughout(page, 1000, async () => assert.deepEqual(await frameRows(page), [rows(0, kHeight - 1, 'black')]));
     await page.keyboard.press('Escape');
     await waitForState(page, 'ended');
   }));
@@ -229,8 +228,8 @@ for (const { escape, final } of [{ escape: false, final: 'settings' }, { escape:
     assert.equal(await pageState(page), 'loading');
     assert.equal(await page.locator('#status').textContent(), 'loading…');
     assert.equal(await page.locator('#status').isVisible(), true);
-    await page.waitForTimeout(500);
-    assert.equal(await pageState(page), 'loading', 'still loading while the server holds the .wasm');
+    await throughout(page, 500, async () =>
+      assert.equal(await pageState(page), 'loading', 'still loading while the server holds the .wasm'));
     if (escape) await page.keyboard.press('Escape');
     release();
     await waitForState(page, final);
@@ -238,9 +237,11 @@ for (const { escape, final } of [{ escape: false, final: 'settings' }, { escape:
       // Let the show come up to where the settings window would open.
       const end = Date.now() + 5000;
       while (!served && Date.now() < end) await page.waitForTimeout(50);
-      await page.waitForTimeout(1000);
-      assert.equal(await pageState(page), 'cancelled');
-      assert.equal(await page.locator('#settings').isVisible(), false);
+      assert.ok(served, 'the .wasm was served once released');
+      await throughout(page, 1000, async () => {
+        assert.equal(await pageState(page), 'cancelled');
+        assert.equal(await page.locator('#settings').isVisible(), false);
+      });
       assert.equal(await page.locator('#status').textContent(), 'The settings window was cancelled.');
     } else {
       assert.equal(await page.locator('#status').isVisible(), false, 'the loading line goes with the window');
@@ -365,9 +366,9 @@ test('an unplayable file dropped during the show gives a line and the show goes 
   await dropFile(page, { name: 'words.txt', text: 'These are words, not sound.' });
   await page.waitForFunction(() => document.querySelectorAll('#notes li').length > 0, null, { timeout: 5000 });
   assert.deepEqual(await notes(page), ['cannot play words.txt: not a sound file the show can play']);
-  await page.waitForTimeout(500);
+  // The show runs on over the stretch; the four-second tone may loop with a frame's gap meanwhile.
+  await throughout(page, 500, async () => assert.equal(await pageState(page), 'running'));
   assert.ok(softBar(await waitForFrame(page, softBar)), 'still the soft tone');
-  assert.equal(await pageState(page), 'running');
 }));
 
 // How bright the band of a quiet track (the loud one 30 dB down) is once the show is running.
@@ -407,22 +408,23 @@ test('the gain from the URL or the control brightens a quiet track; a bad value 
   assert.ok(Math.abs(mean['control 8'] - mean['URL 8']) < 0.5, `control ${mean['control 8']}, URL ${mean['URL 8']}`);
 });
 
-/// The mean grey of the band's middle row in every frame the page draws over `ms` milliseconds, with its time.
+/// The mean grey of the band's middle row in every frame the show draws over `ms` milliseconds, with the time it was
+/// drawn. The frame is read as the show hands it to the canvas, in the same task as the show's clock was read for it,
+/// so a busy machine that runs the page late cannot crowd swings that the limiter saw a second apart into 800 ms.
 function bandGreys(page, ms) {
   return page.evaluate((ms) => new Promise((resolve) => {
-    const canvas = document.querySelector('#show canvas');
-    const context = canvas.getContext('2d');
     const greys = [];
-    const end = performance.now() + ms;
-    const sample = () => {
+    const show = window.morvekShow;
+    const showFrame = show.showFrame;
+    show.showFrame = function (rgba, width, height) {
       // One row in the band's middle is enough: the band lights and darkens as a whole.
-      const data = context.getImageData(0, 384, canvas.width, 1).data;
+      const row = rgba.subarray(384 * width * 4, 385 * width * 4);
       let sum = 0;
-      for (let i = 0; i < data.length; i += 4) sum += data[i];
-      greys.push({ at: performance.now(), grey: sum / (data.length / 4) });
-      if (performance.now() < end) requestAnimationFrame(sample); else resolve(greys);
+      for (let i = 0; i < row.length; i += 4) sum += row[i];
+      greys.push({ at: performance.now(), grey: sum / width });
+      return showFrame.call(this, rgba, width, height);
     };
-    requestAnimationFrame(sample);
+    setTimeout(() => { show.showFrame = showFrame; resolve(greys); }, ms);
   }), ms);
 }
 

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
@@ -118,6 +119,70 @@ std::optional<std::string> waitForShow(std::chrono::milliseconds timeout,
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   return std::nullopt;
+}
+
+namespace {
+
+/// Paints the root window, which shows wherever no window covers it, in one colour while it
+/// lives, and black again afterwards.
+class RootBackground {
+ public:
+  explicit RootBackground(unsigned long pixel) { paint(pixel); }
+  ~RootBackground() { paint(0); }
+  RootBackground(const RootBackground&) = delete;
+  RootBackground& operator=(const RootBackground&) = delete;
+
+ private:
+  static void paint(unsigned long pixel) {
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) return;
+    XSetWindowBackground(display, DefaultRootWindow(display), pixel);
+    XClearWindow(display, DefaultRootWindow(display));
+    XCloseDisplay(display);
+  }
+};
+
+constexpr std::uint32_t kWhite = 0x00FFFFFF;
+
+}  // namespace
+
+std::optional<std::string> waitForFirstFrame(const std::vector<std::string>& settingsKeys,
+                                             const std::vector<std::pair<int, int>>& sizes,
+                                             std::chrono::milliseconds timeout) {
+  // SDL's windows show what lies beneath them until something is drawn, and SDL may replace its
+  // first window as it sets up rendering, so a mapped window says little. On a white root a
+  // window whose corners are no longer white has a frame in it: each frame's corners are dark.
+  // The settings window must be answered after the root turns white, so that no window of the
+  // show maps over the black root before.
+  const RootBackground white(kWhite);
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  if (!waitForShow(timeout, settingsKeys)) return std::nullopt;
+  std::optional<std::string> drawn;
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+  test::waitUntil(
+      [&] {
+        if (!windowsNamed(kSettingsCaption).empty()) return false;
+        for (const std::string& id : windowsNamed("morvek")) {
+          const std::optional<WindowGeometry> geometry = windowGeometry(id);
+          if (!geometry || std::find(sizes.begin(), sizes.end(), std::pair{geometry->width, geometry->height}) ==
+                               sizes.end()) {
+            continue;
+          }
+          const Screenshot shot = takeScreenshot();
+          const int right = geometry->x + geometry->width - 1;
+          const int bottom = geometry->y + geometry->height - 1;
+          if (right >= shot.width || bottom >= shot.height) continue;
+          const bool cornersDark = shot.at(geometry->x, geometry->y) != kWhite && shot.at(right, geometry->y) != kWhite &&
+                                   shot.at(geometry->x, bottom) != kWhite && shot.at(right, bottom) != kWhite;
+          if (cornersDark) {
+            drawn = id;
+            return true;
+          }
+        }
+        return false;
+      },
+      std::max(left, std::chrono::milliseconds(0)), std::chrono::milliseconds(50));
+  return drawn;
 }
 
 std::optional<WindowGeometry> windowGeometry(const std::string& windowId) {

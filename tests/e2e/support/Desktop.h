@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Shell.h"
@@ -75,6 +76,13 @@ inline constexpr char kSettingsCaption[] = "\"who cares? idiot! i certainly don'
 /// first, `settingsKeys` are typed into it (by default Return, which is OK).
 std::optional<std::string> waitForShow(std::chrono::milliseconds timeout,
                                        const std::vector<std::string>& settingsKeys = {"Return"});
+
+/// Answers the settings window with `settingsKeys` and waits until the show has drawn its first
+/// frame into a window titled "morvek" of one of `sizes` (width, height), with the settings
+/// window gone: the window that the show keeps, reading keys and drops. Its id, or none on time-out.
+std::optional<std::string> waitForFirstFrame(const std::vector<std::string>& settingsKeys,
+                                             const std::vector<std::pair<int, int>>& sizes,
+                                             std::chrono::milliseconds timeout);
 
 /// Focuses the window and types the keys (xdotool key names, e.g. "Escape", "Tab", "space").
 void pressKeys(const std::string& windowId, const std::vector<std::string>& keys);

@@ -15,9 +15,11 @@ constexpr int kBarFirstRow = 339;
 constexpr int kBarLastRow = 398;
 constexpr int kBandFirstRow = 202;
 constexpr int kBandLastRow = 535;
-constexpr auto kMusicSettles = 1500ms;  //!< from the window's appearance to frames that follow the music
+constexpr auto kMusicSettles = 1500ms;  //!< from the first frame to frames that follow the music
 constexpr auto kLateMusic = 5s;         //!< how much longer a lit frame may take under load
-constexpr auto kWindowReplaced = 5s;    //!< how long a replaced window may take to be mapped under load
+constexpr int kShowWidth = 1024;
+constexpr int kShowHeight = 768;
+constexpr auto kFirstFrame = 20s;       //!< from the start to the show's first frame under load
 
 bool isGrey(std::uint32_t pixel) { return pixel == (pixel & 0xFF) * 0x010101u; }
 
@@ -80,12 +82,10 @@ std::string frameName(Frame frame) {
 }
 
 std::string ShowRunTest::startShow(ShowProcess& show, const std::vector<std::string>& settingsKeys) {
-  if (!waitForShow(15s, settingsKeys)) ADD_FAILURE() << "no window titled morvek; stderr: " << show.standardError();
-  std::this_thread::sleep_for(kMusicSettles);
-  // Asked again: the display may replace its first window while it sets up its renderer, and on
-  // a loaded machine the new one can take a while to be mapped.
-  const std::optional<std::string> window = waitForWindow("morvek", kWindowReplaced);
-  if (!window) ADD_FAILURE() << "the window titled morvek went away; stderr: " << show.standardError();
+  // A window of the frame's size, or full screen.
+  const std::optional<std::string> window =
+      waitForFirstFrame(settingsKeys, {{kShowWidth, kShowHeight}, {server.width(), server.height()}}, kFirstFrame);
+  if (!window) ADD_FAILURE() << "no frame in a window titled morvek; stderr: " << show.standardError();
   return window.value_or("");
 }
 
@@ -124,8 +124,10 @@ Screenshot lookUntil(Frame frame, std::chrono::milliseconds timeout) {
 }  // namespace
 
 void ShowRunTest::expectFrame(Frame frame) {
-  // Black keeps its one look after the pause: more looks would pass before the sound arrived.
-  reportFrame(frame == Frame::kBlack ? takeScreenshot() : lookUntil(frame, kLateMusic), frame);
+  // Black is watched for as long as the music takes to reach the frames: no look may be lit, and
+  // the last comes after the sound would have arrived.
+  if (frame == Frame::kBlack) return expectFrameThroughout(frame, kMusicSettles);
+  reportFrame(lookUntil(frame, kLateMusic), frame);
 }
 
 void ShowRunTest::awaitFrame(Frame frame) { reportFrame(lookUntil(frame, kLateMusic), frame); }

@@ -36,15 +36,16 @@ class ShowRunTest : public ::testing::Test {
 
   std::filesystem::path musicPath() const { return dir.path() / kMusicFileName; }
 
-  /// Waits for the show's window (answering the settings window with `settingsKeys`) and
-  /// gives the music a moment to reach the frames; fails the test when no window comes.
+  /// Answers the settings window with `settingsKeys` and waits for the show's first frame in its
+  /// window; fails the test when none comes.
   std::string startShow(ShowProcess& show, const std::vector<std::string>& settingsKeys = {"Return"});
 
   /// Presses Escape and expects the show to end with exit code 0.
   void endWithEscape(ShowProcess& show, const std::string& window);
 
-  /// Expects the screen to show `frame` now; keeps the screenshot as a PNG in the temp directory when not.
-  /// A lit frame gets more looks, since the sound may reach the frames late on a loaded machine.
+  /// Expects the screen to show `frame`; keeps the screenshot as a PNG in the temp directory when not.
+  /// A lit frame gets more looks, since the sound may reach the frames late on a loaded machine;
+  /// black must hold on every look for as long as the music takes to reach the frames.
   void expectFrame(Frame frame);
   /// Expects the screen to come to `frame`, black too, after something changed what it shows.
   void awaitFrame(Frame frame);

@@ -120,6 +120,17 @@ export async function waitForFrame(page, accept, timeout = 10000) {
   return runs;
 }
 
+/// Runs `check`, which asserts, again and again for `millis` ms and once more at the end: what
+/// must not happen is watched over the whole stretch, and the first bad look fails the test.
+export async function throughout(page, millis, check) {
+  const end = Date.now() + millis;
+  do {
+    await check();
+    await page.waitForTimeout(50);
+  } while (Date.now() < end);
+  await check();
+}
+
 /// Opens the page on `fixture`, sets the check boxes as `settings` asks (by clicking),
 /// awaits `beforeOk(page)` when given and presses Enter. Windowed unless fullscreen is asked for.
 export async function startShow(page, url, settings = {}, beforeOk = null) {
