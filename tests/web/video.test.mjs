@@ -387,6 +387,61 @@ test('a dropped folder is one video of its sound files in the show\'s order, nam
   assert.equal((await download(page)).name, 'Album.mp4');
 }, recordFrames));
 
+// In the page before its scripts: the browser's audio decoder hands its sound on in pieces of every size from one
+// frame to a few hundred, each after a wait of up to 30 ms, in order and all before its flush ends, as a decoder on a
+// loaded machine may; a pseudo-random sequence from a fixed seed, so that every run is the same.
+function decodeUnevenly() {
+  const Decoder = window.AudioDecoder;
+  let seed = 7;
+  const random = () => { seed = (seed * 1103515245 + 12345) % 2147483648; return seed / 2147483648; };
+  const pieces = (data) => {
+    const made = [];
+    for (let at = 0; at < data.numberOfFrames;) {
+      const count = Math.min(data.numberOfFrames - at, 1 + Math.floor(random() * 700));
+      const planes = new Float32Array(count * data.numberOfChannels);
+      for (let channel = 0; channel < data.numberOfChannels; channel += 1) {
+        data.copyTo(planes.subarray(channel * count, (channel + 1) * count),
+                    { planeIndex: channel, format: 'f32-planar', frameOffset: at, frameCount: count });
+      }
+      made.push(new AudioData({ format: 'f32-planar', sampleRate: data.sampleRate, numberOfFrames: count,
+                                numberOfChannels: data.numberOfChannels, data: planes,
+                                timestamp: data.timestamp + Math.round(at * 1e6 / data.sampleRate) }));
+      at += count;
+    }
+    data.close();
+    return made;
+  };
+  window.AudioDecoder = class extends Decoder {
+    constructor(init) {
+      let delivered = Promise.resolve();
+      super({ ...init, output: (data) => {
+        const wait = Math.floor(random() * 30);
+        delivered = delivered.then(() => new Promise((resolve) => { setTimeout(resolve, wait); }))
+          .then(() => { for (const piece of pieces(data)) init.output(piece); });
+      } });
+      this.delivered = () => delivered;
+    }
+
+    async flush() {
+      await super.flush();
+      await this.delivered();
+    }
+  };
+  window.AudioDecoder.isConfigSupported = Decoder.isConfigSupported.bind(Decoder);
+}
+
+test('the frames depend on the sound alone, not on the pieces the decoder hands it on in nor on when they come',
+     () => withPage(async (page) => {
+  const files = ['one.mp3', 'two.mp3', 'three.mp3'];
+  const expected = captureFigures(files, 'uneven');
+  await makeVideo(page, files);
+  assert.equal(await waitForVideo(page), 'done');
+  const made = await page.evaluate(() => window.morvekTestFrames);
+  assert.equal(made.length, expected.hashes.length);
+  const first = made.findIndex((hash, frame) => hash !== expected.hashes[frame]);
+  assert.equal(first, -1, `frame ${first} differs from the capture's`);
+}, `${recordFrames}\nrecordFrames();\n(${decodeUnevenly})();`));
+
 test('5.1 sound is mixed down as morvek-capture mixes it, within full scale', () => withPage(async (page) => {
   const expected = captureFigures(['surround.wav'], 'surround');
   await makeVideo(page, 'surround.wav');
