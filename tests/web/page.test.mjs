@@ -429,17 +429,29 @@ function bandGreys(page, ms) {
 }
 
 /// The most swings of the band between dark (grey below 20) and lit (above 80) within any 800 ms:
-/// a coarse count that the limit's own measure can only exceed. A swing counts here where the band
-/// crosses, and there where its light peaks, up to a lit or dark tenth of a second later, by the
-/// show's own clock: 800 ms of these lie within one of its seconds.
+/// a coarse count that the limit's own measure can only exceed. As the measure does, a swing is
+/// dated where its far extreme is reached: the first frame of each lit or dark stretch within 3
+/// greys of that stretch's brightest or darkest, by the show's own clock. The dates so do not
+/// depend on how far apart a busy machine draws the frames, and 800 ms of them lie within one of
+/// the limiter's seconds, with room for the extreme it allows itself within the noise's stray.
 function mostSwingsInASecond(greys) {
-  const swings = [];
-  let lit = null;
+  const stretches = [];
   for (const { at, grey } of greys) {
-    const now = grey > 80 ? true : grey < 20 ? false : lit;
-    if (lit !== null && now !== lit) swings.push(at);
-    lit = now;
+    const lit = grey > 80 ? true : grey < 20 ? false : null;
+    const last = stretches[stretches.length - 1];
+    if (lit === null) {
+      if (last) last.frames.push({ at, grey });
+    } else if (last && last.lit === lit) {
+      last.frames.push({ at, grey });
+    } else {
+      stretches.push({ lit, frames: [{ at, grey }] });
+    }
   }
+  // The first stretch is where the count begins, not the end of a swing.
+  const swings = stretches.slice(1).map(({ lit, frames }) => {
+    const extreme = lit ? Math.max(...frames.map((f) => f.grey)) : Math.min(...frames.map((f) => f.grey));
+    return frames.find((f) => Math.abs(f.grey - extreme) <= 3).at;
+  });
   let most = 0;
   for (let first = 0, last = 0; last < swings.length; ++last) {
     while (swings[last] - swings[first] >= 800) ++first;
