@@ -25,6 +25,11 @@ constexpr char kH264Preset[] = "veryfast";
 /// half per core: a fixed count makes the same music and options the same bytes on any machine.
 /// Four keep two cores as busy as the three that x264 chose for them.
 constexpr int kH264Threads = 4;
+/// With four frame threads x264 gives its lookahead one thread, and on a machine with more cores
+/// that one thread is what the whole capture waits for (busy three quarters of the time while the
+/// frame threads idle). Three share its work by rows: a quarter less time on six cores, about the same
+/// on two. Fixed too, since the rows each one takes shape the bytes.
+constexpr char kH264Params[] = "lookahead-threads=3";
 constexpr std::int64_t kAacBitRate = 192000;
 constexpr int kStereo = 2;
 /// The show's pixels as bytes in memory on a little-endian machine: B, G, R, 0.
@@ -123,6 +128,7 @@ struct CaptureWriter::Streams {
       encoder.color_trc = AVCOL_TRC_SMPTE170M;
       av_opt_set(encoder.priv_data, "preset", kH264Preset, 0);
       av_opt_set_double(encoder.priv_data, "crf", format.crf, 0);
+      av_opt_set(encoder.priv_data, "x264-params", kH264Params, 0);
     }
     if ((output->oformat->flags & AVFMT_GLOBALHEADER) != 0) encoder.flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     encoder.flags |= AV_CODEC_FLAG_BITEXACT;
