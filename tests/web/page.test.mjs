@@ -408,56 +408,91 @@ test('the gain from the URL or the control brightens a quiet track; a bad value 
   assert.ok(Math.abs(mean['control 8'] - mean['URL 8']) < 0.5, `control ${mean['control 8']}, URL ${mean['URL 8']}`);
 });
 
-/// The mean grey of the band's middle row in every frame the show draws over `ms` milliseconds, with the time it was
-/// drawn. The frame is read as the show hands it to the canvas, in the same task as the show's clock was read for it,
-/// so a busy machine that runs the page late cannot crowd swings that the limiter saw a second apart into 800 ms.
+/// The light of one region in every frame the show draws over `ms` milliseconds, with the time it was drawn: the mean
+/// relative luminance of the pixels of the region a sixth of the frame each way at the middle of the band (column 5,
+/// row 4 of the 11 by 11 the limiter follows), as the flash measure reads it. The frame is read as the show hands it to
+/// the canvas, in the same task as the show's clock was read for it, so a busy machine that runs the page late cannot
+/// crowd swings that the limiter saw a second apart.
 function bandGreys(page, ms) {
   return page.evaluate((ms) => new Promise((resolve) => {
-    const greys = [];
+    const frames = [];
+    const linear = Array.from({ length: 256 }, (_, value) => {
+      const c = value / 255;
+      return c <= 0.04045 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4;
+    });
     const show = window.morvekShow;
     const showFrame = show.showFrame;
     show.showFrame = function (rgba, width, height) {
-      // One row in the band's middle is enough: the band lights and darkens as a whole.
-      const row = rgba.subarray(384 * width * 4, 385 * width * 4);
-      let sum = 0;
-      for (let i = 0; i < row.length; i += 4) sum += row[i];
-      greys.push({ at: performance.now(), grey: sum / width });
+      const across = Math.floor(width / 6);
+      const down = Math.floor(height / 6);
+      const left = 5 * Math.floor(across / 2);
+      const top = 4 * Math.floor(down / 2);
+      let light = 0;
+      let grey = 0;
+      for (let y = top; y < top + down; ++y) {
+        for (let x = left, i = 4 * (y * width + left); x < left + across; ++x, i += 4) {
+          light += linear[rgba[i]];  // grey: red, green and blue alike
+          grey += rgba[i];
+        }
+      }
+      frames.push({ at: performance.now(), light: light / (across * down), grey: grey / (across * down) });
       return showFrame.call(this, rgba, width, height);
     };
-    setTimeout(() => { show.showFrame = showFrame; resolve(greys); }, ms);
+    setTimeout(() => { show.showFrame = showFrame; resolve(frames); }, ms);
   }), ms);
 }
 
-/// The most swings of the band between dark (grey below 20) and lit (above 80) within any 800 ms:
-/// a coarse count that the limit's own measure can only exceed. As the measure does, a swing is
-/// dated where its far extreme is reached: the first frame of each lit or dark stretch within 3
-/// greys of that stretch's brightest or darkest, by the show's own clock. The dates so do not
-/// depend on how far apart a busy machine draws the frames, and 800 ms of them lie within one of
-/// the limiter's seconds, with room for the extreme it allows itself within the noise's stray.
-function mostSwingsInASecond(greys) {
-  const stretches = [];
-  for (const { at, grey } of greys) {
-    const lit = grey > 80 ? true : grey < 20 ? false : null;
-    const last = stretches[stretches.length - 1];
-    if (lit === null) {
-      if (last) last.frames.push({ at, grey });
-    } else if (last && last.lit === lit) {
-      last.frames.push({ at, grey });
-    } else {
-      stretches.push({ lit, frames: [{ at, grey }] });
+/// The most transitions of the region within any 900 ms, counted as the flash measure counts them: a swing of at
+/// least 0.1 in luminance from one extreme to the next opposite one, its darker side below 0.8, an extreme confirmed
+/// once the light has come back from it by 0.1, dated where the far extreme is reached. The limiter keeps the count
+/// within six a second with room to spare (it counts swings from 0.07); the window is a tenth short of a second for
+/// the moments between the show's reading of its clock and its handing the frame over.
+function mostSwingsInASecond(frames) {
+  const swing = 0.1;
+  const dates = [];
+  let phase = 'start';
+  let low = 0;
+  let high = 0;
+  let from = 0;
+  let far = 0;
+  let farAt = 0;
+  frames.forEach(({ at, light }, index) => {
+    if (index === 0) {
+      low = high = light;
+    } else if (phase === 'start') {
+      if (light - low >= swing || high - light >= swing) {
+        phase = light - low >= swing ? 'rising' : 'falling';
+        from = phase === 'rising' ? low : high;
+        far = light;
+        farAt = at;
+      } else {
+        low = Math.min(low, light);
+        high = Math.max(high, light);
+      }
+    } else if (phase === 'rising' ? light > far : light < far) {
+      far = light;
+      farAt = at;
+    } else if (Math.abs(far - light) >= swing) {
+      if (Math.min(from, far) < 0.8) dates.push(farAt);
+      phase = phase === 'rising' ? 'falling' : 'rising';
+      from = far;
+      far = light;
+      farAt = at;
     }
-  }
-  // The first stretch is where the count begins, not the end of a swing.
-  const swings = stretches.slice(1).map(({ lit, frames }) => {
-    const extreme = lit ? Math.max(...frames.map((f) => f.grey)) : Math.min(...frames.map((f) => f.grey));
-    return frames.find((f) => Math.abs(f.grey - extreme) <= 3).at;
   });
+  if (phase !== 'start' && Math.min(from, far) < 0.8) dates.push(farAt);
   let most = 0;
-  for (let first = 0, last = 0; last < swings.length; ++last) {
-    while (swings[last] - swings[first] >= 800) ++first;
+  for (let first = 0, last = 0; last < dates.length; ++last) {
+    while (dates[last] - dates[first] >= 900) ++first;
     most = Math.max(most, last - first + 1);
   }
   return most;
+}
+
+/// The frames as a failure shows them: milliseconds from the first, and the region's mean grey.
+function framesSeen(frames) {
+  return `${frames.length} frames, ms:grey `
+    + frames.map(({ at, grey }) => `${Math.round(at - frames[0].at)}:${Math.round(grey)}`).join(' ');
 }
 
 test('flashes=limit in the URL ticks the control and holds a beat of ten swings a second to six', async () => {
@@ -479,18 +514,20 @@ test('flashes=limit in the URL ticks the control and holds a beat of ten swings 
       if (c.name !== 'abc') {
         const greys = await bandGreys(page, 3000);
         most[c.name] = mostSwingsInASecond(greys);
-        seen[c.name] = `${greys.length} frames, greys ${greys.map(({ grey }) => Math.round(grey)).join(' ')}`;
+        seen[c.name] = framesSeen(greys);
       }
     });
   }
-  assert.ok(most.none > 6, `without the limit: ${most.none} swings in 800 ms; ${seen.none}`);
-  assert.ok(most.limit <= 6, `with the limit: ${most.limit} swings in 800 ms; ${seen.limit}`);
+  assert.ok(most.none > 6, `without the limit: ${most.none} swings in 900 ms; ${seen.none}`);
+  assert.ok(most.limit <= 6, `with the limit: ${most.limit} swings in 900 ms; ${seen.limit}`);
 });
 
 test('the flash limit control ticked before OK limits the show', () => withPage(async (page) => {
   await startShow(page, `${server.url('beat')}?gain=4`, {}, (p) => p.locator('#flashes').check());
   assert.ok(hasNoise(await waitForFrame(page, hasNoise)), 'the beat has begun');
-  assert.ok(mostSwingsInASecond(await bandGreys(page, 3000)) <= 6);
+  const greys = await bandGreys(page, 3000);
+  const most = mostSwingsInASecond(greys);
+  assert.ok(most <= 6, `${most} swings in 900 ms; ${framesSeen(greys)}`);
 }));
 
 test('in full screen the line for an unplayable dropped file is shown over the show', () => withPage(async (page) => {
