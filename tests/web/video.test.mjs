@@ -213,7 +213,7 @@ for (const { mode, captureOptions } of [{ mode: 'noise', captureOptions: [] },
     const made = await page.evaluate(() => window.morvekTestFrames);
     assert.equal(made.length, expected.length);
     const first = made.findIndex((hash, frame) => hash !== expected[frame]);
-    assert.equal(first, -1, `frame ${first} differs from the capture's`);
+    assert.equal(first, -1, await differsFromCapture(page, first));
   }, recordFrames));
 }
 
@@ -246,7 +246,7 @@ for (const { size, tick, width, height, captureOptions } of [
     const made = (await page.evaluate(() => window.morvekTestFrames)).filter((hash, frame) => frame % kEvery === 0);
     assert.equal(made.length, expected.length);
     const first = made.findIndex((hash, frame) => hash !== expected[frame]);
-    assert.equal(first, -1, `frame ${first * kEvery} differs from the capture's`);
+    assert.equal(first, -1, await differsFromCapture(page, first * kEvery));
     const picture = probe((await download(page)).path).streams.find((stream) => stream.codec_type === 'video');
     assert.deepEqual([picture.width, picture.height], [width, height]);
   }, recordFrames));
@@ -360,7 +360,7 @@ test('files chosen together are one video, back to back as morvek-capture --seco
   const converted = 1.5 * 44100 + 4 * 44100;
   const exactFrames = Math.floor((converted - 1024) / (44100 / kFps)) + 1;
   const first = made.hashes.findIndex((hash, frame) => hash !== expected.hashes[frame]);
-  assert.ok(first === -1 || first >= exactFrames, `frame ${first} differs from the capture's`);
+  assert.ok(first === -1 || first >= exactFrames, await differsFromCapture(page, first));
   assertCloseFrames(made.means, expected.means, exactFrames, made.means.length);
   assert.deepEqual((await notes(page)).filter((line) => line.startsWith('skipped:')),
                    ['skipped: cannot play text.mp3: not a sound file the show can play']);
@@ -383,9 +383,16 @@ test('a dropped folder is one video of its sound files in the show\'s order, nam
   const made = await page.evaluate(() => window.morvekTestFrames);
   assert.equal(made.length, expected.hashes.length);
   const first = made.findIndex((hash, frame) => hash !== expected.hashes[frame]);
-  assert.equal(first, -1, `frame ${first} differs from the capture's`);
+  assert.equal(first, -1, await differsFromCapture(page, first));
   assert.equal((await download(page)).name, 'Album.mp4');
 }, recordFrames));
+
+/// What a failure says of the first frame that differs from the capture's: with every line the page said and its
+/// video's status, which name a track that could not be decoded to its end.
+async function differsFromCapture(page, frame) {
+  return `frame ${frame} differs from the capture's; the page's lines: ${JSON.stringify(await notes(page))}; `
+    + `the video's status: ${await page.textContent('#video-status')}`;
+}
 
 // In the page before its scripts: the browser's audio decoder hands its sound on in pieces of every size from one
 // frame to a few hundred, each after a wait of up to 30 ms, in order and all before its flush ends, as a decoder on a
@@ -439,7 +446,7 @@ test('the frames depend on the sound alone, not on the pieces the decoder hands 
   const made = await page.evaluate(() => window.morvekTestFrames);
   assert.equal(made.length, expected.hashes.length);
   const first = made.findIndex((hash, frame) => hash !== expected.hashes[frame]);
-  assert.equal(first, -1, `frame ${first} differs from the capture's`);
+  assert.equal(first, -1, await differsFromCapture(page, first));
 }, `${recordFrames}\nrecordFrames();\n(${decodeUnevenly})();`));
 
 test('5.1 sound is mixed down as morvek-capture mixes it, within full scale', () => withPage(async (page) => {
