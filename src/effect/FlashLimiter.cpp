@@ -103,7 +103,7 @@ void FlashLimiter::setWidth(std::int32_t width, const std::uint32_t* picture) {
   if (!painMode_) return;
   std::vector<std::uint32_t> shown(static_cast<std::size_t>(width) * height_);
   for (std::size_t i = 0; i < shown.size(); ++i) shown[i] = greyPixel(picture[i] >> 2);
-  pictureLight_ = regionLuminance(shown, FlashRegions{width, height_});
+  pictureLight_ = regionLuminance(shown, regions);
 }
 
 FlashLimiter::Room FlashLimiter::roomOf(Swings& swings, std::int64_t tick) const {

@@ -4,7 +4,6 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
-#include <thread>
 
 #include "Desktop.h"
 #include "ShowProcess.h"
@@ -71,20 +70,11 @@ class FillShowTest : public ShowRunTest {
   /// Waits until `area` shows the band filling it; the last look's fault when it never does,
   /// with the screenshot kept for a person.
   std::string waitForFilledBand(const Area& area) {
-    const auto deadline = std::chrono::steady_clock::now() + kShapeFollowed;
-    Screenshot shot = takeScreenshot();
-    std::string fault = bandFillsArea(shot, area);
-    while (!fault.empty() && std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(100ms);
-      shot = takeScreenshot();
-      fault = bandFillsArea(shot, area);
-    }
-    if (!fault.empty()) {
-      const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-      const std::filesystem::path path = std::filesystem::temp_directory_path() / ("fill-" + name + ".png");
-      shot.save(path.string());
-      fault += "; screenshot saved to " + path.string();
-    }
+    Screenshot shot;
+    std::string fault;
+    test::waitUntil([&] { return (fault = bandFillsArea(shot = takeScreenshot(), area)).empty(); }, kShapeFollowed,
+                    100ms);
+    if (!fault.empty()) fault += "; screenshot saved to " + keepScreenshot(shot, "fill-");
     return fault;
   }
 };

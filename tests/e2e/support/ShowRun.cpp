@@ -1,7 +1,6 @@
 #include "ShowRun.h"
 
 #include <cctype>
-#include <thread>
 
 namespace morvek::e2e {
 
@@ -95,29 +94,29 @@ void ShowRunTest::endWithEscape(ShowProcess& show, const std::string& window) {
   EXPECT_EQ(show.waitForExit(kExitTimeout), 0) << show.standardError();
 }
 
+std::string ShowRunTest::keepScreenshot(const Screenshot& shot, const std::string& prefix) {
+  std::string file = prefix;
+  for (char c : std::string(::testing::UnitTest::GetInstance()->current_test_info()->name())) {
+    file += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+  }
+  const std::filesystem::path path = std::filesystem::temp_directory_path() / (file + ".png");
+  shot.save(path.string());
+  return path.string();
+}
+
 namespace {
 
 /// Fails the test with what the screen showed, and keeps the screenshot for a person to see.
 void reportFrame(const Screenshot& shot, Frame frame) {
   const ::testing::AssertionResult shown = showsFrame(shot, frame);
   EXPECT_TRUE(shown);
-  if (shown) return;
-  const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-  std::string file;
-  for (char c : name) file += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-  const std::filesystem::path path = std::filesystem::temp_directory_path() / (file + ".png");
-  shot.save(path.string());
-  ADD_FAILURE() << "screenshot saved to " << path.string();
+  if (!shown) ADD_FAILURE() << "screenshot saved to " << ShowRunTest::keepScreenshot(shot);
 }
 
 /// Looks until the screen shows `frame` or `timeout` passes; the last look.
 Screenshot lookUntil(Frame frame, std::chrono::milliseconds timeout) {
-  Screenshot shot = takeScreenshot();
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (!isFrame(shot, frame) && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(100ms);
-    shot = takeScreenshot();
-  }
+  Screenshot shot;
+  test::waitUntil([&] { return isFrame(shot = takeScreenshot(), frame); }, timeout, 100ms);
   return shot;
 }
 
@@ -127,18 +126,14 @@ void ShowRunTest::expectFrame(Frame frame) {
   // Black is watched for as long as the music takes to reach the frames: no look may be lit, and
   // the last comes after the sound would have arrived.
   if (frame == Frame::kBlack) return expectFrameThroughout(frame, kMusicSettles);
-  reportFrame(lookUntil(frame, kLateMusic), frame);
+  awaitFrame(frame);
 }
 
 void ShowRunTest::awaitFrame(Frame frame) { reportFrame(lookUntil(frame, kLateMusic), frame); }
 
 void ShowRunTest::expectFrameThroughout(Frame frame, std::chrono::milliseconds span) {
-  const auto end = std::chrono::steady_clock::now() + span;
-  do {
-    const Screenshot shot = takeScreenshot();
-    if (!isFrame(shot, frame)) return reportFrame(shot, frame);
-    std::this_thread::sleep_for(100ms);
-  } while (std::chrono::steady_clock::now() < end);
+  Screenshot shot;
+  if (!test::holdsFor([&] { return isFrame(shot = takeScreenshot(), frame); }, span, 100ms)) reportFrame(shot, frame);
 }
 
 }  // namespace morvek::e2e

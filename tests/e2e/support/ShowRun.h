@@ -52,6 +52,13 @@ class ShowRunTest : public ::testing::Test {
   /// Expects every look at the screen for `span` to show `frame`: what must not light it does not.
   void expectFrameThroughout(Frame frame, std::chrono::milliseconds span);
 
+ public:
+  /// Saves `shot` for a person to see, as a PNG in the temp directory named after the test
+  /// (after `prefix`); its path.
+  static std::string keepScreenshot(const Screenshot& shot, const std::string& prefix = "");
+
+ protected:
+
   XvfbServer server;
   SessionBus bus;  //!< the shows' player controls appear here, never on the machine's bus
   TempDir dir;

@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
-#include <functional>
 #include <sstream>
 #include <stdexcept>
 
@@ -23,8 +22,6 @@ using namespace std::chrono_literals;
 
 constexpr auto kServerStarts = 10s;  //!< a loaded machine may take this long
 constexpr auto kProgramStops = 3s;   //!< then it is killed
-
-bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout) { return test::waitUntil(done, timeout); }
 
 /// A socket's file appears when its server binds it, a moment before the server listens; a
 /// client that comes in between is refused, and WirePlumber, refused by the bus, turns off
@@ -82,7 +79,7 @@ LabProcess::LabProcess(const std::vector<std::string>& command, const std::vecto
 LabProcess::~LabProcess() {
   if (pid_ <= 0 || exited()) return;
   kill(pid_, SIGTERM);
-  if (waitFor([this] { return exited(); }, kProgramStops)) return;
+  if (test::waitUntil([this] { return exited(); }, kProgramStops)) return;
   kill(pid_, SIGKILL);
   waitpid(pid_, nullptr, 0);
 }
@@ -112,7 +109,9 @@ PulseServer::PulseServer(ServerKind kind) : kind_(kind) {
   } else {
     startPulseAudio();
   }
-  if (!waitFor(serverAnswers, kServerStarts)) throw std::runtime_error(serverName(kind) + " did not start\n" + logs());
+  if (!test::waitUntil(serverAnswers, kServerStarts)) {
+    throw std::runtime_error(serverName(kind) + " did not start\n" + logs());
+  }
   if (!loadSink()) throw std::runtime_error(serverName(kind) + " did not load the null sink\n" + logs());
   if (!setDefaultSink(kSink)) throw std::runtime_error(serverName(kind) + " did not take the default sink\n" + logs());
 }
@@ -160,11 +159,11 @@ void PulseServer::startPipeWire() {
   // and the PulseAudio protocol that the show and pactl speak.
   start({"/usr/bin/dbus-daemon", "--session", "--address=unix:path=" + bus.string(), "--nofork", "--nopidfile"},
         "dbus.log");
-  if (!waitFor([&] { return acceptsConnections(bus); }, kServerStarts)) {
+  if (!test::waitUntil([&] { return acceptsConnections(bus); }, kServerStarts)) {
     throw std::runtime_error("the session bus did not start\n" + logs());
   }
   start({"/usr/bin/pipewire"}, "pipewire.log");
-  if (!waitFor([&] { return acceptsConnections(runtime / "pipewire-0"); }, kServerStarts)) {
+  if (!test::waitUntil([&] { return acceptsConnections(runtime / "pipewire-0"); }, kServerStarts)) {
     throw std::runtime_error("pipewire did not start\n" + logs());
   }
   start({"/usr/bin/wireplumber"}, "wireplumber.log");
@@ -207,7 +206,7 @@ bool PulseServer::unloadSink(const std::string& name) {
 bool PulseServer::setDefaultSink(const std::string& name) {
   // PipeWire's session manager takes the choice a moment later, and refuses it while it is
   // still starting or has not seen the new sink yet: asked again until it holds.
-  return waitFor(
+  return test::waitUntil(
       [&] {
         test::runCommand("timeout 5 pactl set-default-sink " + test::shellQuote(name) + " 2>/dev/null");
         return defaultSink() == name;
