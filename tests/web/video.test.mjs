@@ -43,6 +43,7 @@ async function withPage(body, beforeLoad = null) {
     if (beforeLoad) await page.addInitScript(beforeLoad);
     await page.goto(server.url('loud'));
     await waitForState(page, 'settings');
+    await page.evaluate(recordRender);
     await body(page);
   } finally {
     await page.close();
@@ -135,6 +136,41 @@ function recordFrames() {
   window.VideoFrame.prototype = Original.prototype;
 }
 
+// In the page after its scripts: what a render was made of, for a failure to tell: the settings the frames were
+// opened with; each track's sound frames as decoded and as kept after the trim; and, at each track's end, an FNV-1a
+// hash of all the sound the frames had been given until then, the same in every run that gives the same frames.
+function recordRender() {
+  window.morvekTestTracks = [];
+  window.morvekTestOpened = null;
+  const { endTrack, loadLibraries, pushStereo } = morvekVideo;
+  let soundHash = 0x811c9dc5;
+  morvekVideo.pushStereo = function recordSound(frames, maker, stereo) {
+    for (const word of new Uint32Array(stereo.buffer, stereo.byteOffset, stereo.length)) {
+      soundHash = Math.imul(soundHash ^ word, 0x01000193);
+    }
+    return pushStereo.call(this, frames, maker, stereo);
+  };
+  morvekVideo.endTrack = async function recordTrack(job, toFrames) {
+    const { name, decoded, kept, trim } = job.sound.track;
+    const ended = await endTrack.call(this, job, toFrames);
+    window.morvekTestTracks.push({ name, decoded, kept, trim, soundSoFar: (soundHash >>> 0).toString(16) });
+    return ended;
+  };
+  morvekVideo.loadLibraries = async function recordOpen() {
+    const libraries = await loadLibraries.call(this);
+    const { frames } = libraries;
+    const open = frames._morvekFramesOpen;
+    if (!open.recorded) {
+      frames._morvekFramesOpen = (width, height, fps, fpsDenominator, painMode, flashLimit, fill, gain) => {
+        window.morvekTestOpened = { width, height, fps, painMode, flashLimit, fill, gain: frames.UTF8ToString(gain) };
+        return open(width, height, fps, fpsDenominator, painMode, flashLimit, fill, gain);
+      };
+      frames._morvekFramesOpen.recorded = true;
+    }
+    return libraries;
+  };
+}
+
 /// The frames of morvek-capture --lossless for `files` as a list, at kFps and 1024 x 768: their figures.
 function captureFigures(files, name) {
   const capture = process.env.MORVEK_CAPTURE;
@@ -202,7 +238,7 @@ for (const { mode, captureOptions } of [{ mode: 'noise', captureOptions: [] },
                            fixture('video.wav'), reference], { stdio: 'ignore' });
     const raw = execFileSync('ffmpeg', ['-v', 'error', '-i', reference, '-f', 'rawvideo', '-pix_fmt', 'bgr0', '-'],
                              { maxBuffer: 1 << 30 });
-    const expected = frameHashes(raw, kWidth, kHeight);
+    const { hashes: expected, means: expectedMeans } = frameFigures(raw, kWidth, kHeight);
     assert.equal(expected.length, kSeconds * kFps);
 
     // The settings window's picture-mode box, as the visitor ticks it.
@@ -213,7 +249,7 @@ for (const { mode, captureOptions } of [{ mode: 'noise', captureOptions: [] },
     const made = await page.evaluate(() => window.morvekTestFrames);
     assert.equal(made.length, expected.length);
     const first = made.findIndex((hash, frame) => hash !== expected[frame]);
-    assert.equal(first, -1, await differsFromCapture(page, first));
+    assert.equal(first, -1, await differsFromCapture(page, first, expectedMeans));
   }, recordFrames));
 }
 
@@ -360,7 +396,7 @@ test('files chosen together are one video, back to back as morvek-capture --seco
   const converted = 1.5 * 44100 + 4 * 44100;
   const exactFrames = Math.floor((converted - 1024) / (44100 / kFps)) + 1;
   const first = made.hashes.findIndex((hash, frame) => hash !== expected.hashes[frame]);
-  assert.ok(first === -1 || first >= exactFrames, await differsFromCapture(page, first));
+  assert.ok(first === -1 || first >= exactFrames, await differsFromCapture(page, first, expected.means));
   assertCloseFrames(made.means, expected.means, exactFrames, made.means.length);
   assert.deepEqual((await notes(page)).filter((line) => line.startsWith('skipped:')),
                    ['skipped: cannot play text.mp3: not a sound file the show can play']);
@@ -383,15 +419,25 @@ test('a dropped folder is one video of its sound files in the show\'s order, nam
   const made = await page.evaluate(() => window.morvekTestFrames);
   assert.equal(made.length, expected.hashes.length);
   const first = made.findIndex((hash, frame) => hash !== expected.hashes[frame]);
-  assert.equal(first, -1, await differsFromCapture(page, first));
+  assert.equal(first, -1, await differsFromCapture(page, first, expected.means));
   assert.equal((await download(page)).name, 'Album.mp4');
 }, recordFrames));
 
-/// What a failure says of the first frame that differs from the capture's: with every line the page said and its
-/// video's status, which name a track that could not be decoded to its end.
-async function differsFromCapture(page, frame) {
+/// What a failure says of the first frame that differs from the capture's: every line the page said and its
+/// video's status, which name a track that could not be decoded to its end; what the frames were opened with and
+/// each track's sound as recordRender saw it; and the band's mean grey around the frame, the page's and, where
+/// given, the capture's (`expectedMeans`), which tell a loud frame from a soft one.
+async function differsFromCapture(page, frame, expectedMeans = null) {
+  if (frame === -1) return 'no frame differs';
+  const { opened, tracks, means } = await page.evaluate(() => ({
+    opened: window.morvekTestOpened, tracks: window.morvekTestTracks, means: window.morvekTestMeans,
+  }));
+  const from = Math.max(0, frame - 2);
+  const around = (list) => (list ?? []).slice(from, frame + 3).map((mean) => mean.toFixed(1)).join(' ');
   return `frame ${frame} differs from the capture's; the page's lines: ${JSON.stringify(await notes(page))}; `
-    + `the video's status: ${await page.textContent('#video-status')}`;
+    + `the video's status: ${await page.textContent('#video-status')}; the frames were opened with `
+    + `${JSON.stringify(opened)}; the tracks' sound: ${JSON.stringify(tracks)}; the band's mean grey from frame `
+    + `${from}: the page's ${around(means)}${expectedMeans ? `, the capture's ${around(expectedMeans)}` : ''}`;
 }
 
 // In the page before its scripts: the browser's audio decoder hands its sound on in pieces of every size from one
@@ -446,7 +492,7 @@ test('the frames depend on the sound alone, not on the pieces the decoder hands 
   const made = await page.evaluate(() => window.morvekTestFrames);
   assert.equal(made.length, expected.hashes.length);
   const first = made.findIndex((hash, frame) => hash !== expected.hashes[frame]);
-  assert.equal(first, -1, await differsFromCapture(page, first));
+  assert.equal(first, -1, await differsFromCapture(page, first, expected.means));
 }, `${recordFrames}\nrecordFrames();\n(${decodeUnevenly})();`));
 
 test('5.1 sound is mixed down as morvek-capture mixes it, within full scale', () => withPage(async (page) => {
