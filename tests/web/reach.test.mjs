@@ -118,6 +118,41 @@ for (const { name, steps, ticked } of [
   }));
 }
 
+/// `waiting` (a wait in the page), failed after 12 s even when the page no longer answers at all: Playwright's own
+/// timeout needs the page to answer before it gives up.
+function answering(waiting) {
+  let timer;
+  const stuck = new Promise((resolve, reject) => {
+    timer = setTimeout(() => reject(new Error('the page stopped answering')), 12000);
+  });
+  return Promise.race([waiting, stuck]).finally(() => clearTimeout(timer));
+}
+
+test('boxes clicked while the show is still taking the music chosen before them are ticked as clicked, the focus '
+     + 'stays on the last, and the page goes on answering', () => atSettings(desktop, async (page) => {
+  // The show takes a chosen file once the browser has loaded it, which on a loaded machine comes late.
+  await page.evaluate(() => {
+    const load = morvekAudio.loadElement.bind(morvekAudio);
+    morvekAudio.loadElement = (url) => new Promise((resolve) => { setTimeout(() => resolve(load(url)), 1000); });
+  });
+  await page.setInputFiles('#music-file', fixture('video.wav'));
+  await page.click('#settings [data-id="1001"]');  // fullscreen, unticked
+  await page.click('#settings [data-id="1002"]');  // loop, ticked
+  await answering(page.waitForFunction(
+    () => document.getElementById('input-in-use').textContent === 'music: video.wav', null, { timeout: 10000 }));
+  await answering(page.waitForFunction(() => {
+    const loop = document.querySelector('#settings [data-id="1002"]');
+    return loop.classList.contains('checked') && loop.classList.contains('focused')
+      && document.activeElement === loop.querySelector('input');
+  }, null, { timeout: 10000 }));
+  assert.equal((await focused(page)).name, 'loop');
+  await page.keyboard.press('Enter');
+  await waitForState(page, 'running');
+  const shown = await page.evaluate(() => [...document.querySelectorAll('#settings .checked')]
+    .map((box) => box.dataset.id).sort());
+  assert.deepEqual(shown, ['1000', '1002']);
+}));
+
 test('axe-core finds nothing serious with the settings window shown, nor with the show running, its buttons hidden '
      + 'or shown', () => atSettings(desktop, async (page) => {
   assert.deepEqual(await axeViolations(page), [], 'the settings window');
