@@ -47,6 +47,13 @@ const auto kServers = ::testing::Values(ServerKind::kPulseAudio, ServerKind::kPi
 
 class PulseListenerTest : public ::testing::TestWithParam<ServerKind> {
  public:
+  /// What the server says of its default and its sources now, and the lab's logs: why a listener that should have
+  /// followed the default did not.
+  std::string serverState() const {
+    return "the server now:\n" + test::runCommand("timeout 5 pactl info 2>&1").output + server.sources() +
+           server.logs();
+  }
+
   /// Captures about every 10 ms, as frames would, until `holds` is true of a capture or time is up.
   static bool captureUntil(PulseListener& listener, const std::function<bool(const SpectrumBuffer&)>& holds,
                            std::chrono::milliseconds timeout) {
@@ -166,7 +173,8 @@ TEST_P(PulseListenerTest, FollowsTheDefaultOutputToAnotherSink) {
   const auto player = playTone(kOtherSink);
   EXPECT_FALSE(captureUntil(listener, showsTheTone, 700ms)) << "heard a sink that is not the default";
   ASSERT_TRUE(server.setDefaultSink(kOtherSink));
-  EXPECT_TRUE(captureUntil(listener, showsTheTone, kSoundArrives)) << "did not follow the default output";
+  EXPECT_TRUE(captureUntil(listener, showsTheTone, kSoundArrives)) << "did not follow the default output; "
+                                                                    << serverState();
 }
 
 TEST_P(PulseListenerTest, WhenTheDefaultOutputGoesItFollowsTheServersNextDefault) {

@@ -63,12 +63,12 @@ class PulseServer {
   std::string monitorDescription(const std::string& sink = kSink) const;
   /// pactl's text for the server's sources, for failure messages.
   std::string sources() const;
+  /// The programs' log files, for the message when the server does not come up or does not do what it was told.
+  std::string logs() const;
 
  private:
   void startPulseAudio();
   void startPipeWire();
-  /// The programs' log files, for the message when the server does not come up.
-  std::string logs() const;
 
   ServerKind kind_;
   test::TempDir dir_;
