@@ -18,7 +18,6 @@ export const morvekSettings = {
   controls: new Map(),  // id -> the control's element (the <button>, or the check box's <label>)
   queue: [],
   waiter: null,
-  focusing: false,  // while the page itself moves the focus to the control the model has it on
 
   measure(family, pixelSize, sample) {
     const context = document.createElement('canvas').getContext('2d');
@@ -87,11 +86,12 @@ export const morvekSettings = {
     if (kind !== this.kinds.staticText) {
       element.dataset.id = String(id);
       const input = kind === this.kinds.checkBox ? element.querySelector('input') : element;
-      // The model decides what a click did and which control has the focus. A focus the page gives on the model's
-      // word is no news to it: told back, while a newer focus of the visitor's waits in the queue, the two would hand
-      // it to and fro without end, and never let the page answer again.
+      // The model decides what a click did and which control has the focus. A focus on the control the model has it
+      // on already is no news to it, and is not told: the page gives such a focus on the model's word, and told back
+      // while a newer focus of the visitor's waits in the queue, the two would hand it to and fro without end and
+      // never let the page answer again.
       input.addEventListener('focus', () => {
-        if (!this.focusing) this.post({ kind: this.events.mouseDown, id });
+        if (!element.classList.contains('focused')) this.post({ kind: this.events.mouseDown, id });
       });
       input.addEventListener('click', () => this.post({ kind: this.events.click, id }));
       this.controls.set(id, element);
@@ -103,16 +103,6 @@ export const morvekSettings = {
 
   focusable(element) { return element.matches('button') ? element : element.querySelector('input'); },
 
-  // The keyboard's place moved to `element`'s control because the model says it is there.
-  focusOn(element) {
-    this.focusing = true;
-    try {
-      this.focusable(element).focus({ preventScroll: true });
-    } finally {
-      this.focusing = false;
-    }
-  },
-
   showControl(id, checked, focused) {
     const element = this.controls.get(id);
     element.classList.toggle('checked', checked);
@@ -122,7 +112,7 @@ export const morvekSettings = {
     // The arrows move the focus within the window; the page's focus follows where it is in the window or nowhere.
     const active = document.activeElement;
     if (focused && active !== input && (active === null || active === document.body || this.client.contains(active))) {
-      this.focusOn(element);
+      input.focus({ preventScroll: true });
     }
   },
 
@@ -130,13 +120,8 @@ export const morvekSettings = {
   // show and after it the focus stays where it is.
   returnFocus() {
     if (this.window?.hidden !== false) return;
-    const shown = this.client.querySelector('.focused');
-    if (shown) {
-      this.focusOn(shown);
-    } else if (this.controls.has(1)) {
-      // Where the model has the focus on nothing, OK takes it, and the model is told so.
-      this.focusable(this.controls.get(1)).focus({ preventScroll: true });
-    }
+    const element = this.client.querySelector('.focused') ?? this.controls.get(1);
+    if (element) this.focusable(element).focus({ preventScroll: true });
   },
 
   post(event) {
