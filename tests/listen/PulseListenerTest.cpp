@@ -185,7 +185,8 @@ TEST_P(PulseListenerTest, WhenTheDefaultOutputGoesItFollowsTheServersNextDefault
   ASSERT_TRUE(listener.start().recording);
   ASSERT_TRUE(server.unloadSink());
   const auto player = playTone(kSpeakers);
-  EXPECT_TRUE(captureUntil(listener, showsTheTone, kSoundArrives)) << server.sources();
+  EXPECT_TRUE(captureUntil(listener, showsTheTone, kSoundArrives)) << "did not follow to the next default; "
+                                                                    << serverState();
 }
 
 TEST_P(PulseListenerTest, ANamedSourceStaysWhenTheDefaultOutputChanges) {

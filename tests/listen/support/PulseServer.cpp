@@ -39,6 +39,13 @@ bool acceptsConnections(const std::filesystem::path& socketPath) {
   return accepted;
 }
 
+/// WirePlumber has made the metadata that holds the default output, on the graph whose socket is in `runtime`.
+bool hasDefaultMetadata(const std::filesystem::path& runtime) {
+  return test::runCommand("XDG_RUNTIME_DIR=" + test::shellQuote(runtime.string()) +
+                          " timeout 5 pw-cli ls Metadata 2>/dev/null | grep -q 'metadata.name = \"default\"'")
+             .exitCode == 0;
+}
+
 bool serverAnswers() { return test::runCommand("timeout 5 pactl info >/dev/null 2>&1").exitCode == 0; }
 
 std::string defaultSink() {
@@ -167,6 +174,13 @@ void PulseServer::startPipeWire() {
     throw std::runtime_error("pipewire did not start\n" + logs());
   }
   start({"/usr/bin/wireplumber"}, "wireplumber.log");
+  // Started together with WirePlumber, pipewire-pulse 0.3.65 came up before the "default" metadata in about one
+  // lab of a hundred, and then passed none of that metadata's later changes to its clients: a new client read the
+  // new default output, but none connected already heard that it had changed. On a desktop the first client
+  // starts pipewire-pulse, well after the session manager; the lab waits for the metadata likewise.
+  if (!test::waitUntil([&] { return hasDefaultMetadata(runtime); }, kServerStarts)) {
+    throw std::runtime_error("WirePlumber did not make its default metadata\n" + logs());
+  }
   start({"/usr/bin/pipewire-pulse"}, "pipewire-pulse.log");
 }
 
