@@ -215,7 +215,10 @@ void PulseListener::onRetry(pa_mainloop_api* api, pa_time_event* event, const ti
   api->time_free(event);
   listener.retry_ = nullptr;
   listener.dropStream();
-  if (listener.context_ != nullptr && pa_context_get_state(listener.context_) == PA_CONTEXT_READY) {
+  // The default output is asked for on a new connection: pipewire-pulse 0.3.65 has been seen to go on naming
+  // a default that was gone to a client connected already, while a new client read the one it had now.
+  const bool asksAfresh = listener.followsDefault_;
+  if (!asksAfresh && listener.context_ != nullptr && pa_context_get_state(listener.context_) == PA_CONTEXT_READY) {
     listener.findSource();
   } else {
     listener.dropContext();
