@@ -17,6 +17,11 @@
 # seconds of Opus at 48 kHz.
 # Usage: make-fixtures.sh OUTDIR
 set -euo pipefail
+# The same noise in every build. The page's frames match morvek-capture's only to the last bits of a float: Debian
+# builds the capture's kissfft with -ffast-math, the page's is built without it, and the browser decodes an MP3
+# itself. Now and then such a difference moves a pixel of one frame: with sox's noise new in every build, the video
+# tests failed in about one build in fifteen, at a frame of that build's noise.
+export SOX_OPTS=-R
 
 out=${1:?usage: make-fixtures.sh OUTDIR}
 mkdir -p "$out"
