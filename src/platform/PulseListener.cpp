@@ -249,6 +249,7 @@ void PulseListener::onStreamState(pa_stream* stream, void* self) {
     listener.link_ = Link::kRecording;
     listener.lastError_ = 0;
     listener.recording_ = true;
+    if (listener.followsDefault_ && listener.check_ == nullptr) listener.scheduleDefaultCheck();
     listener.mainloop_.wake();
   } else if (!PA_STREAM_IS_GOOD(state)) {
     listener.lose(pa_context_errno(pa_stream_get_context(stream)));
@@ -276,6 +277,54 @@ void PulseListener::onRead(pa_stream* stream, std::size_t, void* self) {
   }
 }
 
+void PulseListener::scheduleDefaultCheck() {
+  timeval when{};
+  pa_timeval_add(pa_gettimeofday(&when), static_cast<pa_usec_t>(kDefaultCheckPeriod.count()) * PA_USEC_PER_MSEC);
+  check_ = mainloop_.api()->time_new(mainloop_.api(), &when, &PulseListener::onDefaultCheck, this);
+}
+
+void PulseListener::onDefaultCheck(pa_mainloop_api* api, pa_time_event* event, const timeval*, void* self) {
+  auto& listener = *static_cast<PulseListener*>(self);
+  api->time_free(event);
+  listener.check_ = nullptr;
+  // The connection of the last check goes here, not in its own callbacks, where libpulse still uses it.
+  listener.dropProbe();
+  listener.scheduleDefaultCheck();
+  // While the source is lost, the retries ask on new connections already.
+  if (listener.link_ != Link::kRecording) return;
+  listener.probe_ = pa_context_new(api, "morvek");
+  if (listener.probe_ == nullptr) return;
+  pa_context_set_state_callback(listener.probe_, &PulseListener::onProbeState, self);
+  if (pa_context_connect(listener.probe_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) listener.dropProbe();
+}
+
+void PulseListener::onProbeState(pa_context* context, void* self) {
+  if (pa_context_get_state(context) != PA_CONTEXT_READY) return;
+  if (pa_operation* asked = pa_context_get_server_info(context, &PulseListener::onProbeInfo, self)) {
+    pa_operation_unref(asked);
+  }
+}
+
+void PulseListener::onProbeInfo(pa_context*, const pa_server_info* info, void* self) {
+  auto& listener = *static_cast<PulseListener*>(self);
+  if (info == nullptr || info->default_sink_name == nullptr || *info->default_sink_name == '\0') return;
+  // "@DEFAULT_SINK@" and the like: the server has no default to follow yet.
+  if (*info->default_sink_name == '@' || info->default_sink_name == listener.defaultSink_) return;
+  if (listener.link_ != Link::kRecording) return;
+  // The default changed and the listener's connection was not told: a new one finds it and moves there.
+  listener.dropStream();
+  listener.dropContext();
+  listener.connectContext();
+}
+
+void PulseListener::dropProbe() {
+  if (probe_ == nullptr) return;
+  pa_context_set_state_callback(probe_, nullptr, nullptr);
+  if (PA_CONTEXT_IS_GOOD(pa_context_get_state(probe_))) pa_context_disconnect(probe_);
+  pa_context_unref(probe_);
+  probe_ = nullptr;
+}
+
 void PulseListener::dropStream() {
   if (stream_ == nullptr) return;
   pa_stream_set_state_callback(stream_, nullptr, nullptr);
@@ -296,6 +345,11 @@ void PulseListener::dropContext() {
 
 void PulseListener::dropAll() {
   cancelRetry();
+  if (check_ != nullptr) {
+    mainloop_.api()->time_free(check_);
+    check_ = nullptr;
+  }
+  dropProbe();
   dropStream();
   dropContext();
   link_ = Link::kIdle;

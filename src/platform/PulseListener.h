@@ -34,6 +34,9 @@ class PulseListener final : public AudioPlayer {
   /// user sets it, replaces it in libpulse.
   static constexpr std::uint32_t kFragmentFrames = 256;
   static constexpr std::chrono::milliseconds kRetryPeriod{1000};
+  /// Following the default output, how often a new connection asks which sink it is: a connection
+  /// of pipewire-pulse's can stop hearing of the default's changes, and then only a new one is told.
+  static constexpr std::chrono::milliseconds kDefaultCheckPeriod{2000};
   static constexpr std::chrono::milliseconds kServerAnswers{5000};  //!< longer and the server counts as silent
   /// Sound that stops arriving for longer than this (a suspended source) counts as silence,
   /// so that the last sound recorded does not stay on screen. Longer than the gaps between
@@ -101,7 +104,12 @@ class PulseListener final : public AudioPlayer {
   static void onServerInfo(pa_context* context, const pa_server_info* info, void* self);
   static void onSinkInfo(pa_context* context, const pa_sink_info* info, int eol, void* self);
   static void onSourceInfo(pa_context* context, const pa_source_info* info, int eol, void* self);
+  static void onDefaultCheck(pa_mainloop_api* api, pa_time_event* event, const timeval* when, void* self);
+  static void onProbeState(pa_context* context, void* self);
+  static void onProbeInfo(pa_context* context, const pa_server_info* info, void* self);
   void connectContext();
+  void scheduleDefaultCheck();
+  void dropProbe();
   /// Asks the server which source to record (the default sink's monitor, or the one named),
   /// then records it.
   void findSource();
@@ -130,6 +138,8 @@ class PulseListener final : public AudioPlayer {
   pa_context* context_ = nullptr;
   pa_stream* stream_ = nullptr;
   pa_time_event* retry_ = nullptr;
+  pa_time_event* check_ = nullptr;  //!< following the default: the next check on a new connection
+  pa_context* probe_ = nullptr;     //!< that connection, kept until the next check
   std::string defaultSink_;    //!< following the default: the sink whose monitor is recorded
   std::string recorded_;       //!< the source's real name, once found
   std::string description_;    //!< its description, once found
