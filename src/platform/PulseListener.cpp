@@ -171,7 +171,7 @@ void PulseListener::onSourceInfo(pa_context* context, const pa_source_info* info
 
 void PulseListener::connectStream(const std::string& name) {
   // Whatever was recorded or tried before gives way to this source.
-  cancelRetry();
+  stopTimer(retry_);
   dropStream();
   link_ = Link::kConnecting;
   recorded_ = name;
@@ -190,10 +190,22 @@ void PulseListener::connectStream(const std::string& name) {
   if (pa_stream_connect_record(stream_, name.c_str(), &attributes, flags) < 0) lose(pa_context_errno(context_));
 }
 
-void PulseListener::cancelRetry() {
-  if (retry_ == nullptr) return;
-  mainloop_.api()->time_free(retry_);
-  retry_ = nullptr;
+pa_time_event* PulseListener::startTimer(std::chrono::milliseconds after, pa_time_event_cb_t callback) {
+  timeval when{};
+  pa_timeval_add(pa_gettimeofday(&when), static_cast<pa_usec_t>(after.count()) * PA_USEC_PER_MSEC);
+  return mainloop_.api()->time_new(mainloop_.api(), &when, callback, this);
+}
+
+void PulseListener::stopTimer(pa_time_event*& timer) {
+  if (timer == nullptr) return;
+  mainloop_.api()->time_free(timer);
+  timer = nullptr;
+}
+
+void PulseListener::reconnect() {
+  dropStream();
+  dropContext();
+  connectContext();
 }
 
 void PulseListener::lose(int error) {
@@ -203,10 +215,8 @@ void PulseListener::lose(int error) {
   link_ = Link::kLost;
   // What was heard last must not linger in the next frames' window.
   history_.append(silence_, nowMicros());
-  cancelRetry();
-  timeval when{};
-  pa_timeval_add(pa_gettimeofday(&when), static_cast<pa_usec_t>(kRetryPeriod.count()) * PA_USEC_PER_MSEC);
-  retry_ = mainloop_.api()->time_new(mainloop_.api(), &when, &PulseListener::onRetry, this);
+  stopTimer(retry_);
+  retry_ = startTimer(kRetryPeriod, &PulseListener::onRetry);
   mainloop_.wake();
 }
 
@@ -214,15 +224,14 @@ void PulseListener::onRetry(pa_mainloop_api* api, pa_time_event* event, const ti
   auto& listener = *static_cast<PulseListener*>(self);
   api->time_free(event);
   listener.retry_ = nullptr;
-  listener.dropStream();
   // The default output is asked for on a new connection: pipewire-pulse 0.3.65 has been seen to go on naming
   // a default that was gone to a client connected already, while a new client read the one it had now.
-  const bool asksAfresh = listener.followsDefault_;
-  if (!asksAfresh && listener.context_ != nullptr && pa_context_get_state(listener.context_) == PA_CONTEXT_READY) {
+  if (!listener.followsDefault_ && listener.context_ != nullptr &&
+      pa_context_get_state(listener.context_) == PA_CONTEXT_READY) {
+    listener.dropStream();
     listener.findSource();
   } else {
-    listener.dropContext();
-    listener.connectContext();
+    listener.reconnect();
   }
 }
 
@@ -249,7 +258,9 @@ void PulseListener::onStreamState(pa_stream* stream, void* self) {
     listener.link_ = Link::kRecording;
     listener.lastError_ = 0;
     listener.recording_ = true;
-    if (listener.followsDefault_ && listener.check_ == nullptr) listener.scheduleDefaultCheck();
+    if (listener.followsDefault_ && listener.check_ == nullptr) {
+      listener.check_ = listener.startTimer(kDefaultCheckPeriod, &PulseListener::onDefaultCheck);
+    }
     listener.mainloop_.wake();
   } else if (!PA_STREAM_IS_GOOD(state)) {
     listener.lose(pa_context_errno(pa_stream_get_context(stream)));
@@ -277,19 +288,13 @@ void PulseListener::onRead(pa_stream* stream, std::size_t, void* self) {
   }
 }
 
-void PulseListener::scheduleDefaultCheck() {
-  timeval when{};
-  pa_timeval_add(pa_gettimeofday(&when), static_cast<pa_usec_t>(kDefaultCheckPeriod.count()) * PA_USEC_PER_MSEC);
-  check_ = mainloop_.api()->time_new(mainloop_.api(), &when, &PulseListener::onDefaultCheck, this);
-}
-
 void PulseListener::onDefaultCheck(pa_mainloop_api* api, pa_time_event* event, const timeval*, void* self) {
   auto& listener = *static_cast<PulseListener*>(self);
   api->time_free(event);
   listener.check_ = nullptr;
   // The connection of the last check goes here, not in its own callbacks, where libpulse still uses it.
   listener.dropProbe();
-  listener.scheduleDefaultCheck();
+  listener.check_ = listener.startTimer(kDefaultCheckPeriod, &PulseListener::onDefaultCheck);
   // While the source is lost, the retries ask on new connections already.
   if (listener.link_ != Link::kRecording) return;
   listener.probe_ = pa_context_new(api, "morvek");
@@ -312,9 +317,7 @@ void PulseListener::onProbeInfo(pa_context*, const pa_server_info* info, void* s
   if (*info->default_sink_name == '@' || info->default_sink_name == listener.defaultSink_) return;
   if (listener.link_ != Link::kRecording) return;
   // The default changed and the listener's connection was not told: a new one finds it and moves there.
-  listener.dropStream();
-  listener.dropContext();
-  listener.connectContext();
+  listener.reconnect();
 }
 
 void PulseListener::dropProbe() {
@@ -344,11 +347,8 @@ void PulseListener::dropContext() {
 }
 
 void PulseListener::dropAll() {
-  cancelRetry();
-  if (check_ != nullptr) {
-    mainloop_.api()->time_free(check_);
-    check_ = nullptr;
-  }
+  stopTimer(retry_);
+  stopTimer(check_);
   dropProbe();
   dropStream();
   dropContext();

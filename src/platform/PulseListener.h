@@ -108,14 +108,16 @@ class PulseListener final : public AudioPlayer {
   static void onProbeState(pa_context* context, void* self);
   static void onProbeInfo(pa_context* context, const pa_server_info* info, void* self);
   void connectContext();
-  void scheduleDefaultCheck();
   void dropProbe();
+  /// A timer on the mainloop that calls `callback` with this listener once, `after` from now.
+  pa_time_event* startTimer(std::chrono::milliseconds after, pa_time_event_cb_t callback);
+  void stopTimer(pa_time_event*& timer);  //!< before it has fired; nothing when it is null
+  void reconnect();                       //!< a new connection, which finds the source again
   /// Asks the server which source to record (the default sink's monitor, or the one named),
   /// then records it.
   void findSource();
   void askForDefaultSink();
   void connectStream(const std::string& name);
-  void cancelRetry();
   void lose(int error);
   void dropStream();
   void dropContext();
