@@ -49,8 +49,12 @@ constexpr std::string_view kWholeTrack = "track";
 
 /// The options with a value, each applied as soon as it is read, so that the first
 /// problem in the order given is the one reported.
-constexpr std::string_view kValueOptions[] = {"--seconds", "--fps", "--crf", "--size", "--gain", "--chapters"};
-constexpr std::string_view kFlags[] = {"--pain", "--lossless", "--flash-limit", "--flash-report", "--fill"};
+constexpr std::string_view kValueOptions[] = {"--seconds", "--fps", "--crf", "--size", "--gain", "--chapters", "--part"};
+constexpr std::string_view kFlags[] = {"--pain", "--lossless", "--flash-limit", "--flash-report", "--fill", "--join"};
+/// What a join takes from its parts, so it may not be given.
+constexpr std::string_view kCaptureSettings[] = {"--seconds", "--fps",         "--crf",          "--size",
+                                                 "--gain",    "--part",        "--pain",         "--lossless",
+                                                 "--flash-limit", "--flash-report", "--fill"};
 
 }  // namespace
 
@@ -71,6 +75,15 @@ std::optional<int> parseCrf(std::string_view text) {
   const auto crf = parseWholeNumber(text);
   if (!crf || *crf < 0 || *crf > kMaxCrf) return std::nullopt;
   return static_cast<int>(*crf);
+}
+
+std::optional<PartNumber> parsePartNumber(std::string_view text) {
+  const auto slash = text.find('/');
+  if (slash == std::string_view::npos) return std::nullopt;
+  const auto index = parseWholeNumber(text.substr(0, slash));
+  const auto count = parseWholeNumber(text.substr(slash + 1));
+  if (!index || !count || *index < 1 || *index > *count || *count > kMaxParts) return std::nullopt;
+  return PartNumber{static_cast<int>(*index), static_cast<int>(*count)};
 }
 
 std::optional<double> parseSeconds(std::string_view text) {
@@ -119,6 +132,7 @@ ParsedCommand parseCommandLine(std::span<const std::string_view> arguments) {
   app.add_flag("--flash-limit", options.flashLimit)->disable_flag_override();
   app.add_flag("--flash-report", options.flashReport)->disable_flag_override();
   app.add_flag("--fill", options.fill)->disable_flag_override();
+  app.add_flag("--join", options.join)->disable_flag_override();
   const auto valueOption = [&](const char* name, std::function<void(const std::string&)> apply) {
     return app.add_option_function<std::string>(name, std::move(apply))
         ->trigger_on_parse()
@@ -147,6 +161,10 @@ ParsedCommand parseCommandLine(std::span<const std::string_view> arguments) {
   valueOption("--chapters", [&](const std::string& text) {
     if (text.empty()) throw BadValue("--chapters: a file name cannot be empty");
     options.chaptersPath = text;
+  });
+  valueOption("--part", [&](const std::string& text) {
+    options.part = valueOr(parsePartNumber(text), "--part: " + inQuotes(text) + " is not a part such as 2/8 (at most " +
+                                                      std::to_string(kMaxParts) + " parts)");
   });
   app.add_option("files", files);
 
@@ -179,6 +197,17 @@ ParsedCommand parseCommandLine(std::span<const std::string_view> arguments) {
     if (extra != "--") return failure("unknown option " + inQuotes(extra.substr(0, extra.find('='))));
   }
 
+  if (options.join) {
+    for (const std::string_view name : kCaptureSettings) {
+      if (app.get_option(std::string(name))->count() > 0) {
+        return failure("--join takes its settings from the parts: " + std::string(name) + " cannot come with it");
+      }
+    }
+    if (files.size() < 2) return failure("expected the part files and OUTPUT.mp4 after --join");
+  }
+  if (options.part && options.flashReport) {
+    return failure("--flash-report measures a whole video, not a part of one");
+  }
   if (files.size() < 2) return failure("expected two files or more, MUSIC.mp3... and OUTPUT.mp4");
   for (const std::string& file : files) {
     if (file.empty()) return failure("a file name cannot be empty");
@@ -198,6 +227,8 @@ ParsedCommand parseCommandLine(std::span<const std::string_view> arguments) {
 std::string usageText() {
   return "Usage: morvek-capture [options] MUSIC.mp3 OUTPUT.mp4\n"
          "       morvek-capture [options] MUSIC... OUTPUT.mp4\n"
+         "       morvek-capture [options] --part K/N MUSIC... PART\n"
+         "       morvek-capture [--chapters FILE] --join PART... OUTPUT.mp4\n"
          "Renders the show for the music frame by frame, faster than real time, and\n"
          "writes it with the music into one video file. MUSIC is a sound file, a\n"
          "folder (its sound files in natural order, then its subfolders') or an M3U\n"
@@ -245,6 +276,13 @@ std::string usageText() {
          "  --flash-report\n"
          "                after the video, print its worst second's transitions and\n"
          "                the seconds over that limit, measured on the frames written\n"
+         "  --part K/N    writes part K of N into OUTPUT, a part file: every Nth\n"
+         "                segment of the video from the Kth, for running one capture\n"
+         "                on N machines. The same options and music on each\n"
+         "  --join PART... OUTPUT\n"
+         "                joins the part files of one capture into OUTPUT, the very\n"
+         "                bytes the capture writes on one machine; takes no other\n"
+         "                option but --chapters\n"
          "  -h, --help    show this help and exit\n"
          "  --version     show the version and exit\n"
          "\n"

@@ -36,6 +36,17 @@ struct NamedFrameSize {
 constexpr NamedFrameSize kNamedFrameSizes[] = {
     {"720p", {1280, 720}}, {"1080p", {1920, 1080}}, {"1440p", {2560, 1440}}, {"2160p", {3840, 2160}}};
 
+/// Which part of how many a machine makes: segment s belongs to part s mod count + 1, so every
+/// part gets its share of the work whatever the video's length, known or not before the music
+/// is decoded.
+struct PartNumber {
+  int index = 1;  //!< 1..count
+  int count = 1;
+  bool holds(std::int64_t segment) const { return segment % count == index - 1; }
+  friend bool operator==(const PartNumber&, const PartNumber&) = default;
+};
+constexpr int kMaxParts = 10000;
+
 struct CaptureOptions {
   double seconds = kDefaultCaptureSeconds;
   FrameRate frameRate = kDefaultFrameRate;
@@ -54,6 +65,10 @@ struct CaptureOptions {
   /// Where the chapters' start times go as text, for a video's description; empty: nowhere.
   /// Given, it also puts chapters in the video when the music is a single track.
   std::string chaptersPath;
+  /// With --part K/N: only that part's segments, into a part file at outputPath.
+  std::optional<PartNumber> part;
+  /// With --join: musicPaths are the part files, joined into outputPath; nothing else is read.
+  bool join = false;
 };
 
 enum class CommandAction { Capture, ShowHelp, ShowVersion, Fail };
@@ -75,6 +90,9 @@ std::optional<FrameRate> parseFrameRate(std::string_view text);
 
 /// A whole number from 0 to kMaxCrf.
 std::optional<int> parseCrf(std::string_view text);
+
+/// "K/N": part K of N, 1 <= K <= N <= kMaxParts.
+std::optional<PartNumber> parsePartNumber(std::string_view text);
 
 /// A decimal number of seconds above 0 and at most kMaxCaptureSeconds.
 std::optional<double> parseSeconds(std::string_view text);

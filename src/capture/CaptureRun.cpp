@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -18,14 +20,21 @@
 #include "capture/ChapterList.h"
 #include "capture/MusicDecoder.h"
 #include "capture/OutputTarget.h"
+#include "capture/PartFile.h"
+#include "capture/SegmentLength.h"
+#include "capture/SegmentPool.h"
 #include "capture/TemporaryOutput.h"
 #include "effect/FlashMeasure.h"
 #include "files/MusicArguments.h"
-#include "frames/FrameMaker.h"
+#include "frames/FramePlanner.h"
 #include "frames/StreamedMusic.h"
 #include "frames/TrackSequence.h"
 #include "picture/PictureBuffer.h"
 #include "picture/PictureDecoder.h"
+
+extern "C" {
+#include <libavformat/version.h>
+}
 
 namespace morvek {
 
@@ -45,6 +54,31 @@ class SharedMusic final : public MusicSource {
 /// Sound handed to the writer at a time (128 KiB), so that a frame lasting an hour
 /// needs no more memory than one lasting a sixtieth of a second.
 constexpr std::int64_t kSoundPieceFrames = 1 << 14;
+/// Sound frames the sound encoder is given ahead of the frames planned: more than it holds back
+/// (AAC's priming and its frame), so that all of a segment's sound packets are out of it when
+/// the segment's last frame is planned.
+constexpr std::int64_t kSoundLeadFrames = 1 << 13;
+/// How often the progress line is brought up to date while the workers encode.
+constexpr double kProgressSeconds = 0.1;
+
+/// Everything of the command that shapes the video's bytes besides the music: parts with a
+/// different one belong to another capture.
+std::string commandIdentity(const CaptureOptions& options, const VideoFormat& format) {
+  std::string identity = std::string(LIBAVCODEC_IDENT) + " " + LIBAVFORMAT_IDENT;
+  for (const std::int64_t value :
+       {std::int64_t{format.width}, std::int64_t{format.height}, std::int64_t{format.fill},
+        format.frameRate.numerator, format.frameRate.denominator, std::int64_t{format.lossless},
+        std::int64_t{format.crf}, std::int64_t{options.painMode}, std::int64_t{options.flashLimit},
+        std::int64_t{options.gain.automatic}, std::int64_t{options.wholeTrack},
+        framesPerSegment(format.frameRate, options.size)}) {
+    identity += ' ';
+    identity += std::to_string(value);
+  }
+  char exact[64];
+  std::snprintf(exact, sizeof exact, " %a %a", static_cast<double>(options.gain.factor),
+                options.wholeTrack ? 0.0 : options.seconds);
+  return identity + exact;
+}
 
 /// For each track, the bytes of the tracks from it to the list's end, and one 0 after them:
 /// what the progress has to go by for the tracks not opened yet (a file that is not there, or
@@ -132,9 +166,14 @@ CaptureResult runCapture(const CaptureOptions& options, std::span<const std::uin
   const std::vector<std::int64_t> bytesFrom = checkedTrackBytes(options, named);
 
   // Everything that can be known about the output is found out before the work.
+  const std::optional<PartNumber>& part = options.part;
   const OutputTarget target = findOutputTarget(options.outputPath);
+  if (part && target.intoDevice) {
+    throw CaptureError("cannot write " + quotedName(options.outputPath) + ": a part is written into a file");
+  }
   std::optional<OutputTarget> chaptersTarget;
-  if (!options.chaptersPath.empty()) {
+  // A part's chapters go into the video; the join writes their text.
+  if (!options.chaptersPath.empty() && !part) {
     chaptersTarget = findOutputTarget(options.chaptersPath);
     // Whether its folder takes a new file, found out now rather than after the work.
     if (!chaptersTarget->intoDevice) {
@@ -194,71 +233,300 @@ CaptureResult runCapture(const CaptureOptions& options, std::span<const std::uin
     }
   }
   const FrameSize show = showFrameFor(options.size, options.fill);
-  FrameMaker maker(music, FrameSettings{rate, options.painMode, options.gain, options.flashLimit, show.width},
-                   *picture);
+  const FrameSettings frameSettings{rate, options.painMode, options.gain, options.flashLimit, show.width};
+  FramePlanner planner(music, frameSettings, *picture);
   std::optional<FlashMeasure> flashes;
+  std::optional<PlannedFramePainter> measuredFrames;  //!< painted once more, in order, for the measure
   if (options.flashReport) {
     flashes.emplace(FlashRegions{show.width, show.height},
                     (rate.numerator + rate.denominator - 1) / rate.denominator);
+    measuredFrames.emplace(frameSettings, *picture);
   }
   const auto isCaptured = [&](std::int64_t frame) {
-    return options.wholeTrack ? maker.carriesMusic(frame) : frame < frames;
+    return options.wholeTrack ? planner.carriesMusic(frame) : frame < frames;
   };
 
-  CaptureWriter writer(file ? file->writablePath() : target.path.string(), options.outputPath,
-                       VideoFormat{options.size.width, options.size.height, options.fill, rate, options.lossless,
-                                   options.crf, target.intoDevice});
-  std::vector<float> sound;
+  const VideoFormat format{options.size.width, options.size.height, options.fill, rate, options.lossless,
+                           options.crf, target.intoDevice};
+  const std::string writtenPath = file ? file->writablePath() : target.path.string();
+  std::optional<CaptureWriter> writer;
+  std::optional<PartWriter> partWriter;
+  if (part) {
+    partWriter.emplace(writtenPath, options.outputPath);
+  } else {
+    writer.emplace(writtenPath, options.outputPath, format);
+  }
+  SoundEncoder sound(format, options.outputPath);
+  Fingerprint fingerprint;
+  fingerprint.add(commandIdentity(options, format));
+
+  const std::int64_t segmentFrames = framesPerSegment(rate, options.size);
+  const int workers = usableProcessors();
+  // Segments planned and not yet written: the segments' files and the frames' plans are all the
+  // memory that the track's length adds, and each worker has one to encode and one waiting.
+  const std::size_t inFlight = static_cast<std::size_t>(2 * workers + 1);
+  const std::string spillFolder =
+      file ? file->temporaryPath().parent_path().string() : std::filesystem::temp_directory_path().string();
+  SegmentPool pool(
+      workers,
+      [&] { return std::make_unique<SegmentEncoder>(format, frameSettings, *picture, options.outputPath); },
+      spillFolder.empty() ? "." : spillFolder);
+
+  struct Planned {
+    std::int64_t index = 0;
+    std::int64_t endFrame = 0;  //!< the next segment's first frame
+    bool encoded = false;       //!< false: another part's, for the plan only
+  };
+  std::deque<Planned> unwritten;
+  std::int64_t planned = 0;  //!< frames planned so far
+  bool allPlanned = false;
   std::int64_t soundWritten = 0;
+  std::vector<float> soundPiece;
+  std::int64_t ownFramesPlanned = 0;
 
-  std::int64_t frame = 0;
-  for (; isCaptured(frame); ++frame) {
-    const std::span<const std::uint32_t> pixels = maker.makeNextFrame();
-    if (flashes) flashes->addFrame(pixels);
-    writer.writeFrame(pixels);
-
-    // The sound that plays while this frame is on screen; the track heard once ends with itself.
-    const std::int64_t nextWindow = frameWindowStart(frame + 1, rate);
-    const std::int64_t soundEnd = music.musicEndAtOrBefore(frameStartSample(frame + 1, rate));
-    while (soundWritten < soundEnd) {
-      const std::int64_t piece = std::min(soundEnd - soundWritten, kSoundPieceFrames);
-      sound.resize(static_cast<std::size_t>(piece) * 2);
-      music.copyFrames(soundWritten, sound);
-      writer.writeSound(sound);
+  // The sound goes to the encoder a little ahead of the frames, so that a segment's sound
+  // packets are all out of the encoder once the frames after it are planned.
+  const auto feedSound = [&](std::int64_t upTo) {
+    while (soundWritten < upTo) {
+      const std::int64_t piece = std::min(upTo - soundWritten, kSoundPieceFrames);
+      soundPiece.resize(static_cast<std::size_t>(piece) * 2);
+      music.copyFrames(soundWritten, soundPiece);
+      sound.write(soundPiece);
       soundWritten += piece;
+    }
+  };
+  const auto soundEnd = [&](std::int64_t position) {
+    const std::int64_t end = music.musicEndAtOrBefore(position);
+    return options.wholeTrack ? end : std::min(end, frameStartSample(frames, rate));
+  };
+
+  std::int64_t nextSegment = 0;
+  const auto planSegment = [&] {
+    SegmentJob job;
+    job.index = nextSegment++;
+    const bool encoded = !part || part->holds(job.index);
+    for (std::int64_t i = 0; i < segmentFrames && isCaptured(planned); ++i, ++planned) {
+      PlannedFrame frame = planner.planNextFrame();
+      if (flashes) flashes->addFrame(measuredFrames->paint(frame));
+      if (encoded) job.frames.push_back(frame);
+      const std::int64_t nextWindow = frameWindowStart(planned + 1, rate);
+      feedSound(soundEnd(frameStartSample(planned + 1, rate) + kSoundLeadFrames));
       music.forgetBefore(std::min(soundWritten, nextWindow));
     }
-    music.forgetBefore(nextWindow);
-    const std::int64_t total = options.wholeTrack ? (isCaptured(frame + 1) ? std::max(expectedFrames(), frame + 2)
-                                                                           : frame + 1)
-                                                  : frames;
-    progress(frame + 1, total);
+    if (!isCaptured(planned)) {
+      allPlanned = true;
+      feedSound(soundEnd(frameStartSample(planned, rate)));
+      sound.finish();
+    }
+    unwritten.push_back(Planned{job.index, planned, encoded});
+    if (encoded) {
+      ownFramesPlanned += static_cast<std::int64_t>(job.frames.size());
+      pool.submit(std::move(job));
+    }
+  };
+
+  // A segment's sound: the packets before the next segment's first frame, or all that are left after the last.
+  std::deque<Packet> segmentSound;
+  const auto takeSound = [&](const Planned& segment, bool last) {
+    segmentSound.clear();
+    std::deque<Packet>& encoded = sound.packets();
+    const std::int64_t end = frameStartSample(segment.endFrame, rate);
+    while (!encoded.empty() && (last || encoded.front()->pts < end)) {
+      fingerprint.add(encoded.front()->pts);
+      fingerprint.add(encoded.front()->data, static_cast<std::size_t>(encoded.front()->size));
+      segmentSound.push_back(std::move(encoded.front()));
+      encoded.pop_front();
+    }
+  };
+
+  const auto progressTotal = [&] {
+    if (!part) return options.wholeTrack ? (allPlanned ? planned : std::max(expectedFrames(), planned + 1)) : frames;
+    if (allPlanned) return ownFramesPlanned;
+    const std::int64_t whole = options.wholeTrack ? std::max(expectedFrames(), planned + 1) : frames;
+    return std::max(ownFramesPlanned, whole / part->count);
+  };
+  std::int64_t reported = -1;
+  const auto report = [&] {
+    const std::int64_t done = pool.framesDone();
+    if (done == reported) return;
+    reported = done;
+    progress(done, std::max(progressTotal(), done + (allPlanned ? 0 : 1)));
+  };
+
+  std::vector<PartSummary::Segment> partSegments;
+  std::int64_t segmentCount = 0;
+  while (!allPlanned || !unwritten.empty()) {
+    if (!allPlanned && unwritten.size() < inFlight) {
+      planSegment();
+      report();
+      continue;
+    }
+    const Planned head = unwritten.front();
+    // Its sound is out of the encoder once the segment after it is planned (it is: only a full
+    // queue gets here), or the sound has ended.
+    std::optional<EncodedSegment> video;
+    if (head.encoded) {
+      video = pool.take(head.index, kProgressSeconds);
+      if (!video) {
+        report();
+        continue;
+      }
+    }
+    const bool last = allPlanned && unwritten.size() == 1;
+    takeSound(head, last);
+    if (writer && video) writer->writeSegment(segmentSound, video->packets, video->packetCount);
+    if (partWriter && video) partWriter->addSegment(head.index, segmentSound, *video);
+    unwritten.pop_front();
+    segmentCount = head.index + 1;
+    report();
   }
+  const std::int64_t frame = planned;
 
   // One file alone, without --chapters, makes the video it always made.
   std::string chaptersText;
-  if (named.size() > 1 || chaptersTarget) {
+  std::vector<Chapter> chapters;
+  const bool chaptersInVideo = named.size() > 1 || !options.chaptersPath.empty();
+  if (chaptersInVideo) {
     std::vector<TrackMark> pass;
     for (const TrackSequence::TrackStart& start : sequence.firstPassStarts()) {
       pass.push_back(TrackMark{start.frame, titles[start.track]});
     }
-    std::vector<Chapter> chapters = chaptersWithin(
-        pass, sequence.firstPassFrames().value_or(std::numeric_limits<std::int64_t>::max()), soundWritten);
+    chapters = chaptersWithin(pass, sequence.firstPassFrames().value_or(std::numeric_limits<std::int64_t>::max()),
+                              soundWritten);
     // The last frame may show a little longer than the music lasts: the last chapter holds it too.
     if (!chapters.empty()) chapters.back().end = std::max(soundWritten, frameStartSample(frame, rate));
-    writer.addChapters(chapters);
     chaptersText = chapterDescription(chapters, soundWritten);
     if (chaptersTarget) {
       if (const std::string warning = shortChapterWarning(chapters, soundWritten); !warning.empty()) notice(warning);
     }
   }
-  writer.finish();
+  if (writer) {
+    if (chaptersInVideo) writer->addChapters(chapters);
+    writer->finish();
+  } else {
+    fingerprint.add(segmentCount);
+    fingerprint.add(static_cast<std::int64_t>(chaptersInVideo));
+    for (const Chapter& chapter : chapters) {
+      fingerprint.add(chapter.start);
+      fingerprint.add(chapter.end);
+      fingerprint.add(chapter.title);
+    }
+    PartSummary summary;
+    summary.fingerprint = fingerprint.text();
+    summary.part = *part;
+    summary.format = format;
+    summary.segmentCount = segmentCount;
+    summary.chaptersInVideo = chaptersInVideo;
+    summary.chapters = chapters;
+    summary.soundFrames = soundWritten;
+    partWriter->finish(std::move(summary));
+  }
   if (file) onTheOutput(options.outputPath, [&] { file->commit(); });
   if (chaptersTarget) writeChaptersFile(options.chaptersPath, *chaptersTarget, chaptersText);
   CaptureResult result;
-  result.frames = frame;
-  result.showSeconds = static_cast<double>(frame) * static_cast<double>(rate.denominator) / static_cast<double>(rate.numerator);
+  result.frames = part ? ownFramesPlanned : frame;
+  result.showSeconds = static_cast<double>(result.frames) * static_cast<double>(rate.denominator) /
+                       static_cast<double>(rate.numerator);
   if (flashes) result.flashes = flashes->report();
+  return result;
+}
+
+CaptureResult joinCapture(const CaptureOptions& options) {
+  struct OpenPart {
+    std::string path;
+    RecordStream file;
+    PartSummary summary;
+    struct stat info {};
+  };
+  std::vector<OpenPart> parts;
+  for (const std::string& path : options.musicPaths) {
+    std::FILE* stream = std::fopen(path.c_str(), "rb");
+    if (stream == nullptr) throw CaptureError("cannot read " + quotedName(path) + ": " + std::strerror(errno));
+    parts.push_back(OpenPart{path, RecordStream(stream, quotedName(path)), {}});
+    OpenPart& opened = parts.back();
+    if (::fstat(::fileno(stream), &opened.info) != 0) throw CaptureError("cannot read " + quotedName(path));
+    opened.summary = readPartSummary(opened.file);
+  }
+  const OpenPart& first = parts.front();
+  const int count = first.summary.part.count;
+  for (const OpenPart& other : parts) {
+    if (other.summary.fingerprint != first.summary.fingerprint || other.summary.part.count != count) {
+      throw CaptureError(quotedName(other.path) + " and " + quotedName(first.path) + " are parts of different captures");
+    }
+  }
+  std::vector<OpenPart*> byNumber(static_cast<std::size_t>(count), nullptr);
+  for (OpenPart& opened : parts) {
+    OpenPart*& slot = byNumber[static_cast<std::size_t>(opened.summary.part.index - 1)];
+    if (slot != nullptr) {
+      throw CaptureError("part " + std::to_string(opened.summary.part.index) + " of " + std::to_string(count) +
+                         " is given twice: " + quotedName(slot->path) + " and " + quotedName(opened.path));
+    }
+    slot = &opened;
+  }
+  std::string missing;
+  int missingCount = 0;
+  for (int number = 1; number <= count; ++number) {
+    if (byNumber[static_cast<std::size_t>(number - 1)] != nullptr) continue;
+    if (missingCount++ < 5) missing += (missing.empty() ? "" : ", ") + std::to_string(number);
+  }
+  if (missingCount > 0) {
+    throw CaptureError(std::string(missingCount == 1 ? "part " : "parts ") + missing + (missingCount > 5 ? ", ..." : "") +
+                       " of " + std::to_string(count) + (missingCount == 1 ? " is" : " are") + " missing");
+  }
+
+  const OutputTarget target = findOutputTarget(options.outputPath);
+  struct stat outputInfo {};
+  if (::stat(target.path.c_str(), &outputInfo) == 0) {
+    for (const OpenPart& opened : parts) {
+      if (opened.info.st_dev == outputInfo.st_dev && opened.info.st_ino == outputInfo.st_ino) {
+        throw CaptureError("cannot write " + quotedName(options.outputPath) + ": it is one of the parts");
+      }
+    }
+  }
+  std::optional<OutputTarget> chaptersTarget;
+  if (!options.chaptersPath.empty()) {
+    chaptersTarget = findOutputTarget(options.chaptersPath);
+    if (!chaptersTarget->intoDevice) {
+      onTheOutput(options.chaptersPath, [&] { const TemporaryOutput trial(chaptersTarget->path); });
+    }
+  }
+  std::optional<TemporaryOutput> file;
+  if (!target.intoDevice) onTheOutput(options.outputPath, [&] { file.emplace(target.path); });
+
+  VideoFormat format = first.summary.format;
+  format.intoDevice = target.intoDevice;
+  CaptureWriter writer(file ? file->writablePath() : target.path.string(), options.outputPath, format);
+  std::vector<std::size_t> nextOfPart(static_cast<std::size_t>(count), 0);
+  std::deque<Packet> sound;
+  std::int64_t frames = 0;
+  for (std::int64_t segment = 0; segment < first.summary.segmentCount; ++segment) {
+    const auto number = static_cast<std::size_t>(segment % count);
+    OpenPart& opened = *byNumber[number];
+    const std::vector<PartSummary::Segment>& held = opened.summary.segments;
+    if (nextOfPart[number] >= held.size() || held[nextOfPart[number]].index != segment) {
+      throw CaptureError(quotedName(opened.path) + " is damaged: it lacks segment " + std::to_string(segment));
+    }
+    const PartSummary::Segment& entry = held[nextOfPart[number]++];
+    opened.file.seek(entry.offset);
+    sound.clear();
+    for (std::int64_t i = 0; i < entry.soundPackets; ++i) {
+      sound.emplace_back(allocated(av_packet_alloc()));
+      opened.file.readPacket(*sound.back());
+    }
+    writer.writeSegment(sound, opened.file, entry.videoPackets);
+    frames += entry.videoPackets;
+  }
+  if (first.summary.chaptersInVideo) writer.addChapters(first.summary.chapters);
+  writer.finish();
+  if (file) onTheOutput(options.outputPath, [&] { file->commit(); });
+  if (chaptersTarget) {
+    writeChaptersFile(options.chaptersPath, *chaptersTarget,
+                      chapterDescription(first.summary.chapters, first.summary.soundFrames));
+  }
+  CaptureResult result;
+  result.frames = frames;
+  result.showSeconds = static_cast<double>(frames) * static_cast<double>(format.frameRate.denominator) /
+                       static_cast<double>(format.frameRate.numerator);
   return result;
 }
 

@@ -33,6 +33,12 @@ using CaptureNotice = std::function<void(const std::string& line)>;
 CaptureResult runCapture(const CaptureOptions& options, std::span<const std::uint8_t> pictureFile,
                          const FrameProgress& progress, const CaptureNotice& notice);
 
+/// Joins the part files named by options.musicPaths into options.outputPath, and the chapters'
+/// text into options.chaptersPath when given: the bytes the same capture writes on one machine.
+/// Parts of another capture, a part missing and a part given twice are refused with one line
+/// (CaptureError) before anything is written.
+CaptureResult joinCapture(const CaptureOptions& options);
+
 /// The notice for a track left out: "skipped: " and the reason, which names the track.
 std::string skippedLine(const std::string& reason);
 

@@ -58,7 +58,7 @@ int main(int argc, char** argv) {
   const auto start = std::chrono::steady_clock::now();
   try {
     const CaptureResult result =
-        runCapture(
+        command.options.join ? joinCapture(command.options) : runCapture(
             command.options, embeddedPicture(),
             [&](std::int64_t done, std::int64_t total) {
               reporter.update(ProgressSnapshot{done, total, secondsSince(start)});

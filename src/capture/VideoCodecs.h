@@ -1,0 +1,70 @@
+/// @file VideoCodecs.h
+/// @brief The formats the capture writes, one table entry each: encoders, their fixed settings and the container.
+#pragma once
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+}
+
+#include <cstdint>
+#include <string>
+
+#include "capture/FfmpegHandles.h"
+#include "frames/FrameTiming.h"
+
+namespace morvek {
+
+struct VideoFormat {
+  int width = 0;   //!< of the video; the show's frames are scaled to fit when it is not the show's size
+  int height = 0;
+  bool fill = false;  //!< the show's frames have the video's shape: showFrameFor(size, true)
+  FrameRate frameRate;
+  bool lossless = false;  //!< FFV1 (bgr0, exact) + FLAC in Matroska; else H.264 yuv420p + AAC in MP4
+  int crf = 23;           //!< x264's constant rate factor, for H.264
+  /// Written straight into a device or FIFO: nothing can be rearranged there afterwards,
+  /// so an MP4 is fragmented; and without --lossless the name's extension, if any,
+  /// picks the container (MP4 when there is none).
+  bool intoDevice = false;
+};
+
+/// How the show's grey frames are laid into an encoder's picture.
+enum class PictureLayout {
+  Yuv420,  //!< studio-range luma, neutral chroma
+  Bgr0,    //!< the show's own pixels
+};
+
+/// One format the capture writes. Every setting that shapes the bytes is fixed here, threads
+/// too: each segment of the video is encoded by an encoder of its own on one thread, so the
+/// bytes are the same on any machine and the cores are used by encoding segments side by side.
+struct VideoCodec {
+  const char* videoEncoder;
+  AVPixelFormat pixelFormat;
+  PictureLayout layout;
+  /// The settings beyond size, rate and pixel format, on an encoder not yet opened.
+  void (*configure)(AVCodecContext& encoder, const VideoFormat& format);
+  const char* container;  //!< for a file
+  const char* soundEncoder;
+  AVSampleFormat soundFormat;
+  std::int64_t soundBitRate;  //!< 0 for a lossless sound encoder
+};
+
+/// The table's entry for `format`.
+const VideoCodec& videoCodecFor(const VideoFormat& format);
+
+/// The muxer for this output: see VideoFormat::intoDevice.
+const char* containerFor(const std::string& displayName, const VideoFormat& format);
+
+/// A video encoder for `format`, opened, at the frame rate's time base (frame n at pts n).
+/// `globalHeader`: the container wants the codec's headers apart from the packets.
+/// Failures throw CaptureError naming `displayName`.
+CodecContext openVideoEncoder(const VideoFormat& format, bool globalHeader, const std::string& displayName);
+
+/// The sound encoder for `format`, opened, at 1 / kSampleRate.
+CodecContext openSoundEncoder(const VideoFormat& format, bool globalHeader, const std::string& displayName);
+
+}  // namespace morvek
+
+namespace morvek {
+/// Whether the muxer `container` wants the codecs' headers apart from the packets.
+bool wantsGlobalHeader(const char* container);
+}  // namespace morvek
