@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "app/QuotedName.h"
+#include "files/QuotedName.h"
 
 namespace morvek {
 
