@@ -74,6 +74,13 @@ void RecordStream::writePacket(const AVPacket& packet) {
   writeNumber(packet.flags & AV_PKT_FLAG_KEY);
   writeNumber(packet.size);
   writeBytes(packet.data, static_cast<std::size_t>(packet.size));
+  // FLAC's last packet carries the stream's final header, which the muxer writes at the end.
+  writeNumber(packet.side_data_elems);
+  for (int i = 0; i < packet.side_data_elems; ++i) {
+    writeNumber(packet.side_data[i].type);
+    writeNumber(static_cast<std::int64_t>(packet.side_data[i].size));
+    writeBytes(packet.side_data[i].data, packet.side_data[i].size);
+  }
 }
 
 void RecordStream::readPacket(AVPacket& packet) {
@@ -90,6 +97,19 @@ void RecordStream::readPacket(AVPacket& packet) {
   packet.dts = dts;
   packet.duration = duration;
   packet.flags = static_cast<int>(flags);
+  const std::int64_t sideData = readNumber();
+  if (sideData < 0 || sideData > AV_PKT_DATA_NB) throw CaptureError(name_ + " is damaged");
+  for (std::int64_t i = 0; i < sideData; ++i) {
+    const std::int64_t type = readNumber();
+    const std::int64_t bytes = readNumber();
+    if (type < 0 || type >= AV_PKT_DATA_NB || bytes < 0 || bytes > kLargestPacket) {
+      throw CaptureError(name_ + " is damaged");
+    }
+    std::uint8_t* data = av_packet_new_side_data(&packet, static_cast<AVPacketSideDataType>(type),
+                                                 static_cast<std::size_t>(bytes));
+    if (data == nullptr) throw std::bad_alloc();
+    readBytes(data, static_cast<std::size_t>(bytes));
+  }
 }
 
 void RecordStream::flush() {

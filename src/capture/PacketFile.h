@@ -24,7 +24,7 @@ class RecordStream {
   void writeNumber(std::int64_t value);
   void writeText(const std::string& text);
   void writeBytes(const void* data, std::size_t size);
-  /// The packet's times, key flag and bytes (side data is not kept: the muxers read none of it).
+  /// The packet's times, key flag, bytes and side data.
   void writePacket(const AVPacket& packet);
 
   std::int64_t readNumber();
