@@ -261,7 +261,8 @@ CaptureResult runCapture(const CaptureOptions& options, std::span<const std::uin
   fingerprint.add(commandIdentity(options, format));
 
   const std::int64_t segmentFrames = framesPerSegment(rate, options.size);
-  const int workers = usableProcessors();
+  const int workers = workerCount(videoCodecFor(format).workerBytesPerPixel * options.size.width *
+                                  options.size.height);
   // Segments planned and not yet written: the segments' files and the frames' plans are all the
   // memory that the track's length adds, and each worker has one to encode and one waiting.
   const std::size_t inFlight = static_cast<std::size_t>(2 * workers + 1);
@@ -286,13 +287,15 @@ CaptureResult runCapture(const CaptureOptions& options, std::span<const std::uin
 
   // The sound goes to the encoder a little ahead of the frames, so that a segment's sound
   // packets are all out of the encoder once the frames after it are planned.
-  const auto feedSound = [&](std::int64_t upTo) {
+  // Music before `nextWindow`, the next frame's window, is let go as the sound passes it.
+  const auto feedSound = [&](std::int64_t upTo, std::int64_t nextWindow) {
     while (soundWritten < upTo) {
       const std::int64_t piece = std::min(upTo - soundWritten, kSoundPieceFrames);
       soundPiece.resize(static_cast<std::size_t>(piece) * 2);
       music.copyFrames(soundWritten, soundPiece);
       sound.write(soundPiece);
       soundWritten += piece;
+      music.forgetBefore(std::min(soundWritten, nextWindow));
     }
   };
   const auto soundEnd = [&](std::int64_t position) {
@@ -310,12 +313,12 @@ CaptureResult runCapture(const CaptureOptions& options, std::span<const std::uin
       if (flashes) flashes->addFrame(measuredFrames->paint(frame));
       if (encoded) job.frames.push_back(frame);
       const std::int64_t nextWindow = frameWindowStart(planned + 1, rate);
-      feedSound(soundEnd(frameStartSample(planned + 1, rate) + kSoundLeadFrames));
+      feedSound(soundEnd(frameStartSample(planned + 1, rate) + kSoundLeadFrames), nextWindow);
       music.forgetBefore(std::min(soundWritten, nextWindow));
     }
     if (!isCaptured(planned)) {
       allPlanned = true;
-      feedSound(soundEnd(frameStartSample(planned, rate)));
+      feedSound(soundEnd(frameStartSample(planned, rate)), frameWindowStart(planned, rate));
       sound.finish();
     }
     unwritten.push_back(Planned{job.index, planned, encoded});

@@ -1,6 +1,7 @@
 #include "capture/SegmentPool.h"
 
 #include <sched.h>
+#include <unistd.h>
 
 #include <chrono>
 
@@ -11,6 +12,17 @@ int usableProcessors() {
   CPU_ZERO(&allowed);
   if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return 1;
   return std::max(1, CPU_COUNT(&allowed));
+}
+
+int workerCount(std::int64_t bytesPerWorker) {
+  const long pages = ::sysconf(_SC_PHYS_PAGES);
+  const long pageSize = ::sysconf(_SC_PAGESIZE);
+  int workers = usableProcessors();
+  if (pages > 0 && pageSize > 0 && bytesPerWorker > 0) {
+    const double budget = kWorkersMemoryShare * static_cast<double>(pages) * static_cast<double>(pageSize);
+    workers = std::min<std::int64_t>(workers, static_cast<std::int64_t>(budget / static_cast<double>(bytesPerWorker)));
+  }
+  return std::max(1, workers);
 }
 
 SegmentPool::SegmentPool(int workers, const std::function<std::unique_ptr<SegmentEncoder>()>& makeEncoder,

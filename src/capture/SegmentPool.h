@@ -35,6 +35,14 @@ struct EncodedSegment {
 /// The processors this process may run on (its affinity, not the machine's count); at least 1.
 int usableProcessors();
 
+/// Workers take at most this share of the machine's memory between them.
+constexpr double kWorkersMemoryShare = 0.25;
+
+/// How many workers to run: one per usable processor, but no more than fit, at
+/// `bytesPerWorker` each, in kWorkersMemoryShare of the memory; at least 1. The bytes
+/// written do not depend on it.
+int workerCount(std::int64_t bytesPerWorker);
+
 /// Encodes the segments handed to it on `workers` threads, in the order given, and keeps each
 /// until it is taken. The first failure of any worker is rethrown by take. The destructor
 /// stops the workers once the segment each is on is done.

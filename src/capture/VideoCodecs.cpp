@@ -28,9 +28,9 @@ void configureFfv1(AVCodecContext& encoder, const VideoFormat&) {
   encoder.level = 3;  // FFV1 version 3: sliced, with a CRC per slice
 }
 
-constexpr VideoCodec kH264{"libx264", AV_PIX_FMT_YUV420P, PictureLayout::Yuv420, configureH264,
+constexpr VideoCodec kH264{"libx264", AV_PIX_FMT_YUV420P, PictureLayout::Yuv420, configureH264, 68,
                            "mp4",     "aac",             AV_SAMPLE_FMT_FLTP,     192000};
-constexpr VideoCodec kFfv1{"ffv1", AV_PIX_FMT_BGR0, PictureLayout::Bgr0, configureFfv1,
+constexpr VideoCodec kFfv1{"ffv1", AV_PIX_FMT_BGR0, PictureLayout::Bgr0, configureFfv1, 160,
                            "matroska", "flac",     AV_SAMPLE_FMT_S16, 0};
 
 const AVCodec* findEncoder(const char* name) {

@@ -42,6 +42,10 @@ struct VideoCodec {
   PictureLayout layout;
   /// The settings beyond size, rate and pixel format, on an encoder not yet opened.
   void (*configure)(AVCodecContext& encoder, const VideoFormat& format);
+  /// What one worker holds while it encodes, for each pixel of a frame: the encoder's frames
+  /// in flight and the worker's own (measured on one worker: x264 veryfast about 68 from 1080p to
+  /// 4320p, FFV1 about 160).
+  std::int64_t workerBytesPerPixel;
   const char* container;  //!< for a file
   const char* soundEncoder;
   AVSampleFormat soundFormat;
