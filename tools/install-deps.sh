@@ -19,6 +19,8 @@ packages=(
   # tests: X server, keys, screenshots, fixtures, fuzzing, probing videos
   xvfb xauth xdotool x11-utils imagemagick sox libsox-fmt-mp3 lame
   clang libclang-rt-14-dev ffmpeg procps
+  # the capture in parts, run by GNU parallel as the README shows
+  parallel
   # the order test: GLib's file-name collation (what GNOME Files sorts by), under a locale
   # that localedef compiles from the locales package's sources
   libglib2.0-dev locales

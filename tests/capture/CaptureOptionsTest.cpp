@@ -48,6 +48,8 @@ TEST_P(AcceptedCommandLine, GivesTheseOptions) {
   EXPECT_EQ(command.options.flashLimit, expected.flashLimit);
   EXPECT_EQ(command.options.flashReport, expected.flashReport);
   EXPECT_EQ(command.options.chaptersPath, expected.chaptersPath);
+  EXPECT_EQ(command.options.part, expected.part);
+  EXPECT_EQ(command.options.join, expected.join);
 }
 
 CaptureOptions gained(GainSetting gain) {
@@ -102,7 +104,18 @@ INSTANTIATE_TEST_SUITE_P(
                        o.painMode = true;
                      })},
         AcceptedCase{"ChaptersFile", {"--chapters", "chapters.txt", "in.mp3", "out.mp4"},
-                     files([](CaptureOptions& o) { o.chaptersPath = "chapters.txt"; })}),
+                     files([](CaptureOptions& o) { o.chaptersPath = "chapters.txt"; })},
+        AcceptedCase{"APart", {"--part", "2/8", "in.mp3", "out.mp4"},
+                     files([](CaptureOptions& o) { o.part = PartNumber{2, 8}; })},
+        AcceptedCase{"TheOnlyPart", {"--part=1/1", "in.mp3", "out.mp4"},
+                     files([](CaptureOptions& o) { o.part = PartNumber{1, 1}; })},
+        AcceptedCase{"TheLastOfTheMostParts", {"--part", "10000/10000", "in.mp3", "out.mp4"},
+                     files([](CaptureOptions& o) { o.part = PartNumber{10000, 10000}; })},
+        AcceptedCase{"AJoinOfPartsWithTheirChapters", {"--join", "--chapters", "c.txt", "in.mp3", "out.mp4"},
+                     files([](CaptureOptions& o) {
+                       o.join = true;
+                       o.chaptersPath = "c.txt";
+                     })}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct RefusedCase {
@@ -166,6 +179,19 @@ INSTANTIATE_TEST_SUITE_P(
                     RefusedCase{"GainWithoutValue", {"in.mp3", "out.mp4", "--gain"},
                                 "--gain needs a value: a number from 0.25 to 64, or auto"},
                     RefusedCase{"FlagWithAValue", {"--pain=1", "in.mp3", "out.mp4"}, "--pain takes no value"},
+                    RefusedCase{"PartZero", {"--part", "0/3", "in.mp3", "out.mp4"}, "--part: '0/3' is not a part"},
+                    RefusedCase{"PartBeyondTheCount", {"--part", "4/3", "in.mp3", "out.mp4"}, "--part: '4/3'"},
+                    RefusedCase{"PartWithoutCount", {"--part", "2", "in.mp3", "out.mp4"}, "--part: '2'"},
+                    RefusedCase{"MoreThanTheMostParts", {"--part", "1/10001", "in.mp3", "out.mp4"}, "at most 10000"},
+                    RefusedCase{"PartWithoutValue", {"in.mp3", "out.mp4", "--part"}, "--part needs a value"},
+                    RefusedCase{"JoinWithASetting", {"--join", "--crf", "20", "a.part", "out.mp4"},
+                                "--join takes its settings from the parts: --crf cannot come with it"},
+                    RefusedCase{"JoinWithAPart", {"--join", "--part", "1/2", "a.part", "out.mp4"},
+                                "--part cannot come with it"},
+                    RefusedCase{"JoinWithoutParts", {"--join", "out.mp4"}, "expected the part files"},
+                    RefusedCase{"JoinWithAValue", {"--join=yes", "a.part", "out.mp4"}, "--join takes no value"},
+                    RefusedCase{"AFlashReportOfAPart", {"--part", "1/2", "--flash-report", "in.mp3", "out.mp4"},
+                                "--flash-report measures a whole video"},
                     RefusedCase{"ShorterThanOneFrame", {"--seconds=0.01", "--fps=10", "in.mp3", "out.mp4"},
                                 "shorter than one frame"}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -184,7 +210,8 @@ TEST(CommandLine, VersionNeedsNoFiles) { EXPECT_EQ(parse({"--version"}).action, 
 TEST(CommandLine, HelpTextNamesEveryOption) {
   const std::string help = usageText();
   for (const char* option : {"--seconds", "track", "--size", "1080p", "--gain", "auto", "--fps", "--crf", "--pain", "--lossless",
-                             "--chapters", "--flash-limit", "--flash-report", "--fill", "--help", "--version"}) {
+                             "--chapters", "--flash-limit", "--flash-report", "--fill", "--part", "--join", "--help",
+                             "--version"}) {
     EXPECT_NE(help.find(option), std::string::npos) << option;
   }
 }
