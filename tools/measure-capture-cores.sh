@@ -18,11 +18,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 ./tools/make-demo-track.sh "$work/demo.mp3" >/dev/null
 
-# The first two and all of the processors this process may use.
-mapfile -t cpus < <(python3 -c 'import os; print(*sorted(os.sched_getaffinity(0)), sep="\n")')
-[ "${#cpus[@]}" -ge 2 ] || { echo "needs at least two processors"; exit 1; }
-two="${cpus[0]},${cpus[1]}"
-all=$(IFS=,; echo "${cpus[*]}")
+source tools/processor-sets.sh
 
 wall_seconds() {
   local start end

@@ -23,10 +23,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 ./tools/make-demo-track.sh "$work/demo.mp3" >/dev/null
 
-mapfile -t cpus < <(python3 -c 'import os; print(*sorted(os.sched_getaffinity(0)), sep="\n")')
-[ "${#cpus[@]}" -ge 2 ] || { echo "needs at least two processors"; exit 1; }
-two="${cpus[0]},${cpus[1]}"
-all=$(IFS=,; echo "${cpus[*]}")
+source tools/processor-sets.sh
 echo "processors: two = $two, all = $all (${#cpus[@]})"
 
 # Runs a command on processors $1 and prints "wall-seconds peak-MiB".

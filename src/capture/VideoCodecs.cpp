@@ -33,10 +33,11 @@ constexpr VideoCodec kH264{"libx264", AV_PIX_FMT_YUV420P, PictureLayout::Yuv420,
 constexpr VideoCodec kFfv1{"ffv1", AV_PIX_FMT_BGR0, PictureLayout::Bgr0, configureFfv1, 160,
                            "matroska", "flac",     AV_SAMPLE_FMT_S16, 0};
 
-const AVCodec* findEncoder(const char* name) {
+/// A context for the encoder `name`, not opened yet.
+CodecContext encoderContext(const char* name) {
   const AVCodec* codec = avcodec_find_encoder_by_name(name);
   if (codec == nullptr) throw CaptureError(std::string("this FFmpeg has no ") + name + " encoder");
-  return codec;
+  return CodecContext(allocated(avcodec_alloc_context3(codec)));
 }
 
 }  // namespace
@@ -53,8 +54,7 @@ const char* containerFor(const std::string& displayName, const VideoFormat& form
 
 CodecContext openVideoEncoder(const VideoFormat& format, bool globalHeader, const std::string& displayName) {
   const VideoCodec& entry = videoCodecFor(format);
-  const AVCodec* codec = findEncoder(entry.videoEncoder);
-  CodecContext context(allocated(avcodec_alloc_context3(codec)));
+  CodecContext context = encoderContext(entry.videoEncoder);
   AVCodecContext& encoder = *context;
   encoder.width = format.width;
   encoder.height = format.height;
@@ -68,14 +68,13 @@ CodecContext openVideoEncoder(const VideoFormat& format, bool globalHeader, cons
   entry.configure(encoder, format);
   if (globalHeader) encoder.flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
   encoder.flags |= AV_CODEC_FLAG_BITEXACT;
-  checked(avcodec_open2(&encoder, codec, nullptr), "cannot encode video for " + displayName);
+  checked(avcodec_open2(&encoder, nullptr, nullptr), "cannot encode video for " + displayName);
   return context;
 }
 
 CodecContext openSoundEncoder(const VideoFormat& format, bool globalHeader, const std::string& displayName) {
   const VideoCodec& entry = videoCodecFor(format);
-  const AVCodec* codec = findEncoder(entry.soundEncoder);
-  CodecContext context(allocated(avcodec_alloc_context3(codec)));
+  CodecContext context = encoderContext(entry.soundEncoder);
   AVCodecContext& encoder = *context;
   encoder.sample_fmt = entry.soundFormat;
   encoder.sample_rate = kSampleRate;
@@ -85,15 +84,13 @@ CodecContext openSoundEncoder(const VideoFormat& format, bool globalHeader, cons
   if (entry.soundBitRate > 0) encoder.bit_rate = entry.soundBitRate;
   if (globalHeader) encoder.flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
   encoder.flags |= AV_CODEC_FLAG_BITEXACT;
-  checked(avcodec_open2(&encoder, codec, nullptr), "cannot encode sound for " + displayName);
+  checked(avcodec_open2(&encoder, nullptr, nullptr), "cannot encode sound for " + displayName);
   return context;
 }
 
-}  // namespace morvek
-
-namespace morvek {
 bool wantsGlobalHeader(const char* container) {
   const AVOutputFormat* format = av_guess_format(container, nullptr, nullptr);
   return format != nullptr && (format->flags & AVFMT_GLOBALHEADER) != 0;
 }
+
 }  // namespace morvek

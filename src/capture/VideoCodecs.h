@@ -66,9 +66,7 @@ CodecContext openVideoEncoder(const VideoFormat& format, bool globalHeader, cons
 /// The sound encoder for `format`, opened, at 1 / kSampleRate.
 CodecContext openSoundEncoder(const VideoFormat& format, bool globalHeader, const std::string& displayName);
 
-}  // namespace morvek
-
-namespace morvek {
 /// Whether the muxer `container` wants the codecs' headers apart from the packets.
 bool wantsGlobalHeader(const char* container);
+
 }  // namespace morvek

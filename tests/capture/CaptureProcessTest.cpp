@@ -39,13 +39,7 @@ class CaptureProcessTest : public testing::Test {
     return {"--lossless", "--seconds", seconds, "--fps", "10", music().string(), output.string()};
   }
 
-  std::vector<fs::path> partialFiles() const {
-    std::vector<fs::path> found;
-    for (const auto& entry : fs::directory_iterator(folder_)) {
-      if (entry.path().extension() == ".partial") found.push_back(entry.path());
-    }
-    return found;
-  }
+  std::vector<fs::path> partialFiles() const { return partialFilesIn(folder_); }
 
   static inline std::unique_ptr<ScratchDirectory> scratch_;
   fs::path folder_;
@@ -101,11 +95,7 @@ TEST_P(InterruptedCapture, RemovesItsPartialFileKeepsTheOldOutputAndExitsWith128
   std::ofstream(output) << "the old show";
   CaptureProcess capture(arguments("3600", output), {});
   // In the middle: once frames are going into the partial file.
-  ASSERT_TRUE(waitFor(60.0, [&] {
-    const auto partial = partialFiles();
-    std::error_code gone;
-    return partial.size() == 1 && fs::file_size(partial[0], gone) > 100000;
-  })) << capture.errors();
+  ASSERT_TRUE(waitUntilUnderWay(folder_)) << capture.errors();
   capture.sendSignal(GetParam().signal);
   const ProcessEnd end = capture.wait();
   EXPECT_TRUE(end.exited) << "ended by signal " << end.signal;

@@ -109,6 +109,22 @@ bool waitFor(double seconds, const std::function<bool()>& condition) {
   return test::waitUntil(condition, timeout, std::chrono::milliseconds(5));
 }
 
+std::vector<fs::path> partialFilesIn(const fs::path& folder) {
+  std::vector<fs::path> found;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    if (entry.path().extension() == ".partial") found.push_back(entry.path());
+  }
+  return found;
+}
+
+bool waitUntilUnderWay(const fs::path& folder) {
+  return waitFor(60.0, [&] {
+    const std::vector<fs::path> partial = partialFilesIn(folder);
+    std::error_code gone;
+    return partial.size() == 1 && fs::file_size(partial[0], gone) > 100000;
+  });
+}
+
 void makeMp3(const fs::path& path, const std::vector<Passage>& passages, int sampleRate) {
   std::string parts;
   for (std::size_t i = 0; i < passages.size(); ++i) {

@@ -64,6 +64,13 @@ std::string readFile(const std::filesystem::path& path);
 /// Waits up to `seconds` for `condition` to hold, checking every few milliseconds.
 bool waitFor(double seconds, const std::function<bool()>& condition);
 
+/// The unfinished files of captures (".partial") in `folder`.
+std::vector<std::filesystem::path> partialFilesIn(const std::filesystem::path& folder);
+
+/// Waits up to a minute for the one unfinished file in `folder` to hold more than 100 kB: a
+/// capture in the middle of its work, its frames going in.
+bool waitUntilUnderWay(const std::filesystem::path& folder);
+
 using ScratchDirectory = test::TempDir;
 
 /// One passage of a fixture: sox `synth` arguments (empty for silence) and its length in seconds.
