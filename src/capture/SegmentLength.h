@@ -10,9 +10,11 @@
 namespace morvek {
 
 /// A segment lasts kLongestSegmentSeconds at 1080p and below, shorter for larger frames so that
-/// each holds about as much work, and never less than kShortestSegmentSeconds: every segment
-/// starts on a key frame, which costs bytes, and the work is shared out in whole segments.
-constexpr double kLongestSegmentSeconds = 8.0;
+/// each holds about as much work, and never less than kShortestSegmentSeconds. Every segment
+/// starts on a key frame, which costs bytes (though x264 puts one every 250 frames anyway,
+/// 4.2 s at 60 fps), and the work is shared out in whole segments: 30 s of 1080p is 8 of them,
+/// one for each of 8 cores.
+constexpr double kLongestSegmentSeconds = 4.0;
 constexpr double kShortestSegmentSeconds = 1.0;
 constexpr std::int64_t kSegmentPixels = 1920 * 1080;
 

@@ -21,10 +21,10 @@ namespace {
 namespace fs = std::filesystem;
 using namespace testing_support;
 
-/// 20 s at 10 fps in 320x240: three segments of 80, 80 and 40 frames, quick to encode.
-const std::vector<std::string> kThreeSegments = {"--size", "320x240", "--fps", "10", "--seconds", "20"};
-constexpr int kSegmentFrames = 80;
-constexpr int kFrames = 200;
+/// 18 s at 10 fps in 320x240: five segments, four of 40 frames and one of 20, quick to encode.
+const std::vector<std::string> kFiveSegments = {"--size", "320x240", "--fps", "10", "--seconds", "18"};
+constexpr int kSegmentFrames = 40;
+constexpr int kFrames = 180;
 
 struct FormatCase {
   const char* name;
@@ -96,7 +96,7 @@ TEST_P(SegmentedCapture, WritesTheSameBytesOnOneTwoAndAllProcessors) {
   // The workers are as many as the processors the capture may use, as on another machine.
   const std::vector<std::string> processors = oneTwoAndAllProcessors();
   if (processors.empty()) GTEST_SKIP() << "this test may run on one processor only";
-  std::vector<std::string> options = kThreeSegments;
+  std::vector<std::string> options = kFiveSegments;
   options.insert(options.end(), GetParam().options.begin(), GetParam().options.end());
   std::string first;
   for (const std::string& list : processors) {
@@ -117,7 +117,7 @@ TEST_P(SegmentedCapture, WritesTheSameBytesOnOneTwoAndAllProcessors) {
 // FFV1 makes every frame a key frame; H.264 only where an encoder starts or its own rules want one.
 TEST_F(CaptureSegmentsTest, StartsEveryH264SegmentWithAKeyFrame) {
   const fs::path output = folder_ / "keys.mp4";
-  captured(command(kThreeSegments, {music(), output}));
+  captured(command(kFiveSegments, {music(), output}));
   const CommandResult keys = runCommand("ffprobe -v error -select_streams v -show_entries packet=pts_time,flags "
                                         "-of csv=p=0 " + test::shellQuote(output.string()));
   ASSERT_EQ(keys.exitCode, 0) << keys.errors;
@@ -130,7 +130,7 @@ TEST_F(CaptureSegmentsTest, StartsEveryH264SegmentWithAKeyFrame) {
     keyFrames.push_back(static_cast<int>(std::lround(std::stod(line.substr(0, comma)) * 10.0)));
   }
   EXPECT_EQ(keyFrames.size() < kFrames / 4, true) << "nearly every frame is a key frame: the test sees nothing";
-  for (const int start : {0, kSegmentFrames, 2 * kSegmentFrames}) {
+  for (int start = 0; start < kFrames; start += kSegmentFrames) {
     EXPECT_NE(std::find(keyFrames.begin(), keyFrames.end(), start), keyFrames.end()) << "no key frame at " << start;
   }
 }
@@ -142,7 +142,7 @@ class PartedCapture : public CaptureSegmentsTest, public testing::WithParamInter
 
 TEST_P(PartedCapture, ThreePartsRunByGnuParallelJoinIntoTheOneMachineFile) {
   if (runCommand("parallel --version").exitCode != 0) GTEST_SKIP() << "GNU parallel is not installed";
-  std::vector<std::string> options = kThreeSegments;
+  std::vector<std::string> options = kFiveSegments;
   options.insert(options.end(), GetParam().options.begin(), GetParam().options.end());
   const std::string whole = captured(command(options, {music(), folder_ / (std::string("whole") + GetParam().extension)}));
 
@@ -208,7 +208,7 @@ class RefusedJoin : public CaptureSegmentsTest, public testing::WithParamInterfa
     makeMp3(otherMusic, {{"whitenoise vol 0.4", 12}});
     const auto part = [&](std::vector<std::string> extra, const fs::path& track, const std::string& number,
                           const std::string& name) {
-      std::vector<std::string> arguments = kThreeSegments;
+      std::vector<std::string> arguments = kFiveSegments;
       arguments.insert(arguments.end(), extra.begin(), extra.end());
       arguments.insert(arguments.end(), {"--part", number, track.string(), (partsFolder_ / name).string()});
       const CommandResult result = runCapture(arguments);
@@ -307,12 +307,12 @@ TEST_P(HopelessPartOutput, FailsAtOnceBeforeAnyFrame) {
   const std::string output = "/sys/kernel/morvek-capture-test.mp4";
   std::vector<std::string> arguments;
   if (GetParam().join) {
-    std::vector<std::string> part = kThreeSegments;
+    std::vector<std::string> part = kFiveSegments;
     part.insert(part.end(), {"--part", "1/1", music().string(), (folder_ / "whole.part").string()});
     captured(part);
     arguments = {"--join", (folder_ / "whole.part").string(), output};
   } else {
-    arguments = kThreeSegments;
+    arguments = kFiveSegments;
     arguments.insert(arguments.end(), {"--part", "1/3", music().string(), output});
   }
   const CommandResult result = runCapture(arguments);
