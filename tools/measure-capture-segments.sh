@@ -24,20 +24,23 @@ trap 'rm -rf "$work"' EXIT
 ./tools/make-demo-track.sh "$work/demo.mp3" >/dev/null
 
 source tools/processor-sets.sh
-echo "processors: two = $two, all = $all (${#cpus[@]})"
+echo "processors: two = $two, all = $all (${#cpus[@]}); load average at the start: $(load)"
 
-# Runs a command on processors $1 and prints "wall-seconds peak-MiB".
+# Runs a command on processors $1 and prints "wall-seconds peak-MiB cpu-seconds". On a shared
+# machine the wall time follows the others' load; the CPU time (user and system) much less.
 measure() {
   local set=$1
   shift
-  /usr/bin/time -f "%e %M" -o "$work/time" taskset -c "$set" "$@" >/dev/null 2>&1
-  awk '{ printf "%.1f %.0f\n", $1, $2 / 1024 }' "$work/time"
+  /usr/bin/time -f "%e %M %U %S" -o "$work/time" taskset -c "$set" "$@" >/dev/null 2>&1
+  awk '{ printf "%.1f %.0f %.1f\n", $1, $2 / 1024, $3 + $4 }' "$work/time"
 }
 
-report() {  # name wall-two mib-two wall-all mib-all same
-  awk -v n="$1" -v a="$2" -v am="$3" -v b="$4" -v bm="$5" -v same="$6" 'BEGIN {
-    printf "%-34s two %7.1f s %6d MiB   all %7.1f s %6d MiB   all/two %.2f   same bytes: %s\n", n, a, am, b, bm, b / a, same }'
+report() {  # name wall-two mib-two cpu-two wall-all mib-all cpu-all same
+  awk -v n="$1" -v a="$2" -v am="$3" -v ac="$4" -v b="$5" -v bm="$6" -v bc="$7" -v same="$8" 'BEGIN {
+    printf "%-30s two %6.1f s (cpu %6.1f) %6d MiB   all %6.1f s (cpu %6.1f) %6d MiB   all/two %.2f   same: %s\n",
+      n, a, ac, am, b, bc, bm, b / a, same }'
 }
+load() { cut -d' ' -f1-3 /proc/loadavg; }
 
 echo "== $seconds s of music at 1080p60"
 for format in "${formats[@]}"; do
@@ -45,12 +48,12 @@ for format in "${formats[@]}"; do
   read -r -a extra <<<"$options"
   for binary in "$capture" $single; do
     tag=$([ "$binary" = "$capture" ] && echo segments || echo single)
-    read -r t2 m2 < <(measure "$two" "$binary" --size 1080p --seconds "$seconds" "${extra[@]}" "$work/demo.mp3" \
+    read -r t2 m2 c2 < <(measure "$two" "$binary" --size 1080p --seconds "$seconds" "${extra[@]}" "$work/demo.mp3" \
       "$work/$tag-$name-two.$extension")
-    read -r ta ma < <(measure "$all" "$binary" --size 1080p --seconds "$seconds" "${extra[@]}" "$work/demo.mp3" \
+    read -r ta ma ca < <(measure "$all" "$binary" --size 1080p --seconds "$seconds" "${extra[@]}" "$work/demo.mp3" \
       "$work/$tag-$name-all.$extension")
     same=$(cmp -s "$work/$tag-$name-two.$extension" "$work/$tag-$name-all.$extension" && echo yes || echo no)
-    report "$name ($tag)" "$t2" "$m2" "$ta" "$ma" "$same"
+    report "$name ($tag)" "$t2" "$m2" "$c2" "$ta" "$ma" "$ca" "$same"
   done
 done
 
@@ -59,9 +62,9 @@ echo "== x264 alone on the same frames (ffmpeg from raw YUV 4:2:0, veryfast, CRF
 ffmpeg -v error -i "$work/frames.mkv" -an -pix_fmt yuv420p -f rawvideo "$work/frames.yuv"
 x264=(ffmpeg -v error -y -f rawvideo -pix_fmt yuv420p -s 1920x1080 -r 60 -i "$work/frames.yuv"
       -c:v libx264 -preset veryfast -crf 23 "$work/x264.mp4")
-read -r x2 xm2 < <(measure "$two" "${x264[@]}")
-read -r xa xma < <(measure "$all" "${x264[@]}")
-report "x264 alone" "$x2" "$xm2" "$xa" "$xma" "-"
+read -r x2 xm2 xc2 < <(measure "$two" "${x264[@]}")
+read -r xa xma xca < <(measure "$all" "${x264[@]}")
+report "x264 alone" "$x2" "$xm2" "$xc2" "$xa" "$xma" "$xca" "-"
 rm -f "$work/frames.yuv"
 
 echo "== size and SSIM of the H.264 file against the lossless frames (CRF 23)"
@@ -81,9 +84,10 @@ for size in 2160p:16 7680x4320:4; do
   IFS=: read -r frame length <<<"$size"
   for binary in "$capture" $single; do
     tag=$([ "$binary" = "$capture" ] && echo segments || echo single)
-    read -r t2 m2 < <(measure "$two" "$binary" --size "$frame" --seconds "$length" "$work/demo.mp3" "$work/big-two.mp4")
-    read -r ta ma < <(measure "$all" "$binary" --size "$frame" --seconds "$length" "$work/demo.mp3" "$work/big-all.mp4")
+    read -r t2 m2 c2 < <(measure "$two" "$binary" --size "$frame" --seconds "$length" "$work/demo.mp3" "$work/big-two.mp4")
+    read -r ta ma ca < <(measure "$all" "$binary" --size "$frame" --seconds "$length" "$work/demo.mp3" "$work/big-all.mp4")
     same=$(cmp -s "$work/big-two.mp4" "$work/big-all.mp4" && echo yes || echo no)
-    report "$frame, $length s ($tag)" "$t2" "$m2" "$ta" "$ma" "$same"
+    report "$frame, $length s ($tag)" "$t2" "$m2" "$c2" "$ta" "$ma" "$ca" "$same"
   done
 done
+echo "load average at the end: $(load)"
