@@ -356,7 +356,6 @@ CaptureResult runCapture(const CaptureOptions& options, std::span<const std::uin
     progress(done, std::max(progressTotal(), done + (allPlanned ? 0 : 1)));
   };
 
-  std::vector<PartSummary::Segment> partSegments;
   std::int64_t segmentCount = 0;
   while (!allPlanned || !unwritten.empty()) {
     if (!allPlanned && unwritten.size() < inFlight) {
@@ -366,7 +365,7 @@ CaptureResult runCapture(const CaptureOptions& options, std::span<const std::uin
     }
     const Planned head = unwritten.front();
     // Its sound is out of the encoder once the segment after it is planned (it is: only a full
-    // queue gets here), or the sound has ended.
+    // queue of three or more gets here, or one with every segment planned and the sound ended).
     std::optional<EncodedSegment> video;
     if (head.encoded) {
       video = pool.take(head.index, kProgressSeconds);
