@@ -24,6 +24,7 @@ trap 'rm -rf "$work"' EXIT
 ./tools/make-demo-track.sh "$work/demo.mp3" >/dev/null
 
 source tools/processor-sets.sh
+load() { cut -d' ' -f1-3 /proc/loadavg; }
 echo "processors: two = $two, all = $all (${#cpus[@]}); load average at the start: $(load)"
 
 # Runs a command on processors $1 and prints "wall-seconds peak-MiB cpu-seconds". On a shared
@@ -40,7 +41,7 @@ report() {  # name wall-two mib-two cpu-two wall-all mib-all cpu-all same
     printf "%-30s two %6.1f s (cpu %6.1f) %6d MiB   all %6.1f s (cpu %6.1f) %6d MiB   all/two %.2f   same: %s\n",
       n, a, ac, am, b, bc, bm, b / a, same }'
 }
-load() { cut -d' ' -f1-3 /proc/loadavg; }
+
 
 echo "== $seconds s of music at 1080p60"
 for format in "${formats[@]}"; do
