@@ -245,28 +245,6 @@ const ContentsCase kContentsCases[] = {
 INSTANTIATE_TEST_SUITE_P(Packages, ContentsTest, ::testing::ValuesIn(kContentsCases),
                          [](const ::testing::TestParamInfo<ContentsCase>& info) { return testName(info.param.package); });
 
-/// The packages that debian/control's Build-Depends names, alternatives included, without
-/// versions, architectures and build profiles.
-std::set<std::string> buildDepends() {
-  std::istringstream control(readFile(sourceFile("debian/control")));
-  std::string field;
-  bool inField = false;
-  for (std::string line; std::getline(control, line);) {
-    if (line.starts_with("Build-Depends:")) {
-      inField = true;
-      field += line.substr(line.find(':') + 1);
-    } else if (inField && line.starts_with(" ")) {
-      field += line;
-    } else {
-      inField = false;
-    }
-  }
-  std::set<std::string> names;
-  const std::regex name(R"((^|[,|])\s*([a-z0-9][a-z0-9+.-]+))");
-  for (std::sregex_iterator it(field.begin(), field.end(), name), end; it != end; ++it) names.insert((*it)[2]);
-  return names;
-}
-
 /// The libraries a program asks the dynamic linker for (its NEEDED entries).
 std::vector<std::string> neededLibraries(const fs::path& program) {
   const test::CommandResult dynamic = runCommand("readelf --dynamic " + shellQuote(program.string()));
