@@ -15,7 +15,7 @@ set -euo pipefail
 run=(
   build-essential cmake pkgconf
   # the show: window, sound, settings window, listening, MPRIS, trial decoders
-  libsdl2-dev libsdl2-mixer-dev libasound2-dev libfltk1.3-dev libx11-dev libpulse-dev libsystemd-dev
+  libsdl2-dev libsdl2-mixer-dev libasound2-dev libfltk1.3-dev libx11-dev x11proto-dev libpulse-dev libsystemd-dev
   libsndfile1-dev libmpg123-dev
   # the core: spectrum, fast painter, command lines, the order of names, XSPF playlists
   libkissfft-dev libhwy-dev libcli11-dev libutf8proc-dev libexpat1-dev
