@@ -42,8 +42,9 @@ test=(
   pulseaudio pulseaudio-utils pipewire pipewire-bin pipewire-pulse wireplumber dbus-daemon
   # MPRIS and OSC: a private bus with a client for the tests, and OSC's command-line tools
   dbus-bin playerctl liblo-tools
-  # the checks of the packages, the manual pages and the desktop files
-  dpkg-dev debhelper lintian mandoc desktop-file-utils appstream libxml2-utils shared-mime-info
+  # the checks of the packages, the manual pages and the desktop files, and what a desktop
+  # opens files with
+  dpkg-dev debhelper lintian mandoc desktop-file-utils appstream libxml2-utils shared-mime-info xdg-utils
   # the page tests: node and chromium
   nodejs chromium
 )
