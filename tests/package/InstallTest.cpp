@@ -42,6 +42,7 @@ TEST_F(InstallTest, PutsProgramsManualPagesDocumentsAndDesktopFilesUnderThePrefi
       "share/man/man1/morvek-capture.1",
       "share/doc/morvek/README.md",
       "share/doc/morvek/cincinnati-bridge.md",
+      "share/doc/morvek/docs/show.png",
       "share/doc/morvek/copyright",
       "share/doc/morvek/changelog",
       std::string("share/") + kDesktopEntryPath,
@@ -59,10 +60,26 @@ TEST_F(InstallTest, ManualPagesAndNotesAreTheSourceFiles) {
       {"share/man/man1/morvek-capture.1", "man/morvek-capture.1"},
       {"share/doc/morvek/README.md", "README.md"},
       {"share/doc/morvek/cincinnati-bridge.md", "assets/cincinnati-bridge.md"},
+      {"share/doc/morvek/docs/show.png", "docs/show.png"},
   };
   for (const auto& [installed, source] : copies) {
     EXPECT_EQ(readFile(prefix / installed), readFile(sourceFile(source))) << installed;
   }
+}
+
+TEST_F(InstallTest, EveryFileTheInstalledReadmeLinksToIsInstalledBesideIt) {
+  const fs::path notes = prefix / "share/doc/morvek";
+  const std::string readme = readFile(notes / "README.md");
+  // [text](target) and ![text](target); addresses and anchors lead elsewhere.
+  const std::regex link(R"(\]\(([^)\s]+)\))");
+  int links = 0;
+  for (std::sregex_iterator it(readme.begin(), readme.end(), link), end; it != end; ++it) {
+    const std::string target = (*it)[1];
+    if (target.find("://") != std::string::npos || target.starts_with("#") || target.starts_with("mailto:")) continue;
+    ++links;
+    EXPECT_TRUE(fs::is_regular_file(notes / target)) << target << " is linked from the README but not installed";
+  }
+  EXPECT_GE(links, 1) << "the README's picture";
 }
 
 TEST_F(InstallTest, CopyrightCarriesTheLicenceInDebiansFormat) {
