@@ -415,6 +415,40 @@ TEST(DebPackageTest, CapturePackageAloneWritesAnH264VideoWithoutADisplayByteForB
   EXPECT_TRUE(readFile(work / "packaged.mp4") == readFile(work / "built.mp4")) << "the videos differ";
 }
 
+/// The Tests: names of debian/tests/control, which autopkgtest runs against the installed packages.
+std::vector<std::string> autopkgtestNames(const std::string& control) {
+  std::vector<std::string> names;
+  std::istringstream lines(control);
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.starts_with("Tests:")) continue;
+    std::istringstream words(std::regex_replace(line.substr(6), std::regex(","), " "));
+    for (std::string name; words >> name;) names.push_back(name);
+  }
+  return names;
+}
+
+// As autopkgtest runs them on a machine with both packages installed: from the package's root,
+// the installed programs on the PATH, a scratch folder in AUTOPKGTEST_TMP, and anything on
+// standard error a failure.
+TEST(DebPackageTest, AutopkgtestsPassAgainstThePackagesInAScratchRootWithNothingOnStandardError) {
+  const std::string control = readFile(sourceFile("debian/tests/control"));
+  EXPECT_TRUE(std::regex_search(control, std::regex(R"(\nRestrictions:[^\n]*\bsuperficial\b)"))) << control;
+  EXPECT_TRUE(std::regex_search(control, std::regex(R"(\nDepends: morvek, morvek-capture\n)"))) << control;
+  const std::vector<std::string> names = autopkgtestNames(control);
+  ASSERT_FALSE(names.empty()) << control;
+  const ScratchInstall installed;
+  ASSERT_EQ(installed.result().exitCode, 0) << installed.result().errors;
+  for (const std::string& name : names) {
+    const TempDir scratch;
+    const test::CommandResult run = runCommand(
+        "cd " + shellQuote(MORVEK_SOURCE_DIR) + " && env -u DISPLAY -u WAYLAND_DISPLAY PATH=" +
+        shellQuote((installed / "usr/bin").string() + ":/usr/bin:/bin") + " AUTOPKGTEST_TMP=" +
+        shellQuote(scratch.path()) + " " + shellQuote(sourceFile("debian/tests/" + name).string()));
+    EXPECT_EQ(run.exitCode, 0) << name << ": " << run.output << run.errors;
+    EXPECT_EQ(run.errors, "") << name;
+  }
+}
+
 /// The arguments of a desktop entry's Exec line for the opened files, as a file manager
 /// passes them: split at spaces (the entry quotes nothing), %F replaced by every file.
 std::vector<std::string> execArguments(const std::string& exec, const std::vector<fs::path>& files) {
