@@ -71,7 +71,7 @@ export async function launchBrowser(extraArgs = [], contextOptions = {}) {
 
 /// The lines the page has noted, in order.
 export function notes(page) {
-  return page.evaluate(() => [...document.querySelectorAll('#notes li')].map((line) => line.textContent));
+  return page.evaluate(() => [...document.querySelectorAll('#notes > p')].map((line) => line.textContent));
 }
 
 export function pageState(page) {
