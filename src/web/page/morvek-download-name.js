@@ -18,10 +18,11 @@ export function extValue(name) {
   return text;
 }
 
-/// `name` for the plain filename parameter, a quoted-string: ASCII that prints, without quotes or backslashes;
-/// anything else becomes "_".
+/// `name` for the plain filename parameter, a quoted-string: ASCII that prints, without the quote and backslash that
+/// a quoted-string escapes, nor the percent and semicolon that careless readers of the header misread; anything else
+/// becomes "_".
 export function asciiFallback(name) {
-  return name.replace(/[^\x20-\x7e]|["\\%]/gu, '_');
+  return name.replace(/[^\x20-\x7e]|["\\%;]/gu, '_');
 }
 
 /// The header's value that offers a download named `name`.
