@@ -53,8 +53,8 @@ test('settings window shows its caption and texts with the focus on sound', () =
     };
   });
   assert.equal(window.caption, '"who cares? idiot! i certainly don\'t."');
-  // OK follows the boxes in the page, as Tab reaches it.
-  assert.deepEqual(window.texts, ['sound', 'fullscreen', 'loop', 'contains loud noise! beware your ears!', 'PAiN', 'OK']);
+  // In the page as they stand, row by row and left to right, as Tab reaches them: OK after the boxes.
+  assert.deepEqual(window.texts, ['fullscreen', 'loop', 'sound', 'PAiN', 'contains loud noise! beware your ears!', 'OK']);
   assert.deepEqual(window.focused, ['1000']);
   assert.deepEqual(window.ticked.sort(), ['1000', '1001']);
   assert.equal(window.buttons, 0, 'no close box');
@@ -91,14 +91,15 @@ test('settings window is laid out from the template in dialog units of its font'
   }
 }));
 
-test('Tab and Shift+Tab move the focus through the boxes in template order and Space ticks when it comes up',
+test('Tab and Shift+Tab move the focus through the boxes in the order they stand and Space ticks when it comes up',
      () => withPage(async (page) => {
   await page.goto(server.url('loud'));
   await waitForState(page, 'settings');
   // The page's own focus, on a box of the window; the whole cycle through the page is in reach.test.mjs.
   const focused = () => page.evaluate(() => document.activeElement?.closest('#settings [data-id]')?.dataset.id);
   assert.equal(await focused(), '1000', 'sound first');
-  const steps = [['Tab', '1001'], ['Tab', '1002'], ['Tab', '1006'], ['Shift+Tab', '1002'], ['Shift+Tab', '1001'],
+  // Left to right: fullscreen 1001, loop 1002, sound 1000, PAiN 1006.
+  const steps = [['Tab', '1006'], ['Shift+Tab', '1000'], ['Shift+Tab', '1002'], ['Shift+Tab', '1001'],
                  ['Tab', '1002']];
   for (const [key, expected] of steps) {
     await page.keyboard.press(key);

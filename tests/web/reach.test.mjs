@@ -78,12 +78,17 @@ async function cycle(page, key) {
   assert.fail(`${key} never came back to ${start}: ${visited.join(', ')}`);
 }
 
-/// axe-core's serious and critical violations on the page as it is now: "rule: target" lines.
+// Rules of axe-core's best practices that the page holds to whatever their impact: one main landmark holding all
+// of it, and one heading.
+const kPageRules = ['landmark-one-main', 'page-has-heading-one', 'region', 'heading-order'];
+
+/// axe-core's serious and critical violations on the page as it is now, and those of kPageRules: "rule: target" lines.
 async function axeViolations(page) {
-  await page.addScriptTag({ path: axePath });
-  const violations = await page.evaluate(async () => (await axe.run(document, { resultTypes: ['violations'] }))
-    .violations.filter((violation) => ['serious', 'critical'].includes(violation.impact))
-    .flatMap((violation) => violation.nodes.map((node) => `${violation.id}: ${node.target.join(' ')}`)));
+  if (!(await page.evaluate(() => typeof axe !== 'undefined'))) await page.addScriptTag({ path: axePath });
+  const violations = await page.evaluate(async (pageRules) => (await axe.run(document, { resultTypes: ['violations'] }))
+    .violations.filter((violation) => ['serious', 'critical'].includes(violation.impact)
+                       || pageRules.includes(violation.id))
+    .flatMap((violation) => violation.nodes.map((node) => `${violation.id}: ${node.target.join(' ')}`)), kPageRules);
   return violations;
 }
 
@@ -155,14 +160,48 @@ test('boxes clicked while the show is still taking the music chosen before them 
 }));
 
 test('axe-core finds nothing serious with the settings window shown, nor with the show running, its buttons hidden '
-     + 'or shown', () => atSettings(desktop, async (page) => {
+     + 'or shown, with and without lines in the page', () => atSettings(desktop, async (page) => {
   assert.deepEqual(await axeViolations(page), [], 'the settings window');
+  await page.setInputFiles('#music-file', fixture('text.mp3'));
+  await page.waitForFunction(() => document.getElementById('notes').childElementCount > 0, null, { timeout: 5000 });
+  assert.deepEqual(await axeViolations(page), [], 'the settings window with a line');
+  await page.click('#settings [data-id="1001"]');  // windowed
   await page.keyboard.press('Enter');
   await waitForState(page, 'running');
-  assert.deepEqual(await axeViolations(page), [], 'the show');
+  assert.deepEqual(await axeViolations(page), [], 'the show with a line');
   await page.keyboard.press('Tab');
   assert.equal(await page.isVisible('#show-controls'), true);
   assert.deepEqual(await axeViolations(page), [], 'the show with its buttons');
+  await page.keyboard.press('Escape');
+  await page.keyboard.press('Escape');
+  await waitForState(page, 'ended');
+  assert.deepEqual(await axeViolations(page), [], 'after the show');
+}));
+
+test('a screen reader hears the page: one main landmark and one heading, the music chosen, PAiN as picture mode, '
+     + 'and whether the show\'s pause is pressed', () => atSettings(desktop, async (page) => {
+  const tree = () => page.locator('body').ariaSnapshot();
+  assert.equal(await page.getByRole('main').count(), 1, 'one main landmark');
+  assert.equal(await page.getByRole('heading').count(), 1, 'one heading');
+  assert.equal(await page.getByRole('checkbox', { name: 'PAiN, picture mode' }).count(), 1, await tree());
+  // What was chosen is said where a screen reader hears it, and the keyboard is back at OK for the show.
+  await page.setInputFiles('#music-file', fixture('loud.mp3'));
+  await page.waitForFunction(() => document.getElementById('input-in-use').textContent === 'music: loud.mp3');
+  assert.equal(await page.getByRole('status').filter({ hasText: 'music: loud.mp3' }).count(), 1, await tree());
+  assert.equal(await page.evaluate(() => document.activeElement?.dataset.id), '1', 'the focus is on OK');
+  await page.click('#settings [data-id="1001"]');  // windowed
+  await page.click('#settings [data-id="1002"]');  // looped, as a list that can be paused
+  await page.keyboard.press('Enter');
+  await waitForState(page, 'running');
+  await page.keyboard.press('Tab');
+  const pause = page.getByRole('button', { name: 'pause' });
+  assert.equal(await pause.getAttribute('aria-pressed'), 'false');
+  await pause.click();
+  await page.waitForFunction(() => document.body.dataset.player === 'paused', null, { timeout: 5000 });
+  assert.equal(await pause.getAttribute('aria-pressed'), 'true');
+  await pause.click();
+  await page.waitForFunction(() => document.body.dataset.player === 'playing', null, { timeout: 5000 });
+  assert.equal(await pause.getAttribute('aria-pressed'), 'false');
 }));
 
 /// Chooses a short WAV, makes its video and takes it as the browser's download; returns its path.
