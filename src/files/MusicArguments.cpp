@@ -12,7 +12,7 @@
 #include <optional>
 #include <system_error>
 
-#include "app/QuotedName.h"
+#include "files/QuotedName.h"
 #include "tracks/NaturalOrder.h"
 #include "tracks/PlaylistLines.h"
 #include "tracks/PlaylistReading.h"

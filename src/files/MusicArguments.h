@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/MusicFinder.h"
+#include "tracks/MusicFinder.h"
 #include "tracks/MusicNames.h"
 #include "tracks/TrackList.h"
 
