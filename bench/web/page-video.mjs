@@ -4,10 +4,11 @@
 // Usage: node page-video.mjs WEB_DIR CAPTURE_BINARY
 //
 // The music is made here (sox, lame): noise under a slow tremolo, as MP3 at 128 kbit/s. Memory is the peak of
-// the page's JavaScript heap (chromium's own figure) and of the frames' WebAssembly memory, sampled every
-// quarter of a second through the render.
+// the page's JavaScript heap (chromium's own figure, the show's thread only), of the frames' WebAssembly memory in
+// the video's worker (as the worker reports it), and of the resident memory of all the browser's processes,
+// sampled every quarter of a second through the render.
 import { execFileSync } from 'node:child_process';
-import { mkdtempSync, rmSync } from 'node:fs';
+import { mkdtempSync, readFileSync, readdirSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { startServer, launchBrowser, waitForState } from '../../tests/web/support/harness.mjs';
@@ -33,6 +34,36 @@ const server = await startServer({ webDir, fixturesDir: work, referenceFile: nul
 const browser = await launchBrowser();
 const mb = (bytes) => (bytes / 1e6).toFixed(1);
 
+/// The resident bytes of the browser's processes: the one started with its profile and all under it.
+function browserResident() {
+  const parents = new Map();
+  let root = null;
+  for (const entry of readdirSync('/proc').filter((name) => /^\d+$/.test(name))) {
+    try {
+      const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
+      parents.set(entry, stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
+      if (!root && readFileSync(`/proc/${entry}/cmdline`, 'utf8').includes(`--user-data-dir=${browser.profile}`)) {
+        root = entry;
+      }
+    } catch {
+      // a process that has ended meanwhile
+    }
+  }
+  let bytes = 0;
+  for (const pid of parents.keys()) {
+    let up = pid;
+    while (up && up !== root && up !== '0') up = parents.get(up);
+    if (up !== root) continue;
+    try {
+      const rss = readFileSync(`/proc/${pid}/status`, 'utf8').match(/VmRSS:\s+(\d+) kB/);
+      if (rss) bytes += Number(rss[1]) * 1024;
+    } catch {
+      // ended meanwhile
+    }
+  }
+  return bytes;
+}
+
 /// Renders `file` in a fresh page; the render's seconds and the peaks of heap and wasm memory in bytes.
 async function render(file, size, fps) {
   const page = await browser.newPage();
@@ -46,20 +77,22 @@ async function render(file, size, fps) {
     await page.selectOption('#video-fps', String(fps));
     let peakHeap = 0;
     let peakWasm = 0;
+    let peakResident = 0;
     const started = Date.now();
     await page.click('#make-video');
     for (;;) {
       const state = await page.evaluate(() => document.body.dataset.video);
       const { metrics } = await session.send('Performance.getMetrics');
       peakHeap = Math.max(peakHeap, metrics.find((metric) => metric.name === 'JSHeapUsedSize').value);
-      peakWasm = Math.max(peakWasm, await page.evaluate(() => morvekVideo.libraries?.frames.HEAPU8.length ?? 0));
+      peakWasm = Math.max(peakWasm, await page.evaluate(() => morvekVideo.workerMemory));
+      peakResident = Math.max(peakResident, browserResident());
       if (state !== 'rendering') {
         if (state !== 'done') throw new Error(`the render of ${file} ended ${state}: ${await page.textContent('#video-status')}`);
         break;
       }
       await page.waitForTimeout(250);
     }
-    return { seconds: (Date.now() - started) / 1000, peakHeap, peakWasm };
+    return { seconds: (Date.now() - started) / 1000, peakHeap, peakWasm, peakResident };
   } finally {
     await page.close();
   }
@@ -71,9 +104,11 @@ try {
 
   const short = await render(minute, '1024x768', 30);
   const long = await render(tenMinutes, '1024x768', 30);
-  console.log(`memory, 1024x768 30 fps: 1 minute ${mb(short.peakHeap)} MB heap + ${mb(short.peakWasm)} MB wasm; `
-              + `10 minutes ${mb(long.peakHeap)} MB heap + ${mb(long.peakWasm)} MB wasm; `
-              + `difference ${mb(long.peakHeap + long.peakWasm - short.peakHeap - short.peakWasm)} MB`);
+  console.log(`memory, 1024x768 30 fps: 1 minute ${mb(short.peakHeap)} MB heap + ${mb(short.peakWasm)} MB wasm, `
+              + `${mb(short.peakResident)} MB resident; 10 minutes ${mb(long.peakHeap)} MB heap + `
+              + `${mb(long.peakWasm)} MB wasm, ${mb(long.peakResident)} MB resident; difference `
+              + `${mb(long.peakHeap + long.peakWasm - short.peakHeap - short.peakWasm)} MB heap and wasm, `
+              + `${mb(long.peakResident - short.peakResident)} MB resident`);
 
   const hd = await render(minute, '720p', 60);
   console.log(`720p60 render of 60 s of music: ${hd.seconds.toFixed(1)} s, ${(hd.seconds / 60).toFixed(2)} of the music's length`);

@@ -335,6 +335,44 @@ test('a video larger than the room the browser has left is refused before it sta
   assert.equal(await page.evaluate(() => morvekVideoStore.held.size), 0, 'no file was made for it');
 }, { beforeLoad: roomFor(1e9, 1e8) }));
 
+// In the video's worker: how many bytes of the chosen files have been read, and how many of them before the video's
+// file was asked for (morvekTestReadBeforeStart).
+function countFileReads() {
+  window.morvekTestRead = 0;
+  const { arrayBuffer, stream } = Blob.prototype;
+  // mediabunny and the page read a file, or a slice of it, whole or as a stream: what is handed out is counted.
+  Blob.prototype.arrayBuffer = async function countedArrayBuffer() {
+    const bytes = await arrayBuffer.call(this);
+    window.morvekTestRead += bytes.byteLength;
+    return bytes;
+  };
+  Blob.prototype.stream = function countedStream() {
+    return stream.call(this).pipeThrough(new TransformStream({
+      transform(chunk, controller) {
+        window.morvekTestRead += chunk.byteLength;
+        controller.enqueue(chunk);
+      },
+    }));
+  };
+  const { askForRoom } = morvekVideo;
+  morvekVideo.askForRoom = function countedAsk(message) {
+    window.morvekTestReadBeforeStart = window.morvekTestRead;
+    return askForRoom.call(this, message);
+  };
+}
+
+test('a long MP3\'s video starts after reading only the start of the file, and reads the rest as the sound is '
+     + 'decoded', () => withPage(async (page) => {
+  await makeVideo(page, 'long.mp3');  // 7.2 MB, two hours at 8 kb/s without a Xing tag
+  await page.waitForFunction(() => Number(document.body.dataset.videoProgress) > 0.001, null, { timeout: 30000 });
+  await page.click('#video-cancel');
+  assert.equal(await waitForVideo(page, 5000), 'cancelled');
+  const { before, read } = await page.evaluate(() => ({ before: window.morvekTestReadBeforeStart,
+                                                         read: window.morvekTestRead }));
+  assert.ok(before < 1.5e6, `${before} bytes of 7.2 MB read before the video started`);
+  assert.ok(read < 4e6, `${read} bytes read by the time it was cancelled, early on`);
+}, { beforeLoad: roomFor(1e12), inWorker: [countFileReads] }));
+
 // A single file that the video cannot be made of fails with its reason; in a list it would be skipped with it.
 for (const { file, line } of [
   { file: 'text.mp3', line: /^cannot play text\.mp3: not a sound file the show can play$/ },

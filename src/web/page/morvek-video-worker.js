@@ -9,6 +9,7 @@
 // From the page: { type: 'start', job }, then { type: 'room', handle } (null: the video is not to be made), and
 // { type: 'cancel' } at any time. To the page: 'note' lines, 'space' once the music's length and the download's name
 // are known, 'progress', and at the end 'done', 'failed' or 'cancelled', each after 'probe' (what a test recorded).
+import { decodeMp3 } from './morvek-mp3-stream.js';
 import { musicHead, mp3Trim } from './morvek-music-trim.js';
 import { checkOnServer, kMusicProblems } from './morvek-music-check.js';
 import { RateConverter, kSampleRate, mixToStereo, mixWeights, withinFullScale } from './morvek-video-sound.js';
@@ -59,12 +60,33 @@ export const morvekVideo = {
       if (left <= 0) break;
       const input = new mediabunny.Input({ formats: mediabunny.ALL_FORMATS, source: this.source(mediabunny, entry) });
       let timer = null;
-      seconds += await Promise.race([input.computeDuration().catch(() => 0),
+      seconds += await Promise.race([this.seconds(mediabunny, input),
                                      new Promise((resolve) => { timer = setTimeout(() => resolve(0), left); })]);
       clearTimeout(timer);
       input.dispose();
     }
     return seconds;
+  },
+
+  // The length of `input` in seconds, 0 when it cannot be told. An MP3's is what its first frames say (the frame
+  // count of its Xing tag, or its size at its first frame's rate): mediabunny would read it all to count its frames.
+  async seconds(mediabunny, input) {
+    const format = await input.getFormat().catch(() => null);
+    const seconds = format instanceof mediabunny.Mp3InputFormat ? input.getDurationFromMetadata()
+      : input.computeDuration();
+    return (await seconds.catch(() => 0)) ?? 0;
+  },
+
+  // The decoded sound of `track` of `input`, read from `entry`, a piece at a time. An MP3 is read as a stream and
+  // decoded as it comes (morvek-mp3-stream.js), so that its memory does not grow with its length.
+  async soundOf(mediabunny, entry, input, track) {
+    const format = await input.getFormat().catch(() => null);
+    if (!(format instanceof mediabunny.Mp3InputFormat)) return new mediabunny.AudioSampleSink(track).samples();
+    if (entry.file) return decodeMp3(entry.file.stream(), entry.file.size, track.sampleRate, track.numberOfChannels);
+    const response = await fetch(new URL(entry.path, location.href).href);
+    if (!response.ok || !response.body) throw new Error(`the server answers ${response.status}`);
+    const length = Number(response.headers.get('Content-Length'));
+    return decodeMp3(response.body, length > 0 ? length : null, track.sampleRate, track.numberOfChannels);
   },
 
   // What mediabunny reads `entry` from: the chosen file, or the page's folder, where the worker lies too (mediabunny
@@ -156,11 +178,11 @@ export const morvekVideo = {
       const refused = this.refusal(frames, entry.path, track.sampleRate, track.numberOfChannels);
       if (refused) throw new VideoFault(refused);
       if (!(await track.canDecode())) throw notSound();
-      const seconds = await input.computeDuration().catch(() => 0);
+      const seconds = await this.seconds(mediabunny, input);
       const format = await input.getFormat().catch(() => null);
       return {
         entry, name, input, seconds,
-        samples: new mediabunny.AudioSampleSink(track).samples(),
+        samples: await this.soundOf(mediabunny, entry, input, track),
         trim: (head && mp3Trim(head)) ?? oggTrim(mediabunny, format, seconds, track.sampleRate),
         weights: mixWeights(track.numberOfChannels),
         rate: track.sampleRate,

@@ -61,6 +61,7 @@ export async function launchBrowser(extraArgs = [], contextOptions = {}) {
   });
   return {
     context,
+    profile,
     newPage: () => context.newPage(),
     close: async () => {
       await context.close();
