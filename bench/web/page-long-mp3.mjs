@@ -7,10 +7,11 @@
 // The music is one minute of noise made here (sox, lame -t), repeated. The browser is told it has room for any
 // video, so that the length is what is measured, not the disk of the machine.
 import { execFileSync } from 'node:child_process';
-import { appendFileSync, mkdtempSync, readFileSync, readdirSync, rmSync } from 'node:fs';
+import { appendFileSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { startServer, launchBrowser, waitForState } from '../../tests/web/support/harness.mjs';
+import { browserResident } from './browser-memory.mjs';
 
 const [webDir] = process.argv.slice(2);
 if (!webDir) {
@@ -32,36 +33,6 @@ function makeTrack(name, minutes) {
 }
 
 const server = await startServer({ webDir, fixturesDir: work, referenceFile: null });
-
-/// The resident bytes of `browser`'s processes: the one started with its profile and all under it.
-function browserResident(browser) {
-  const parents = new Map();
-  let root = null;
-  for (const entry of readdirSync('/proc').filter((name) => /^\d+$/.test(name))) {
-    try {
-      const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
-      parents.set(entry, stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
-      if (!root && readFileSync(`/proc/${entry}/cmdline`, 'utf8').includes(`--user-data-dir=${browser.profile}`)) {
-        root = entry;
-      }
-    } catch {
-      // a process that has ended meanwhile
-    }
-  }
-  let bytes = 0;
-  for (const pid of parents.keys()) {
-    let up = pid;
-    while (up && up !== root && up !== '0') up = parents.get(up);
-    if (up !== root) continue;
-    try {
-      const rss = readFileSync(`/proc/${pid}/status`, 'utf8').match(/VmRSS:\s+(\d+) kB/);
-      if (rss) bytes += Number(rss[1]) * 1024;
-    } catch {
-      // ended meanwhile
-    }
-  }
-  return bytes;
-}
 
 /// Starts the video of `file` in a browser of its own: seconds to its first frame and the peak resident bytes.
 async function start(file) {

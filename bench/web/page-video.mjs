@@ -8,10 +8,11 @@
 // the video's worker (as the worker reports it), and of the resident memory of all the browser's processes,
 // sampled every quarter of a second through the render.
 import { execFileSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, readdirSync, rmSync } from 'node:fs';
+import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { startServer, launchBrowser, waitForState } from '../../tests/web/support/harness.mjs';
+import { browserResident } from './browser-memory.mjs';
 
 const [webDir, capture] = process.argv.slice(2);
 if (!webDir || !capture) {
@@ -34,36 +35,6 @@ const server = await startServer({ webDir, fixturesDir: work, referenceFile: nul
 const browser = await launchBrowser();
 const mb = (bytes) => (bytes / 1e6).toFixed(1);
 
-/// The resident bytes of the browser's processes: the one started with its profile and all under it.
-function browserResident() {
-  const parents = new Map();
-  let root = null;
-  for (const entry of readdirSync('/proc').filter((name) => /^\d+$/.test(name))) {
-    try {
-      const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
-      parents.set(entry, stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
-      if (!root && readFileSync(`/proc/${entry}/cmdline`, 'utf8').includes(`--user-data-dir=${browser.profile}`)) {
-        root = entry;
-      }
-    } catch {
-      // a process that has ended meanwhile
-    }
-  }
-  let bytes = 0;
-  for (const pid of parents.keys()) {
-    let up = pid;
-    while (up && up !== root && up !== '0') up = parents.get(up);
-    if (up !== root) continue;
-    try {
-      const rss = readFileSync(`/proc/${pid}/status`, 'utf8').match(/VmRSS:\s+(\d+) kB/);
-      if (rss) bytes += Number(rss[1]) * 1024;
-    } catch {
-      // ended meanwhile
-    }
-  }
-  return bytes;
-}
-
 /// Renders `file` in a fresh page; the render's seconds and the peaks of heap and wasm memory in bytes.
 async function render(file, size, fps) {
   const page = await browser.newPage();
@@ -85,7 +56,7 @@ async function render(file, size, fps) {
       const { metrics } = await session.send('Performance.getMetrics');
       peakHeap = Math.max(peakHeap, metrics.find((metric) => metric.name === 'JSHeapUsedSize').value);
       peakWasm = Math.max(peakWasm, await page.evaluate(() => morvekVideo.workerMemory));
-      peakResident = Math.max(peakResident, browserResident());
+      peakResident = Math.max(peakResident, browserResident(browser));
       if (state !== 'rendering') {
         if (state !== 'done') throw new Error(`the render of ${file} ended ${state}: ${await page.textContent('#video-status')}`);
         break;
