@@ -56,22 +56,30 @@ class StreamWindow {
   // Makes bytes from file position `from` to `from + count` available when the stream holds them; false if it
   // ends before.
   async ensure(from, count) {
+    // What lies before `from` goes, that of the stream's pieces too when `from` is beyond what has come (a tag).
+    while (from > this.start + this.bytes.length && !this.ended) {
+      this.start += this.bytes.length;
+      this.bytes = new Uint8Array(0);
+      await this.readPiece();
+    }
     if (from > this.start) {
       this.bytes = this.bytes.subarray(Math.min(from - this.start, this.bytes.length));
       this.start = from;
     }
-    while (this.start + this.bytes.length < from + count && !this.ended) {
-      const { done, value } = await this.reader.read();
-      if (done) {
-        this.ended = true;
-        break;
-      }
-      const joined = new Uint8Array(this.bytes.length + value.length);
-      joined.set(this.bytes);
-      joined.set(value, this.bytes.length);
-      this.bytes = joined;
-    }
+    while (this.start + this.bytes.length < from + count && !this.ended) await this.readPiece();
     return this.start + this.bytes.length >= from + count;
+  }
+
+  async readPiece() {
+    const { done, value } = await this.reader.read();
+    if (done) {
+      this.ended = true;
+      return;
+    }
+    const joined = new Uint8Array(this.bytes.length + value.length);
+    joined.set(this.bytes);
+    joined.set(value, this.bytes.length);
+    this.bytes = joined;
   }
 
   at(position) { return this.bytes[position - this.start]; }
