@@ -14,6 +14,8 @@ packages=(
   libcli11-dev
   # the order of names (utf8proc) and XSPF playlists (Expat)
   libutf8proc-dev libexpat1-dev
+  # what the tracks' own tags say, and their covers (TagLib)
+  libtag1-dev
   # video capture tool
   libavformat-dev libavcodec-dev libavutil-dev libswresample-dev libswscale-dev
   # tests: X server, keys, screenshots, fixtures, fuzzing, probing videos
