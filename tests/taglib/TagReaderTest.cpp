@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "HostileTags.h"
 #include "Shell.h"
 #include "tracks/TagText.h"
 
@@ -20,28 +21,13 @@ using namespace std::string_literals;
 using test::runCommand;
 using test::shellQuote;
 using test::TempDir;
+using test::id3v2Frame;
+using test::id3v2Tag;
 
 std::string bigEndian(std::uint32_t value, int bytes) {
   std::string out;
   for (int i = bytes - 1; i >= 0; --i) out += static_cast<char>(value >> (8 * i) & 0xff);
   return out;
-}
-
-std::string syncsafe(std::uint32_t value) {
-  std::string out;
-  for (int i = 3; i >= 0; --i) out += static_cast<char>(value >> (7 * i) & 0x7f);
-  return out;
-}
-
-/// One frame of an ID3v2.`version` tag: 2 has three-letter names and sizes, 3 plain sizes, 4 syncsafe ones.
-std::string id3v2Frame(int version, const std::string& id, const std::string& data) {
-  const auto size = static_cast<std::uint32_t>(data.size());
-  if (version == 2) return id + bigEndian(size, 3) + data;
-  return id + (version == 4 ? syncsafe(size) : bigEndian(size, 4)) + "\0\0"s + data;
-}
-
-std::string id3v2Tag(int version, const std::string& frames) {
-  return "ID3"s + static_cast<char>(version) + "\0\0"s + syncsafe(static_cast<std::uint32_t>(frames.size())) + frames;
 }
 
 /// An ID3v1 tag: fields of fixed widths padded with NULs.
@@ -166,6 +152,14 @@ INSTANTIATE_TEST_SUITE_P(
         Id3Case{"v24ControlCharacters", id3v2Tag(4, id3v2Frame(4, "TIT2", "\3line\nbreak\x1b[2J")),
                 tagsOf("line break [2J")}),
     [](const testing::TestParamInfo<Id3Case>& info) { return std::string(info.param.name); });
+
+TEST_F(TagReaderFiles, TheHostileTitlesOfEveryProgramAreReadAsTheyAreShown) {
+  for (const test::HostileTitle& hostile : test::hostileTitles()) {
+    const std::filesystem::path path = file(std::string(hostile.name) + ".mp3");
+    writeBytes(path, hostile.tag + mp3Sound());
+    EXPECT_EQ(readTrackTags(path.string()).title, hostile.shown) << hostile.name;
+  }
+}
 
 TEST_F(TagReaderFiles, AVeryLongTitleIsCutAtTheCap) {
   std::string title = "\3";
