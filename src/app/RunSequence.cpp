@@ -67,17 +67,29 @@ class FrameDrawer {
     audio_.frameShown();
   }
 
+  /// While paused: with fill, the frame held on screen re-made at the view's new shape, the
+  /// same band and the same noise, so that a window resized, maximised or made full screen
+  /// during a pause shows no old shape.
+  void holdFrame() {
+    if (!fill_ || !lastFrame_ || !followViewShape()) return;
+    effect_.repaint(surface_->lock());
+    surface_->unlock();
+    surface_->copyTo(console_);
+  }
+
  private:
-  /// The frame takes the shape the view has now; a view with no area (a window minimised) leaves it.
-  void followViewShape() {
+  /// The frame takes the shape the view has now; a view with no area (a window minimised) leaves
+  /// it. Whether the shape changed.
+  bool followViewShape() {
     const ViewSize view = console_.viewSize();
-    if (view.width <= 0 || view.height <= 0) return;
+    if (view.width <= 0 || view.height <= 0) return false;
     const std::int32_t width = fillWidthFor(view.width, view.height);
-    if (width == width_) return;
+    if (width == width_) return false;
     surface_ = toolkit_.createSurface(width, kShowHeight, PixelFormat{});
     if (painMode_) picture_ = framedPicture(buffers_.picture, width);
     effect_.setWidth(width, painMode_ ? picture_.data() : nullptr);
     width_ = width;
+    return true;
   }
 
   AudioPlayer& audio_;
@@ -322,6 +334,7 @@ void runListFrames(ShowPlatform& platform, const RunSettings& settings, const Sh
   while (!console.key()) {
     const std::uint32_t now = player->playMs();
     if (player->paused()) {
+      drawer.holdFrame();
       console.update();
     } else {
       drawer.draw(now);

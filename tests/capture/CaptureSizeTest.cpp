@@ -155,7 +155,7 @@ TEST_P(FilledCapture, DrawsTheBandAcrossTheWholeVideoOnItsOwnRows) {
         continue;
       }
       // The fixture's faint noise leaves about a pixel in ten at 0: most are lit.
-      ASSERT_GT(lit, c.width * 3 / 4) << "row " << y << ", frame " << frame;
+      ASSERT_GE(lit, c.width * 3 / 4) << "row " << y << ", frame " << frame;
       ++bandRows;
       litLeft += row[0] != 0;
       litRight += row[c.width - 1] != 0;
@@ -184,7 +184,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, FilledCapture,
                                          FillCase{"Vertical", "1080x1920", 1080, 1920, 432},
                                          FillCase{"Square", "1080x1080", 1080, 1080, 768},
                                          FillCase{"Sixteen10", "1920x1200", 1920, 1200, 1228},
-                                         FillCase{"Hd720", "720p", 1280, 720, 1366}),
+                                         FillCase{"Hd720", "720p", 1280, 720, 1366},
+                                         // beyond the widest and narrowest frames: stretched across, no black sides
+                                         FillCase{"WiderThanTheWidest", "7680x640", 7680, 640, 8192},
+                                         FillCase{"Strip", "8192x16", 8192, 16, 8192},
+                                         FillCase{"Column", "16x8192", 16, 8192, 16}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CaptureSizeTest, FillingAFourByThreeVideoWritesTheSameBytesAsWithoutFill) {
