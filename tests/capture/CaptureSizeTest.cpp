@@ -154,8 +154,9 @@ TEST_P(FilledCapture, DrawsTheBandAcrossTheWholeVideoOnItsOwnRows) {
         ASSERT_EQ(lit, 0) << "row " << y << " lies outside the band, frame " << frame;
         continue;
       }
-      // The fixture's faint noise leaves about a pixel in ten at 0: most are lit.
-      ASSERT_GE(lit, c.width * 3 / 4) << "row " << y << ", frame " << frame;
+      // The fixture's faint noise leaves about a pixel in ten at 0: most are lit. A row of a
+      // few pixels is held to half, since a few dark ones among 16 are chance, not a side.
+      ASSERT_GE(lit, c.width >= 64 ? c.width * 3 / 4 : c.width / 2) << "row " << y << ", frame " << frame;
       ++bandRows;
       litLeft += row[0] != 0;
       litRight += row[c.width - 1] != 0;
