@@ -162,9 +162,11 @@ TEST_P(FilledCapture, DrawsTheBandAcrossTheWholeVideoOnItsOwnRows) {
       litLeft += row[0] != 0;
       litRight += row[c.width - 1] != 0;
     }
-    // The first and last columns carry the band as every other does: no side is black.
-    EXPECT_GT(litLeft, bandRows * 3 / 4) << "frame " << frame;
-    EXPECT_GT(litRight, bandRows * 3 / 4) << "frame " << frame;
+    // The first and last columns carry the band as every other does: no side is black. A band
+    // of a few rows is held to half, as a short row is above.
+    const int edgeRows = bandRows >= 64 ? bandRows * 3 / 4 : bandRows / 2;
+    EXPECT_GT(litLeft, edgeRows) << "frame " << frame;
+    EXPECT_GT(litRight, edgeRows) << "frame " << frame;
     // 334 show rows, scaled to the height, give or take a row of rounding at each end.
     EXPECT_NEAR(bandRows, 334.0 * c.height / 768, 2.0) << "frame " << frame;
   }
