@@ -89,14 +89,15 @@ TriedMusic SdlAudioPlayer::loadTaggedMusic(const std::string& fileName) {
 MusicStatus SdlAudioPlayer::replaceMusic(const std::string& fileName) {
   if (MusicStatus file = checkMusicFile(fileName); !file.playable) return file;
   if (!deviceOpen_) return {false, "there is no sound device"};
-  TriedMusic tried = loadTaggedMusic(fileName);
+  // The default show's music is no player's track: its tags are never shown.
+  TriedMusic tried = loadTriedMusic(fileName);
   if (tried.music == nullptr) return tried.status;
   Mix_Music* next = tried.music;
   // The history keeps the old music's last blocks: they are still in the device and are
   // heard before the new music, so the frames go on showing what sounds.
   if (music_ != nullptr) Mix_FreeMusic(music_);  // halts it first
   music_ = next;
-  musicTags_ = std::move(tried.tags);
+  musicTags_ = {};
   Mix_PlayMusic(music_, -1);
   return {true, {}};
 }
