@@ -14,6 +14,10 @@ namespace morvek {
 namespace {
 
 constexpr char kH264Preset[] = "veryfast";
+/// x264's macroblock tree reads memory it never wrote when a frame of noise opens an encoder
+/// (shown by MALLOC_PERTURB_ on one core): the bytes then follow what the heap held. Off, every
+/// segment's bytes follow its frames alone; noise gains nothing from it.
+constexpr char kH264Params[] = "mbtree=0";
 
 void configureH264(AVCodecContext& encoder, const VideoFormat& format) {
   encoder.color_range = AVCOL_RANGE_MPEG;
@@ -22,6 +26,7 @@ void configureH264(AVCodecContext& encoder, const VideoFormat& format) {
   encoder.color_trc = AVCOL_TRC_SMPTE170M;
   av_opt_set(encoder.priv_data, "preset", kH264Preset, 0);
   av_opt_set_double(encoder.priv_data, "crf", format.crf, 0);
+  av_opt_set(encoder.priv_data, "x264-params", kH264Params, 0);
 }
 
 void configureFfv1(AVCodecContext& encoder, const VideoFormat&) {

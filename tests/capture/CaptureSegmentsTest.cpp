@@ -84,8 +84,14 @@ std::vector<std::string> oneTwoAndAllProcessors() {
   }
   if (cpus.size() < 2) return {};
   std::string all;
-  for (const int cpu : cpus) all += (all.empty() ? "" : ",") + std::to_string(cpu);
-  std::vector<std::string> lists = {std::to_string(cpus[0]), std::to_string(cpus[0]) + "," + std::to_string(cpus[1])};
+  for (const int cpu : cpus) {
+    if (!all.empty()) all += ',';
+    all += std::to_string(cpu);
+  }
+  std::string firstTwo = std::to_string(cpus[0]);
+  firstTwo += ',';
+  firstTwo += std::to_string(cpus[1]);
+  std::vector<std::string> lists = {std::to_string(cpus[0]), firstTwo};
   if (cpus.size() > 2) lists.push_back(all);
   return lists;
 }
@@ -101,8 +107,10 @@ TEST_P(SegmentedCapture, WritesTheSameBytesOnOneTwoAndAllProcessors) {
   std::string first;
   for (const std::string& list : processors) {
     const fs::path output = folder_ / ("on-" + list + GetParam().extension);
-    const CommandResult result =
-        runCommand("taskset -c " + list + " " + captureCommand(command(options, {music(), output})));
+    // Whatever the heap holds: an encoder that read memory it never wrote would show it here.
+    const CommandResult result = runCommand("MALLOC_PERTURB_=" + std::to_string(85 * (1 + first.empty())) +
+                                            " taskset -c " + list + " " +
+                                            captureCommand(command(options, {music(), output})));
     ASSERT_EQ(result.exitCode, 0) << result.errors;
     const std::string bytes = readFile(output);
     if (first.empty()) {
