@@ -14,10 +14,14 @@ namespace morvek {
 namespace {
 
 constexpr char kH264Preset[] = "veryfast";
-/// x264's macroblock tree reads memory it never wrote when a frame of noise opens an encoder
-/// (shown by MALLOC_PERTURB_ on one core): the bytes then follow what the heap held. Off, every
-/// segment's bytes follow its frames alone; noise gains nothing from it.
-constexpr char kH264Params[] = "mbtree=0";
+/// With B-frames, x264's macroblock tree reads memory it never wrote when a frame of noise opens
+/// an encoder (MALLOC_PERTURB_ on one core changes the bytes): they then follow what the heap
+/// held, and differ with the number of workers. Without B-frames every segment's bytes follow its
+/// frames alone; without scene cuts too, since alone every frame of noise would be a key frame.
+/// On the show's noise the file is then as large and as good as one encoder's with both (2 %
+/// smaller, SSIM 0.0006 lower, over 10 s of 1080p60); the macroblock tree off instead costs a
+/// quarter more bytes at the same quality factor.
+constexpr char kH264Params[] = "bframes=0:scenecut=0";
 
 void configureH264(AVCodecContext& encoder, const VideoFormat& format) {
   encoder.color_range = AVCOL_RANGE_MPEG;
