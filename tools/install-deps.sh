@@ -14,11 +14,15 @@ packages=(
   libcli11-dev
   # the order of names (utf8proc) and XSPF playlists (Expat)
   libutf8proc-dev libexpat1-dev
+  # the picture behind the band: JPEG, PNG and WebP decoders, and stb_image_resize to scale it
+  libturbojpeg0-dev libpng-dev libwebp-dev libstb-dev
   # video capture tool
   libavformat-dev libavcodec-dev libavutil-dev libswresample-dev libswscale-dev
   # tests: X server, keys, screenshots, fixtures, fuzzing, probing videos
   xvfb xauth xdotool x11-utils imagemagick sox libsox-fmt-mp3 lame
   clang libclang-rt-14-dev ffmpeg procps
+  # compositing the transparent videos as Shotcut and Kdenlive do
+  melt
   # the order test: GLib's file-name collation (what GNOME Files sorts by), under a locale
   # that localedef compiles from the locales package's sources
   libglib2.0-dev locales

@@ -8,8 +8,10 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <new>
 
-#include <stb_image.h>
+#include <png.h>
+#include <turbojpeg.h>
 #include <webp/decode.h>
 
 #include "files/QuotedName.h"
@@ -28,29 +30,6 @@ PictureFormat formatOf(std::span<const std::uint8_t> bytes) {
   if (startsWith(0, "\x89PNG\r\n\x1A\n")) return PictureFormat::Png;
   if (startsWith(0, "RIFF") && startsWith(8, "WEBP")) return PictureFormat::Webp;
   return PictureFormat::Unknown;
-}
-
-/// stb_image decodes a JPEG cut short without a word, the missing rows grey. A whole one ends its
-/// scans with the end-of-image marker: the segments up to the first scan are walked by their
-/// lengths (an Exif thumbnail inside them has markers of its own), and after it the scan data
-/// escapes every 0xFF, so the marker cannot appear there by chance.
-bool jpegIsWhole(std::span<const std::uint8_t> bytes) {
-  std::size_t at = 2;  // past the start-of-image marker
-  while (at + 4 <= bytes.size()) {
-    if (bytes[at] != 0xFF) return false;
-    const std::uint8_t marker = bytes[at + 1];
-    if (marker == 0xFF) {  // fill bytes before a marker
-      ++at;
-      continue;
-    }
-    const std::size_t length = static_cast<std::size_t>(bytes[at + 2]) << 8 | bytes[at + 3];
-    at += 2 + length;
-    if (marker == 0xDA) break;  // start of scan
-  }
-  for (std::size_t i = at; i + 1 < bytes.size(); ++i) {
-    if (bytes[i] == 0xFF && bytes[i + 1] == 0xD9) return true;
-  }
-  return false;
 }
 
 std::string sizeProblem(std::int64_t width, std::int64_t height) {
@@ -75,23 +54,48 @@ Picture pictureOf(const std::uint8_t* rgba, int width, int height) {
   return picture;
 }
 
-PictureReading decodeWithStb(std::span<const std::uint8_t> bytes, PictureFormat format) {
-  const auto length = static_cast<int>(bytes.size());
+/// libjpeg-turbo through its TurboJPEG interface. A warning is taken as the fault it is (a file cut
+/// short decodes without a word otherwise, its missing rows grey), and a progressive picture's scans
+/// are limited, so that a small file cannot take minutes.
+PictureReading decodeJpeg(std::span<const std::uint8_t> bytes) {
+  const std::unique_ptr<void, int (*)(tjhandle)> decoder(tjInitDecompress(), tjDestroy);
+  if (!decoder) throw std::bad_alloc();
   int width = 0;
   int height = 0;
-  int channels = 0;
-  if (stbi_info_from_memory(bytes.data(), length, &width, &height, &channels) == 0) {
-    return {std::nullopt, std::string("it is damaged (") + stbi_failure_reason() + ")"};
+  int subsampling = 0;
+  int colourspace = 0;
+  const auto length = static_cast<unsigned long>(bytes.size());
+  if (tjDecompressHeader3(decoder.get(), bytes.data(), length, &width, &height, &subsampling, &colourspace) != 0) {
+    return {std::nullopt, std::string("it is damaged (") + tjGetErrorStr2(decoder.get()) + ")"};
   }
   if (std::string problem = sizeProblem(width, height); !problem.empty()) return {std::nullopt, problem};
-  if (format == PictureFormat::Jpeg && !jpegIsWhole(bytes)) return {std::nullopt, "it is cut short"};
-  const std::unique_ptr<stbi_uc, void (*)(void*)> rgba(
-      stbi_load_from_memory(bytes.data(), length, &width, &height, &channels, 4), stbi_image_free);
-  if (!rgba) return {std::nullopt, std::string("it is damaged (") + stbi_failure_reason() + ")"};
-  return {pictureOf(rgba.get(), width, height), {}};
+  std::vector<std::uint8_t> rgba(static_cast<std::size_t>(width) * height * 4);
+  if (tjDecompress2(decoder.get(), bytes.data(), length, rgba.data(), width, width * 4, height, TJPF_RGBA,
+                    TJFLAG_STOPONWARNING | TJFLAG_LIMITSCANS) != 0) {
+    return {std::nullopt, std::string("it is damaged or cut short (") + tjGetErrorStr2(decoder.get()) + ")"};
+  }
+  return {pictureOf(rgba.data(), width, height), {}};
 }
 
-PictureReading decodeWithWebp(std::span<const std::uint8_t> bytes) {
+/// libpng's simplified interface, which turns any PNG (palette, grey, 16 bits, interlaced) into RGBA.
+PictureReading decodePng(std::span<const std::uint8_t> bytes) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  const std::unique_ptr<png_image, void (*)(png_imagep)> freed(&image, png_image_free);
+  if (png_image_begin_read_from_memory(&image, bytes.data(), bytes.size()) == 0) {
+    return {std::nullopt, std::string("it is damaged (") + image.message + ")"};
+  }
+  if (std::string problem = sizeProblem(image.width, image.height); !problem.empty()) return {std::nullopt, problem};
+  image.format = PNG_FORMAT_RGBA;
+  std::vector<std::uint8_t> rgba(PNG_IMAGE_SIZE(image));
+  if (png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr) == 0) {
+    return {std::nullopt, std::string("it is damaged or cut short (") + image.message + ")"};
+  }
+  return {pictureOf(rgba.data(), static_cast<int>(image.width), static_cast<int>(image.height)), {}};
+}
+
+/// libwebp, lossy and lossless alike; an animation is refused.
+PictureReading decodeWebp(std::span<const std::uint8_t> bytes) {
   WebPBitstreamFeatures features;
   if (WebPGetFeatures(bytes.data(), bytes.size(), &features) != VP8_STATUS_OK) {
     return {std::nullopt, "it is damaged or cut short"};
@@ -117,10 +121,18 @@ struct OpenDescriptor {
 }  // namespace
 
 PictureReading decodePictureFile(std::span<const std::uint8_t> bytes) {
-  const PictureFormat format = formatOf(bytes);
-  if (format == PictureFormat::Unknown) return {std::nullopt, "it is not a JPEG, PNG or WebP picture"};
   if (bytes.size() > static_cast<std::size_t>(kMaxPictureFileBytes)) return {std::nullopt, "the file is too large"};
-  return format == PictureFormat::Webp ? decodeWithWebp(bytes) : decodeWithStb(bytes, format);
+  switch (formatOf(bytes)) {
+    case PictureFormat::Jpeg:
+      return decodeJpeg(bytes);
+    case PictureFormat::Png:
+      return decodePng(bytes);
+    case PictureFormat::Webp:
+      return decodeWebp(bytes);
+    case PictureFormat::Unknown:
+      break;
+  }
+  return {std::nullopt, "it is not a JPEG, PNG or WebP picture"};
 }
 
 PictureReading readPictureFile(const std::string& path) {

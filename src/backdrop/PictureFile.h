@@ -30,8 +30,8 @@ struct PictureReading {
   std::string problem;
 };
 
-/// JPEG and PNG through stb_image, WebP through libwebp; the format is told by the bytes, not a
-/// name. Anything else, a picture cut short, or one larger than the limits above gives a problem
+/// JPEG through libjpeg-turbo, PNG through libpng, WebP through libwebp: libraries that are fuzzed
+/// without end and kept by their distributions. The format is told by the bytes, not a name. Anything else, a picture cut short, or one larger than the limits above gives a problem
 /// and no picture.
 PictureReading decodePictureFile(std::span<const std::uint8_t> bytes);
 

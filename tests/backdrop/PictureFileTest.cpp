@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <zlib.h>
+
 #include "PictureFixtures.h"
 #include "backdrop/PictureFile.h"
 
@@ -64,6 +66,14 @@ std::vector<std::uint8_t> withBigEndian16(std::vector<std::uint8_t> bytes, std::
   return bytes;
 }
 
+/// A PNG with its header's check sum made right again, as a hostile file would have it.
+std::vector<std::uint8_t> withHeaderChecked(std::vector<std::uint8_t> png) {
+  // The header chunk: its type and 13 bytes of data from byte 12, its CRC after them.
+  const uLong crc = crc32(crc32(0, nullptr, 0), png.data() + 12, 17);
+  for (int i = 0; i < 4; ++i) png[29 + i] = static_cast<std::uint8_t>(crc >> (24 - 8 * i));
+  return png;
+}
+
 std::vector<std::uint8_t> firstHalf(std::vector<std::uint8_t> bytes) {
   bytes.resize(bytes.size() / 2);
   return bytes;
@@ -98,7 +108,9 @@ std::vector<BadPicture> badPictures() {
       {"jpeg cut short", firstHalf(jpeg), "cut short"},
       {"webp cut short", firstHalf(webp), "cut short"},
       {"png signature alone", std::vector<std::uint8_t>(png.begin(), png.begin() + 8), "damaged"},
-      {"png of 16000 x 16000", withBigEndian16(withBigEndian16(png, 18, 16000), 22, 16000), "too large"},
+      {"png of 16000 x 16000", withHeaderChecked(withBigEndian16(withBigEndian16(png, 18, 16000), 22, 16000)),
+       "too large"},
+      {"png with a wrong check sum", withBigEndian16(png, 18, 16000), "damaged"},
       {"jpeg of 16000 x 16000", withBigEndian16(withBigEndian16(jpeg, frame + 5, 16000), frame + 7, 16000),
        "too large"},
       {"jpeg of 0 rows", withBigEndian16(jpeg, frame + 5, 0), "damaged"},
