@@ -143,13 +143,14 @@ TEST_P(AlphaCapture, IsWhiteLightWhoseOpacityIsTheShowsGrey) {
 // FFV1 is exact. ProRes keeps the 10-bit white and a 16-bit alpha: at most one level off (0.06 on
 // average). VP9 codes the alpha plane as a lossy picture of its own: black and the bars stay
 // transparent (within 2 of 255) and the colour white, but the noise's grain comes back only
-// roughly, pixel by pixel: 4 levels on average over the lit pixels, 50 at a grain's sharpest edge,
+// roughly, pixel by pixel: 4 levels on average over the lit pixels, 50 to 70 at a grain's sharpest
+// edge (the noise differs from run to run),
 // at constant quality 31.
 INSTANTIATE_TEST_SUITE_P(
     Formats, AlphaCapture,
     testing::Values(AlphaCase{"Ffv1", "alpha.mkv", true, "", "ffv1", "flac", 0, 0, 0, 0.0},
                     AlphaCase{"ProRes", "alpha.mov", false, "", "prores", "pcm_s16le", 0, 0, 1, 0.1},
-                    AlphaCase{"Vp9", "alpha.webm", false, "libvpx-vp9", "vp9", "opus", 3, 1, 64, 6.0}),
+                    AlphaCase{"Vp9", "alpha.webm", false, "libvpx-vp9", "vp9", "opus", 3, 1, 96, 6.0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct ComposedCase {
@@ -169,7 +170,9 @@ TEST_P(ComposedAlphaCapture, ShowsTheColourBehindWhereTheShowIsBlackInMlt) {
   std::size_t black = 0;
   std::size_t red = 0;
   std::size_t lit = 0;
-  std::size_t lighter = 0;
+  std::size_t stillRed = 0;
+  double greys = 0;
+  double greens = 0;
   for (std::size_t i = 0; i < composed.size(); ++i) {
     const std::uint32_t pixel = composed[i];
     const int r = static_cast<int>(pixel >> 16 & 0xFF);
@@ -177,16 +180,19 @@ TEST_P(ComposedAlphaCapture, ShowsTheColourBehindWhereTheShowIsBlackInMlt) {
     if (showGreys_[i] == 0 && !nearLit[i]) {
       ++black;
       red += r >= 250 && g <= 5;
-    } else if (showGreys_[i] >= 128) {
-      // Half white light or more over red: the green comes up with the grey.
+    } else if (showGreys_[i] > 0) {
+      // White light over red: red stays full, and green (none in red) rises to the grey.
       ++lit;
-      lighter += r >= 250 && g >= 96;
+      stillRed += r >= 250;
+      greys += showGreys_[i];
+      greens += g;
     }
   }
   EXPECT_GT(black, composed.size() / 2);
   EXPECT_GE(static_cast<double>(red), 0.999 * static_cast<double>(black));
-  EXPECT_GT(lit, 0u);
-  EXPECT_GE(static_cast<double>(lighter), 0.9 * static_cast<double>(lit));
+  ASSERT_GT(lit, composed.size() / 20);
+  EXPECT_GE(static_cast<double>(stillRed), 0.999 * static_cast<double>(lit));
+  EXPECT_NEAR(greens / greys, 1.0, 0.05);
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, ComposedAlphaCapture,
