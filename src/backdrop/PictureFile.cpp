@@ -43,13 +43,21 @@ std::string sizeProblem(std::int64_t width, std::int64_t height) {
          " million in all)";
 }
 
-/// Straight RGBA bytes to 0x00RRGGBB, each channel laid over black by its alpha.
-Picture pictureOf(const std::uint8_t* rgba, int width, int height) {
-  Picture picture{width, height, std::vector<std::uint32_t>(static_cast<std::size_t>(width) * height)};
-  for (std::size_t i = 0; i < picture.pixels.size(); ++i) {
-    const std::uint8_t* p = rgba + 4 * i;
+/// A picture whose pixels a decoder writes as straight RGBA bytes, four to a pixel, into the very
+/// memory they are kept in: the decoded picture costs its size once, not twice.
+Picture emptyPicture(int width, int height) {
+  return Picture{width, height, std::vector<std::uint32_t>(static_cast<std::size_t>(width) * height)};
+}
+std::uint8_t* rgbaBytesOf(Picture& picture) { return reinterpret_cast<std::uint8_t*>(picture.pixels.data()); }
+
+/// The RGBA bytes that rgbaBytesOf received become 0x00RRGGBB in place, each channel laid over
+/// black by its alpha. Each pixel is read whole before it is written.
+Picture& laidOverBlack(Picture& picture) {
+  for (std::uint32_t& pixel : picture.pixels) {
+    std::uint8_t p[4];
+    std::memcpy(p, &pixel, sizeof p);
     const auto overBlack = [alpha = std::uint32_t{p[3]}](std::uint32_t channel) { return (channel * alpha + 127) / 255; };
-    picture.pixels[i] = overBlack(p[0]) << 16 | overBlack(p[1]) << 8 | overBlack(p[2]);
+    pixel = overBlack(p[0]) << 16 | overBlack(p[1]) << 8 | overBlack(p[2]);
   }
   return picture;
 }
@@ -69,12 +77,12 @@ PictureReading decodeJpeg(std::span<const std::uint8_t> bytes) {
     return {std::nullopt, std::string("it is damaged (") + tjGetErrorStr2(decoder.get()) + ")"};
   }
   if (std::string problem = sizeProblem(width, height); !problem.empty()) return {std::nullopt, problem};
-  std::vector<std::uint8_t> rgba(static_cast<std::size_t>(width) * height * 4);
-  if (tjDecompress2(decoder.get(), bytes.data(), length, rgba.data(), width, width * 4, height, TJPF_RGBA,
+  Picture picture = emptyPicture(width, height);
+  if (tjDecompress2(decoder.get(), bytes.data(), length, rgbaBytesOf(picture), width, width * 4, height, TJPF_RGBA,
                     TJFLAG_STOPONWARNING | TJFLAG_LIMITSCANS) != 0) {
     return {std::nullopt, std::string("it is damaged or cut short (") + tjGetErrorStr2(decoder.get()) + ")"};
   }
-  return {pictureOf(rgba.data(), width, height), {}};
+  return {std::move(laidOverBlack(picture)), {}};
 }
 
 /// libpng's simplified interface, which turns any PNG (palette, grey, 16 bits, interlaced) into RGBA.
@@ -87,11 +95,11 @@ PictureReading decodePng(std::span<const std::uint8_t> bytes) {
   }
   if (std::string problem = sizeProblem(image.width, image.height); !problem.empty()) return {std::nullopt, problem};
   image.format = PNG_FORMAT_RGBA;
-  std::vector<std::uint8_t> rgba(PNG_IMAGE_SIZE(image));
-  if (png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr) == 0) {
+  Picture picture = emptyPicture(static_cast<int>(image.width), static_cast<int>(image.height));
+  if (png_image_finish_read(&image, nullptr, rgbaBytesOf(picture), 0, nullptr) == 0) {
     return {std::nullopt, std::string("it is damaged or cut short (") + image.message + ")"};
   }
-  return {pictureOf(rgba.data(), static_cast<int>(image.width), static_cast<int>(image.height)), {}};
+  return {std::move(laidOverBlack(picture)), {}};
 }
 
 /// libwebp, lossy and lossless alike; an animation is refused.
@@ -105,11 +113,12 @@ PictureReading decodeWebp(std::span<const std::uint8_t> bytes) {
     return {std::nullopt, problem};
   }
   const int stride = features.width * 4;
-  std::vector<std::uint8_t> rgba(static_cast<std::size_t>(stride) * features.height);
-  if (WebPDecodeRGBAInto(bytes.data(), bytes.size(), rgba.data(), rgba.size(), stride) == nullptr) {
+  Picture picture = emptyPicture(features.width, features.height);
+  if (WebPDecodeRGBAInto(bytes.data(), bytes.size(), rgbaBytesOf(picture), picture.pixels.size() * 4, stride) ==
+      nullptr) {
     return {std::nullopt, "it is damaged or cut short"};
   }
-  return {pictureOf(rgba.data(), features.width, features.height), {}};
+  return {std::move(laidOverBlack(picture)), {}};
 }
 
 /// Closes the descriptor it holds when it goes.
