@@ -136,6 +136,7 @@ class ListPlayer {
     queueUpcoming();
     tags_ = platform_.audio.trackTags();
     ++trackSerial_;
+    if (platform_.trackObserver != nullptr) platform_.trackObserver->trackStarted(list_.current()->path);
     pendingLine_ = PendingLine{list_.currentNumber(), list_.current()->name, tags_};
     if (!trying_) sayPendingLine();
   }
@@ -402,6 +403,7 @@ std::unique_ptr<ListPlayer> runFrames(ShowPlatform& platform, const RunSettings&
       } else {
         const MusicStatus status = audio.replaceMusic(dropped.front());
         if (status.playable) {
+          if (platform.trackObserver != nullptr) platform.trackObserver->trackStarted(dropped.front());
           cycleStart = clock.milliseconds();  // the new music starts a new cycle
           continue;
         }
@@ -522,6 +524,7 @@ int runShow(ShowPlatform& platform, std::span<const std::uint8_t> pictureFile, c
       list->started();
     } else {
       audio.playLooped();
+      if (platform.trackObserver != nullptr && !request.endless) platform.trackObserver->trackStarted(request.musicFile);
       list = runFrames(platform, settings, request, *console, drawer);
     }
     if (list) runListFrames(platform, settings, request, *console, drawer, std::move(list));

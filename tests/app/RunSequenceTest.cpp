@@ -287,6 +287,12 @@ struct FakeFinder final : MusicFinder {
   std::vector<std::string> problems;
 };
 
+struct FakeObserver final : TrackObserver {
+  explicit FakeObserver(Log& log) : log(log) {}
+  void trackStarted(const std::string& path) override { log.push_back("started " + path); }
+  Log& log;
+};
+
 class RunSequenceTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -295,7 +301,7 @@ class RunSequenceTest : public ::testing::Test {
     FakeConsole::loaded.clear();
   }
   int run() {
-    ShowPlatform platform{audio, toolkit, clock, dialog, messageBox, &finder, &controls};
+    ShowPlatform platform{audio, toolkit, clock, dialog, messageBox, &finder, &controls, trackObserver};
     return runShow(platform, {}, request);
   }
   std::size_t count(const std::string& entry) const { return std::count(log.begin(), log.end(), entry); }
@@ -313,6 +319,7 @@ class RunSequenceTest : public ::testing::Test {
   FakeMessageBox messageBox{log};
   FakeFinder finder;
   FakeControls controls;
+  TrackObserver* trackObserver = nullptr;  //!< none unless a test watches the tracks
   ShowRequest request;
 };
 
@@ -617,6 +624,24 @@ TEST_F(RunSequenceListTest, EachTrackPlaysOnceInOrderAndTheShowEndsAfterTheLastW
               IsSubsetOf(log));
   const auto play = std::find(log.begin(), log.end(), "play once");
   EXPECT_EQ(*(play - 1), "start");
+}
+
+TEST_F(RunSequenceListTest, AnObserverIsToldOfEachTrackAsItStartsAndOfMusicDroppedInItsPlace) {
+  FakeObserver observer{log};
+  trackObserver = &observer;
+  name({"a.ogg", "b.ogg", "c.ogg"});
+  audio.progress = {TrackProgress::Playing, TrackProgress::NextStarted, TrackProgress::NextStarted,
+                    TrackProgress::Playing, TrackProgress::Ended};
+  EXPECT_EQ(run(), 0);
+  EXPECT_THAT(entries("started "), ElementsAre("started a.ogg", "started b.ogg", "started c.ogg"));
+
+  // The default show: its own music, then a file dropped to take its place.
+  log.clear();
+  request = ShowRequest{};
+  script.dropAfterFrame[1] = "x.ogg";
+  script.keysAtFrame[3] = {kEscapeKey};
+  EXPECT_EQ(run(), 0);
+  EXPECT_THAT(entries("started "), ElementsAre("started noise004_040930_.mp3", "started x.ogg"));
 }
 
 TEST_F(RunSequenceListTest, WithLoopTheListStartsAgainUntilEscape) {
