@@ -16,6 +16,8 @@ packages=(
   libutf8proc-dev libexpat1-dev
   # the picture behind the band: JPEG, PNG and WebP decoders, and stb_image_resize to scale it
   libturbojpeg0-dev libpng-dev libwebp-dev libstb-dev
+  # what the tracks' own tags say, and their covers (TagLib)
+  libtag1-dev
   # video capture tool
   libavformat-dev libavcodec-dev libavutil-dev libswresample-dev libswscale-dev
   # tests: X server, keys, screenshots, fixtures, fuzzing, probing videos

@@ -209,9 +209,15 @@ class ListPlayer {
     status.playback = state_.playback();
     status.abilities = state_.abilities();
     status.trackSerial = trackSerial_;
-    if (const Track* track = list_.current()) status.fileName = track->name;
+    if (const Track* track = list_.current()) {
+      status.fileName = track->name;
+      status.trackPlace = list_.currentIndex() + 1;
+    }
     status.tags = tags_;
     status.positionMicros = 1000 * static_cast<std::int64_t>(std::max(static_cast<std::int32_t>(now - trackStart_), 0));
+    // Between the end of the sound and the next track's start, the play clock runs past the
+    // track's length, which no player's position does.
+    if (tags_.lengthMicros >= 0) status.positionMicros = std::min(status.positionMicros, tags_.lengthMicros);
     return status;
   }
 
@@ -351,7 +357,9 @@ bool endsLive(PlayerAction action) { return stepFor(PlayerSource::Live, Playback
 PlayerStatus liveStatus(AudioPlayer& audio) {
   PlayerStatus status;
   status.abilities = PlayerState(PlayerSource::Live).abilities();
+  status.source = PlayerSource::Live;
   status.trackSerial = 1;
+  status.trackPlace = 1;
   status.tags = audio.trackTags();
   return status;
 }

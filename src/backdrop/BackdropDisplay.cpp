@@ -56,7 +56,7 @@ void BackdropDisplay::trackStarted(const std::string& path) {
   TrackCoverReading cover = trackCover(path);
   // The show goes on over black: a list is not stopped for a picture.
   if (!cover.reading.picture && !cover.reading.problem.empty()) {
-    notice_(pictureRefusal(cover.source, cover.reading.problem));
+    notice_(coverRefusal(cover));
   }
   backdrop_.setPicture(std::move(cover.reading.picture));
 }

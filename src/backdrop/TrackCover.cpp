@@ -5,6 +5,9 @@
 #include <filesystem>
 #include <system_error>
 
+#include "files/QuotedName.h"
+#include "taglib/TagReader.h"
+
 namespace morvek {
 
 namespace {
@@ -39,8 +42,16 @@ std::optional<std::string> coverFileBeside(const std::string& trackPath) {
 }
 
 TrackCoverReading trackCover(const std::string& trackPath) {
+  if (const std::optional<CoverPicture> embedded = readCoverPicture(trackPath)) {
+    return {decodePictureFile(embedded->bytes), trackPath, true};
+  }
   if (const std::optional<std::string> file = coverFileBeside(trackPath)) return {readPictureFile(*file), *file};
   return {};
+}
+
+std::string coverRefusal(const TrackCoverReading& cover) {
+  if (!cover.inTags) return pictureRefusal(cover.source, cover.reading.problem);
+  return "cannot use the cover in the tags of " + quotedName(cover.source) + ": " + cover.reading.problem;
 }
 
 }  // namespace morvek

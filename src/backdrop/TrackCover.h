@@ -23,7 +23,12 @@ std::optional<std::string> coverFileBeside(const std::string& trackPath);
 struct TrackCoverReading {
   PictureReading reading;
   std::string source;  //!< the track (for a picture in its tags) or the cover file
+  bool inTags = false;  //!< the picture came from the track's tags
 };
 TrackCoverReading trackCover(const std::string& trackPath);
+
+/// The line for a cover that cannot be shown: "cannot use the picture 'cover.jpg': ..." or, for
+/// one in the tags, "cannot use the cover in the tags of 'song.mp3': ...".
+std::string coverRefusal(const TrackCoverReading& cover);
 
 }  // namespace morvek

@@ -28,6 +28,7 @@
 #include "frames/TrackSequence.h"
 #include "picture/PictureBuffer.h"
 #include "picture/PictureDecoder.h"
+#include "taglib/TagReader.h"
 
 namespace morvek {
 
@@ -143,7 +144,7 @@ class CaptureBackdrop {
       TrackCoverReading cover;
       if (track) cover = trackCover(tracks_[*track].path);
       if (!cover.reading.picture && !cover.reading.problem.empty()) {
-        throw CaptureError(pictureRefusal(cover.source, cover.reading.problem));
+        throw CaptureError(coverRefusal(cover));
       }
       backdrop_.setPicture(std::move(cover.reading.picture));
     }
@@ -194,7 +195,7 @@ CaptureResult runCapture(const CaptureOptions& options, std::span<const std::uin
       named.size(),
       [&](std::size_t index) -> std::unique_ptr<MusicSource> {
         auto file = std::make_shared<MusicFile>(named[index].path);
-        titles[index] = trackTitle(file->title(), named[index].path);
+        titles[index] = trackTitle(readTrackTags(named[index].path).title, named[index].path);
         decoding = file;
         return std::make_unique<SharedMusic>(std::move(file));
       },

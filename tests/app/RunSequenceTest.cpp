@@ -942,8 +942,24 @@ TEST_F(RunSequenceListTest, PlayerControlsPassActionsInAndSeeTheStateAndTheTrack
   }
   EXPECT_EQ(controls.shown[0].fileName, "a.ogg");
   EXPECT_EQ(controls.shown[1].fileName, "b.ogg");
+  EXPECT_EQ(controls.shown[0].trackPlace, 1u);
+  EXPECT_EQ(controls.shown[1].trackPlace, 2u) << "the track's place in the list, not its count of starts";
   EXPECT_EQ(controls.shown[1].tags, audio.tags);
   EXPECT_EQ(controls.shown[0].abilities, (PlayerAbilities{true, true, true, true}));
+}
+
+TEST_F(RunSequenceListTest, ThePositionShownStopsAtTheTracksLengthWhileItsEndIsHeard) {
+  name({"a.ogg", "b.ogg"});
+  audio.tags = {"Title", "Artist", "Album", 2000000};
+  // The sound has ended, the next track has not started yet, and the listener pauses there.
+  clock.script = {1000, 1000, 1000, 1000, 9000};
+  controls.actionsAtCall[3] = {PlayerAction::Pause};
+  controls.actionsAtCall[5] = {PlayerAction::Stop};
+  EXPECT_EQ(run(), 0);
+  ASSERT_EQ(controls.shown.size(), 4u);
+  EXPECT_EQ(controls.shown.back().playback, Playback::Paused);
+  EXPECT_EQ(controls.shown.back().positionMicros, 2000000);
+  for (const PlayerStatus& status : controls.shown) EXPECT_LE(status.positionMicros, 2000000);
 }
 
 TEST_F(RunSequenceListTest, ListeningShowsTheSourceAsPlayingAndTakesOnlyStop) {

@@ -5,8 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "HostileTags.h"
 #include "PictureFixtures.h"
 #include "backdrop/TrackCover.h"
+#include "files/QuotedName.h"
 
 namespace morvek {
 namespace {
@@ -67,6 +69,35 @@ TEST_F(TrackCoverFiles, ACoverFileIsDecodedAndABadOneNamed) {
   EXPECT_FALSE(reading.reading.picture);
   EXPECT_EQ(reading.reading.problem, "it is not a JPEG, PNG or WebP picture");
   EXPECT_EQ(reading.source, cover);
+}
+
+/// An MP3's start: an ID3v2.3 tag whose APIC frame holds `picture` as the front cover, then silence.
+std::vector<std::uint8_t> taggedWithCover(const std::vector<std::uint8_t>& picture) {
+  std::string apic("\0image/png\0\x03\0", 13);  // Latin-1, the MIME type, front cover, no description
+  apic.append(picture.begin(), picture.end());
+  std::string file = test::id3v2Tag(3, test::id3v2Frame(3, "APIC", apic));
+  // An MPEG frame header or two, so that the file is taken for an MP3.
+  for (int i = 0; i < 4; ++i) file += std::string("\xFF\xFB\x90\x64", 4) + std::string(413, '\0');
+  return std::vector<std::uint8_t>(file.begin(), file.end());
+}
+
+TEST_F(TrackCoverFiles, ThePictureInTheTagsComesBeforeAFileBesideIt) {
+  put("cover.jpg", testing::jpegOf(testing::gradientPicture(8, 8)));
+  testing::writeBytes(track_, taggedWithCover(testing::pngOf(testing::gradientPicture(7, 5))));
+  const TrackCoverReading cover = trackCover(track_);
+  ASSERT_TRUE(cover.reading.picture) << cover.reading.problem;
+  EXPECT_EQ(cover.reading.picture->width, 7);
+  EXPECT_TRUE(cover.inTags);
+  EXPECT_EQ(cover.source, track_);
+}
+
+TEST_F(TrackCoverFiles, ABadPictureInTheTagsIsNamedAsTheTracks) {
+  testing::writeBytes(track_, taggedWithCover({0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'}));
+  const TrackCoverReading cover = trackCover(track_);
+  EXPECT_FALSE(cover.reading.picture);
+  EXPECT_TRUE(cover.inTags);
+  EXPECT_EQ(coverRefusal(cover), "cannot use the cover in the tags of " + quotedName(track_) + ": " + cover.reading.problem);
+  EXPECT_NE(cover.reading.problem.find("damaged"), std::string::npos) << cover.reading.problem;
 }
 
 }  // namespace

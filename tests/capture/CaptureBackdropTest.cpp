@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "CaptureTools.h"
+#include "HostileTags.h"
 #include "backdrop/CoverScaling.h"
 #include "backdrop/PictureFile.h"
 #include "effect/LightRule.h"
@@ -122,6 +123,22 @@ TEST_F(CaptureBackdropTest, TheTracksCoverIsTheFileBesideItAndWithoutOneBlack) {
   // Over black the rule gives the show's own frame.
   EXPECT_TRUE(decodeFrames(capture("no-cover.mkv", withCover, {*scratch_ / "without" / "track.mp3"})) ==
               decodeFrames(capture("plain.mkv", lossless, {*scratch_ / "without" / "track.mp3"})));
+}
+
+TEST_F(CaptureBackdropTest, ThePictureInTheTracksTagsComesBeforeTheFileBesideIt) {
+  // The PNG as the APIC frame of an ID3v2.3 tag put before the MP3's sound.
+  const std::string png = readFile(picture());
+  std::string apic("\0image/png\0\x03\0", 13);
+  apic += png;
+  const fs::path tagged = *scratch_ / "with-cover" / "tagged.mp3";
+  std::ofstream(tagged, std::ios::binary) << test::id3v2Tag(3, test::id3v2Frame(3, "APIC", apic)) << readFile(music());
+  const std::vector<std::string> lossless = {"--lossless", "--size", "320x240"};
+  std::vector<std::string> withCover = lossless;
+  withCover.insert(withCover.end(), {"--background", "cover"});
+  std::vector<std::string> withFile = lossless;
+  withFile.insert(withFile.end(), {"--background", picture().string()});
+  EXPECT_TRUE(decodeFrames(capture("tagged.mkv", withCover, {tagged})) ==
+              decodeFrames(capture("tagged-file.mkv", withFile, {tagged})));
 }
 
 TEST_F(CaptureBackdropTest, EachTrackOfAListHasItsOwnCover) {
