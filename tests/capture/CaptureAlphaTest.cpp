@@ -140,12 +140,11 @@ TEST_P(AlphaCapture, IsWhiteLightWhoseOpacityIsTheShowsGrey) {
   EXPECT_LE(overBlackSum / static_cast<double>(lit), c.overBlackMean);
 }
 
-// FFV1 is exact. ProRes keeps the 10-bit white and a 16-bit alpha: at most one level off (0.06 to
-// 0.1 on average over the lit pixels). VP9 codes the alpha plane as a lossy picture of its own: black and the bars stay
-// transparent (within 2 of 255) and the colour white, but the noise's grain comes back only
-// roughly, pixel by pixel: 4 levels on average over the lit pixels, 50 to 70 at a grain's sharpest
-// edge (the noise differs from run to run),
-// at constant quality 31.
+// FFV1 is exact. ProRes keeps the 10-bit white and a 16-bit alpha: at most one level off, 0.06 to
+// 0.1 on average over the lit pixels. VP9 codes the alpha plane as a lossy picture of its own at
+// constant quality 31: black and the bars stay transparent (within 2 of 255) and the colour white,
+// but the noise's grain comes back only roughly, pixel by pixel: 4 levels on average over the lit
+// pixels, 50 to 70 at a grain's sharpest edge (the fixture's noise differs from run to run).
 INSTANTIATE_TEST_SUITE_P(
     Formats, AlphaCapture,
     testing::Values(AlphaCase{"Ffv1", "alpha.mkv", true, "", "ffv1", "flac", 0, 0, 0, 0.0},
