@@ -9,12 +9,12 @@ namespace morvek {
 
 namespace {
 
-/// VP9 in constant quality (crf with no bit rate). "good" at cpu-used 5, its fastest, with rows
-/// on eight threads over four tile columns: libvpx's bytes depend on the tiles, not on how many
-/// threads share them (measured by tools/measure-capture-alpha.sh). The alpha plane is a second
-/// VP9 stream that libvpx encodes with the same settings.
+/// VP9 in constant quality (crf with no bit rate), with rows on eight threads over four tile
+/// columns, fixed so that the bytes do not depend on the machine. The alpha plane is a second VP9
+/// stream that libvpx encodes with the same settings. "realtime" at cpu-used 8: "good" at its
+/// fastest (5) took four times as long for 0.4 % fewer bytes (tools/measure-capture-alpha.sh).
 constexpr EncoderSetting kVp9Settings[] = {
-    {"b", "0"},          {"crf", "31"},         {"deadline", "good"}, {"cpu-used", "5"},
+    {"b", "0"},          {"crf", "31"},         {"deadline", "realtime"}, {"cpu-used", "8"},
     {"row-mt", "1"},     {"tile-columns", "2"}, {"threads", "8"},     {"auto-alt-ref", "0"},
 };
 /// ProRes 4444 (profile 4) with its alpha in 16 bits, tagged as Apple's own encoder tags it, so
