@@ -19,8 +19,10 @@ run=(
   libsndfile1-dev libmpg123-dev
   # the core: spectrum, fast painter, command lines, the order of names, XSPF playlists
   libkissfft-dev libhwy-dev libcli11-dev libutf8proc-dev libexpat1-dev
-  # OSC, tags and pictures
-  liblo-dev libtag1-dev libstb-dev
+  # OSC, and what the tracks' own tags say, and their covers (TagLib)
+  liblo-dev libtag1-dev
+  # the picture behind the band: JPEG, PNG and WebP decoders, and stb_image_resize to scale it
+  libturbojpeg0-dev libpng-dev libwebp-dev libstb-dev
   # the capture: FFmpeg's libraries
   libavformat-dev libavcodec-dev libavutil-dev libswresample-dev libswscale-dev
   # the settings window's font
@@ -31,7 +33,9 @@ run=(
 test=(
   libgtest-dev libgmock-dev libbenchmark-dev
   # X server, keys, screenshots, fixtures, probing videos, fuzzing and the sanitizers
-  xvfb xauth xdotool x11-utils xserver-xorg-video-dummy imagemagick ffmpeg procps melt parallel
+  xvfb xauth xdotool x11-utils xserver-xorg-video-dummy imagemagick ffmpeg procps parallel
+  # compositing the transparent videos as Shotcut and Kdenlive do
+  melt
   clang libclang-rt-14-dev
   # the warnings build (make strict): Debian 12's newest clang
   clang-16

@@ -136,6 +136,7 @@ class ListPlayer {
     queueUpcoming();
     tags_ = platform_.audio.trackTags();
     ++trackSerial_;
+    if (platform_.trackObserver != nullptr) platform_.trackObserver->trackStarted(list_.current()->path);
     pendingLine_ = PendingLine{list_.currentNumber(), list_.current()->name, tags_};
     if (!trying_) sayPendingLine();
   }
@@ -208,9 +209,15 @@ class ListPlayer {
     status.playback = state_.playback();
     status.abilities = state_.abilities();
     status.trackSerial = trackSerial_;
-    if (const Track* track = list_.current()) status.fileName = track->name;
+    if (const Track* track = list_.current()) {
+      status.fileName = track->name;
+      status.trackPlace = list_.currentIndex() + 1;
+    }
     status.tags = tags_;
     status.positionMicros = 1000 * static_cast<std::int64_t>(std::max(static_cast<std::int32_t>(now - trackStart_), 0));
+    // Between the end of the sound and the next track's start, the play clock runs past the
+    // track's length, which no player's position does.
+    if (tags_.lengthMicros >= 0) status.positionMicros = std::min(status.positionMicros, tags_.lengthMicros);
     return status;
   }
 
@@ -350,7 +357,9 @@ bool endsLive(PlayerAction action) { return stepFor(PlayerSource::Live, Playback
 PlayerStatus liveStatus(AudioPlayer& audio) {
   PlayerStatus status;
   status.abilities = PlayerState(PlayerSource::Live).abilities();
+  status.source = PlayerSource::Live;
   status.trackSerial = 1;
+  status.trackPlace = 1;
   status.tags = audio.trackTags();
   return status;
 }
@@ -402,6 +411,7 @@ std::unique_ptr<ListPlayer> runFrames(ShowPlatform& platform, const RunSettings&
       } else {
         const MusicStatus status = audio.replaceMusic(dropped.front());
         if (status.playable) {
+          if (platform.trackObserver != nullptr) platform.trackObserver->trackStarted(dropped.front());
           cycleStart = clock.milliseconds();  // the new music starts a new cycle
           continue;
         }
@@ -522,6 +532,7 @@ int runShow(ShowPlatform& platform, std::span<const std::uint8_t> pictureFile, c
       list->started();
     } else {
       audio.playLooped();
+      if (platform.trackObserver != nullptr && !request.endless) platform.trackObserver->trackStarted(request.musicFile);
       list = runFrames(platform, settings, request, *console, drawer);
     }
     if (list) runListFrames(platform, settings, request, *console, drawer, std::move(list));

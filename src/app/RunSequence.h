@@ -14,6 +14,7 @@
 #include "tracks/MusicFinder.h"
 #include "app/PlayerControls.h"
 #include "app/SettingsDialog.h"
+#include "app/TrackObserver.h"
 #include "effect/FrameGeometry.h"
 #include "tracks/TrackList.h"
 #include "analysis/SpectrumGain.h"
@@ -45,6 +46,8 @@ struct ShowPlatform {
   MusicFinder* musicFinder = nullptr;  //!< reads dropped folders and playlists; without one a dropped name is a track
   /// Controls outside the window, for a list and for live sound; the default show has none.
   PlayerControls* playerControls = nullptr;
+  /// Told of the music that starts to play; none is needed.
+  TrackObserver* trackObserver = nullptr;
 };
 
 /// What the user asked the show for, before the settings window.

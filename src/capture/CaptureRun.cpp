@@ -12,6 +12,8 @@
 #include <optional>
 #include <vector>
 
+#include "backdrop/Backdrop.h"
+#include "backdrop/TrackCover.h"
 #include "files/QuotedName.h"
 #include "capture/CaptureError.h"
 #include "capture/CaptureWriter.h"
@@ -26,6 +28,7 @@
 #include "frames/TrackSequence.h"
 #include "picture/PictureBuffer.h"
 #include "picture/PictureDecoder.h"
+#include "taglib/TagReader.h"
 
 namespace morvek {
 
@@ -119,6 +122,43 @@ void writeChaptersFile(const std::string& path, const OutputTarget& target, cons
   });
 }
 
+/// The picture behind the band for each frame: one file's, read before any work, or the cover
+/// of the track heard with the frame, read as each track is first heard.
+class CaptureBackdrop {
+ public:
+  CaptureBackdrop(const BackdropChoice& choice, FrameSize video, const std::vector<Track>& tracks)
+      : choice_(choice), video_(video), tracks_(tracks) {
+    if (choice.kind != BackdropChoice::Kind::File) return;
+    PictureReading reading = readPictureFile(choice.file);
+    if (!reading.picture) throw CaptureError(pictureRefusal(choice.file, reading.problem));
+    backdrop_.setPicture(std::move(reading.picture));
+  }
+
+  bool active() const { return choice_.kind != BackdropChoice::Kind::None; }
+
+  /// The picture at the video's size for the frame whose sound starts with `track` (none: black).
+  /// A cover that cannot be decoded ends the capture, naming it.
+  std::span<const std::uint32_t> forTrack(std::optional<std::size_t> track) {
+    if (choice_.kind == BackdropChoice::Kind::TrackCover && track != shownTrack_) {
+      shownTrack_ = track;
+      TrackCoverReading cover;
+      if (track) cover = trackCover(tracks_[*track].path);
+      if (!cover.reading.picture && !cover.reading.problem.empty()) {
+        throw CaptureError(coverRefusal(cover));
+      }
+      backdrop_.setPicture(std::move(cover.reading.picture));
+    }
+    return backdrop_.at(video_.width, video_.height);
+  }
+
+ private:
+  BackdropChoice choice_;
+  FrameSize video_;
+  const std::vector<Track>& tracks_;
+  Backdrop backdrop_;
+  std::optional<std::size_t> shownTrack_;
+};
+
 }  // namespace
 
 std::string skippedLine(const std::string& reason) { return "skipped: " + reason; }
@@ -130,6 +170,8 @@ CaptureResult runCapture(const CaptureOptions& options, std::span<const std::uin
   const std::int64_t frames = options.wholeTrack ? 0 : frameCountFor(options.seconds, rate);
   const std::vector<Track> named = namedTracks(options.musicPaths, notice);
   const std::vector<std::int64_t> bytesFrom = checkedTrackBytes(options, named);
+  // A picture that cannot be shown is refused before anything is written.
+  CaptureBackdrop backdrop(options.backdrop, options.size, named);
 
   // Everything that can be known about the output is found out before the work.
   const OutputTarget target = findOutputTarget(options.outputPath);
@@ -153,7 +195,7 @@ CaptureResult runCapture(const CaptureOptions& options, std::span<const std::uin
       named.size(),
       [&](std::size_t index) -> std::unique_ptr<MusicSource> {
         auto file = std::make_shared<MusicFile>(named[index].path);
-        titles[index] = trackTitle(file->title(), named[index].path);
+        titles[index] = trackTitle(readTrackTags(named[index].path).title, named[index].path);
         decoding = file;
         return std::make_unique<SharedMusic>(std::move(file));
       },
@@ -207,7 +249,9 @@ CaptureResult runCapture(const CaptureOptions& options, std::span<const std::uin
 
   CaptureWriter writer(file ? file->writablePath() : target.path.string(), options.outputPath,
                        VideoFormat{options.size.width, options.size.height, options.fill, rate, options.lossless,
-                                   options.crf, target.intoDevice});
+                                   options.crf, target.intoDevice,
+                                   options.alpha ? alphaFormatFor(options.outputPath, options.lossless) : nullptr,
+                                   backdrop.active()});
   std::vector<float> sound;
   std::int64_t soundWritten = 0;
 
@@ -215,7 +259,11 @@ CaptureResult runCapture(const CaptureOptions& options, std::span<const std::uin
   for (; isCaptured(frame); ++frame) {
     const std::span<const std::uint32_t> pixels = maker.makeNextFrame();
     if (flashes) flashes->addFrame(pixels);
-    writer.writeFrame(pixels);
+    if (backdrop.active()) {
+      writer.writeFrame(pixels, backdrop.forTrack(sequence.trackAt(frameStartSample(frame, rate))));
+    } else {
+      writer.writeFrame(pixels);
+    }
 
     // The sound that plays while this frame is on screen; the track heard once ends with itself.
     const std::int64_t nextWindow = frameWindowStart(frame + 1, rate);

@@ -289,6 +289,12 @@ struct FakeFinder final : MusicFinder {
   std::vector<std::string> problems;
 };
 
+struct FakeObserver final : TrackObserver {
+  explicit FakeObserver(Log& log) : log(log) {}
+  void trackStarted(const std::string& path) override { log.push_back("started " + path); }
+  Log& log;
+};
+
 class RunSequenceTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -297,7 +303,7 @@ class RunSequenceTest : public ::testing::Test {
     FakeConsole::loaded.clear();
   }
   int run() {
-    ShowPlatform platform{audio, toolkit, clock, dialog, messageBox, &finder, &controls};
+    ShowPlatform platform{audio, toolkit, clock, dialog, messageBox, &finder, &controls, trackObserver};
     return runShow(platform, {}, request);
   }
   std::size_t count(const std::string& entry) const { return std::count(log.begin(), log.end(), entry); }
@@ -315,6 +321,7 @@ class RunSequenceTest : public ::testing::Test {
   FakeMessageBox messageBox{log};
   FakeFinder finder;
   FakeControls controls;
+  TrackObserver* trackObserver = nullptr;  //!< none unless a test watches the tracks
   ShowRequest request;
 };
 
@@ -621,6 +628,24 @@ TEST_F(RunSequenceListTest, EachTrackPlaysOnceInOrderAndTheShowEndsAfterTheLastW
   EXPECT_EQ(*(play - 1), "start");
 }
 
+TEST_F(RunSequenceListTest, AnObserverIsToldOfEachTrackAsItStartsAndOfMusicDroppedInItsPlace) {
+  FakeObserver observer{log};
+  trackObserver = &observer;
+  name({"a.ogg", "b.ogg", "c.ogg"});
+  audio.progress = {TrackProgress::Playing, TrackProgress::NextStarted, TrackProgress::NextStarted,
+                    TrackProgress::Playing, TrackProgress::Ended};
+  EXPECT_EQ(run(), 0);
+  EXPECT_THAT(entries("started "), ElementsAre("started a.ogg", "started b.ogg", "started c.ogg"));
+
+  // The default show: its own music, then a file dropped to take its place.
+  log.clear();
+  request = ShowRequest{};
+  script.dropAfterFrame[1] = "x.ogg";
+  script.keysAtFrame[3] = {kEscapeKey};
+  EXPECT_EQ(run(), 0);
+  EXPECT_THAT(entries("started "), ElementsAre("started noise004_040930_.mp3", "started x.ogg"));
+}
+
 TEST_F(RunSequenceListTest, WithLoopTheListStartsAgainUntilEscape) {
   name({"a.ogg", "b.ogg"});
   dialog.chosen.loop = true;
@@ -919,8 +944,24 @@ TEST_F(RunSequenceListTest, PlayerControlsPassActionsInAndSeeTheStateAndTheTrack
   }
   EXPECT_EQ(controls.shown[0].fileName, "a.ogg");
   EXPECT_EQ(controls.shown[1].fileName, "b.ogg");
+  EXPECT_EQ(controls.shown[0].trackPlace, 1u);
+  EXPECT_EQ(controls.shown[1].trackPlace, 2u) << "the track's place in the list, not its count of starts";
   EXPECT_EQ(controls.shown[1].tags, audio.tags);
   EXPECT_EQ(controls.shown[0].abilities, (PlayerAbilities{true, true, true, true}));
+}
+
+TEST_F(RunSequenceListTest, ThePositionShownStopsAtTheTracksLengthWhileItsEndIsHeard) {
+  name({"a.ogg", "b.ogg"});
+  audio.tags = {"Title", "Artist", "Album", 2000000};
+  // The sound has ended, the next track has not started yet, and the listener pauses there.
+  clock.script = {1000, 1000, 1000, 1000, 9000};
+  controls.actionsAtCall[3] = {PlayerAction::Pause};
+  controls.actionsAtCall[5] = {PlayerAction::Stop};
+  EXPECT_EQ(run(), 0);
+  ASSERT_EQ(controls.shown.size(), 4u);
+  EXPECT_EQ(controls.shown.back().playback, Playback::Paused);
+  EXPECT_EQ(controls.shown.back().positionMicros, 2000000);
+  for (const PlayerStatus& status : controls.shown) EXPECT_LE(status.positionMicros, 2000000);
 }
 
 TEST_F(RunSequenceListTest, ListeningShowsTheSourceAsPlayingAndTakesOnlyStop) {
