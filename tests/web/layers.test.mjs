@@ -1,6 +1,7 @@
-// @file video-layers.test.mjs
-// @brief The page's video as a layer, in headless chromium: the transparent WebM, played in a <video> over a coloured
-// page, and the picture behind the band (a chosen file, each track's cover), its frames held to morvek-capture's.
+// @file layers.test.mjs
+// @brief The page as a layer, in headless chromium: the transparent WebM, played in a <video> over a coloured page,
+// and the picture behind the band (a chosen file, each track's cover) in the videos and the show, its frames held to
+// morvek-capture's.
 //
 // Environment: MORVEK_WEB_DIR (the built page), MORVEK_WEB_FIXTURES (make-fixtures.sh's files),
 // MORVEK_CAPTURE (the native morvek-capture, for the reference frames).
@@ -9,6 +10,7 @@ import assert from 'node:assert/strict';
 import { execFileSync, spawnSync } from 'node:child_process';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
+import { startShow } from './support/harness.mjs';
 import { download, fixture, kBandRows, kFps, makeVideo, privateFiles, probe, recordFrames, session, waitForVideo,
          withPage } from './support/video-page.mjs';
 
@@ -201,3 +203,43 @@ test('a transparent WebM with a picture behind is refused in a line before anyth
   assert.match(await page.textContent('#video-status'), /^A transparent WebM cannot have a picture behind the band/);
   assert.deepEqual(await privateFiles(page), []);
 }));
+
+/// The show's canvas now, hashed over the rows outside the band as hashes() hashes the capture's.
+function canvasOutsideBand(page) {
+  return page.evaluate(([from, to]) => {
+    const canvas = document.querySelector('#show canvas');
+    const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+    let hash = 0x811c9dc5;
+    for (let y = 0; y < canvas.height; y += 1) {
+      if (y >= from && y <= to) continue;
+      for (let i = y * canvas.width * 4; i < (y + 1) * canvas.width * 4; i += 4) {
+        hash = Math.imul(hash ^ ((data[i] << 16) | (data[i + 1] << 8) | data[i + 2]), 0x01000193);
+      }
+    }
+    return { hash: hash >>> 0, width: canvas.width, height: canvas.height };
+  }, kBandRows);
+}
+
+// The show draws the band over the picture by the same rule and decoder: where the show is black its canvas is the
+// capture's frame there, the picture alone.
+for (const { picture, music } of [{ picture: 'behind.webp', music: 'video.wav' },
+                                   { picture: 'cover', music: 'covered.flac' }]) {
+  test(`the show over ${picture === 'cover' ? "the track's cover" : picture} is morvek-capture --background's frame `
+       + 'where the show is black', () => withPage(async (page) => {
+    const expected = capture(music, ['--background', picture === 'cover' ? 'cover' : fixture(picture)],
+                             { byteOf: colour, rows: outsideBand });
+    await startShow(page, session.server.url('loud'), {}, async (shown) => {
+      await shown.setInputFiles('#music-file', fixture(music));
+      await choosePicture(shown, picture);
+    });
+    await page.waitForFunction(() => document.querySelector('#show canvas'));
+    let canvas;
+    for (let tries = 0; tries < 50; tries += 1) {
+      canvas = await canvasOutsideBand(page);
+      if (canvas.hash === expected.hashes[0]) break;
+      await page.waitForTimeout(100);
+    }
+    assert.deepEqual([canvas.width, canvas.height], [kWidth, kHeight]);
+    assert.equal(canvas.hash, expected.hashes[0]);
+  }));
+}
