@@ -12,9 +12,8 @@
 #include <optional>
 #include <vector>
 
-#include "backdrop/Backdrop.h"
-#include "backdrop/TrackCover.h"
 #include "files/QuotedName.h"
+#include "capture/CaptureBackdrop.h"
 #include "capture/CaptureError.h"
 #include "capture/CaptureWriter.h"
 #include "capture/ChapterList.h"
@@ -121,43 +120,6 @@ void writeChaptersFile(const std::string& path, const OutputTarget& target, cons
     file.commit();
   });
 }
-
-/// The picture behind the band for each frame: one file's, read before any work, or the cover
-/// of the track heard with the frame, read as each track is first heard.
-class CaptureBackdrop {
- public:
-  CaptureBackdrop(const BackdropChoice& choice, FrameSize video, const std::vector<Track>& tracks)
-      : choice_(choice), video_(video), tracks_(tracks) {
-    if (choice.kind != BackdropChoice::Kind::File) return;
-    PictureReading reading = readPictureFile(choice.file);
-    if (!reading.picture) throw CaptureError(pictureRefusal(choice.file, reading.problem));
-    backdrop_.setPicture(std::move(reading.picture));
-  }
-
-  bool active() const { return choice_.kind != BackdropChoice::Kind::None; }
-
-  /// The picture at the video's size for the frame whose sound starts with `track` (none: black).
-  /// A cover that cannot be decoded ends the capture, naming it.
-  std::span<const std::uint32_t> forTrack(std::optional<std::size_t> track) {
-    if (choice_.kind == BackdropChoice::Kind::TrackCover && track != shownTrack_) {
-      shownTrack_ = track;
-      TrackCoverReading cover;
-      if (track) cover = trackCover(tracks_[*track].path);
-      if (!cover.reading.picture && !cover.reading.problem.empty()) {
-        throw CaptureError(coverRefusal(cover));
-      }
-      backdrop_.setPicture(std::move(cover.reading.picture));
-    }
-    return backdrop_.at(video_.width, video_.height);
-  }
-
- private:
-  BackdropChoice choice_;
-  FrameSize video_;
-  const std::vector<Track>& tracks_;
-  Backdrop backdrop_;
-  std::optional<std::size_t> shownTrack_;
-};
 
 }  // namespace
 

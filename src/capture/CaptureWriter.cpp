@@ -173,9 +173,8 @@ struct CaptureWriter::Streams {
 
   std::string failure(const char* what) const { return std::string(what) + " " + displayName; }
 
-  void openVideo() {
-    if (format.alpha != nullptr) return openAlphaVideo();
-    const AVCodec* codec = findEncoder(format.lossless ? "ffv1" : "libx264");
+  /// A video encoder for `codec` at the video's size and frame rate, not opened yet.
+  AVCodecContext& newVideoEncoder(const AVCodec* codec) {
     videoEncoder.reset(allocated(avcodec_alloc_context3(codec)));
     AVCodecContext& encoder = *videoEncoder;
     encoder.width = format.width;
@@ -184,6 +183,32 @@ struct CaptureWriter::Streams {
                                    static_cast<int>(format.frameRate.numerator)};
     encoder.framerate = AVRational{static_cast<int>(format.frameRate.numerator),
                                    static_cast<int>(format.frameRate.denominator)};
+    return encoder;
+  }
+
+  /// BT.601 in studio range, as players take a grey frame's YUV.
+  static void tagStudioRange(AVCodecContext& encoder) {
+    encoder.color_range = AVCOL_RANGE_MPEG;
+    encoder.colorspace = AVCOL_SPC_SMPTE170M;
+    encoder.color_primaries = AVCOL_PRI_SMPTE170M;
+    encoder.color_trc = AVCOL_TRC_SMPTE170M;
+  }
+
+  /// Opens the encoder newVideoEncoder made, with `settings` (consumed), and its stream.
+  void openVideoEncoder(const AVCodec* codec, AVDictionary* settings) {
+    AVCodecContext& encoder = *videoEncoder;
+    if ((output->oformat->flags & AVFMT_GLOBALHEADER) != 0) encoder.flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    encoder.flags |= AV_CODEC_FLAG_BITEXACT;
+    const int opened = avcodec_open2(&encoder, codec, &settings);
+    av_dict_free(&settings);
+    checked(opened, failure("cannot encode video for"));
+    addVideoStream();
+  }
+
+  void openVideo() {
+    if (format.alpha != nullptr) return openAlphaVideo();
+    const AVCodec* codec = findEncoder(format.lossless ? "ffv1" : "libx264");
+    AVCodecContext& encoder = newVideoEncoder(codec);
     if (format.lossless) {
       encoder.thread_count = 0;  // as many as the machine has: FFV1's slices do not depend on it
       encoder.pix_fmt = kShowPixelFormat;
@@ -191,46 +216,22 @@ struct CaptureWriter::Streams {
     } else {
       encoder.thread_count = kH264Threads;
       encoder.pix_fmt = AV_PIX_FMT_YUV420P;
-      encoder.color_range = AVCOL_RANGE_MPEG;
-      encoder.colorspace = AVCOL_SPC_SMPTE170M;
-      encoder.color_primaries = AVCOL_PRI_SMPTE170M;
-      encoder.color_trc = AVCOL_TRC_SMPTE170M;
+      tagStudioRange(encoder);
       av_opt_set(encoder.priv_data, "preset", kH264Preset, 0);
       av_opt_set_double(encoder.priv_data, "crf", format.crf, 0);
       av_opt_set(encoder.priv_data, "x264-params", kH264Params, 0);
     }
-    if ((output->oformat->flags & AVFMT_GLOBALHEADER) != 0) encoder.flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    encoder.flags |= AV_CODEC_FLAG_BITEXACT;
-    checked(avcodec_open2(&encoder, codec, nullptr), failure("cannot encode video for"));
-    addVideoStream();
+    openVideoEncoder(codec, nullptr);
   }
 
   /// An encoder from the alpha format's table entry.
   void openAlphaVideo() {
     const AlphaFormat& alpha = *format.alpha;
     const AVCodec* codec = findEncoder(std::string(alpha.videoEncoder).c_str());
-    videoEncoder.reset(allocated(avcodec_alloc_context3(codec)));
-    AVCodecContext& encoder = *videoEncoder;
-    encoder.width = format.width;
-    encoder.height = format.height;
-    encoder.time_base = AVRational{static_cast<int>(format.frameRate.denominator),
-                                   static_cast<int>(format.frameRate.numerator)};
-    encoder.framerate = AVRational{static_cast<int>(format.frameRate.numerator),
-                                   static_cast<int>(format.frameRate.denominator)};
+    AVCodecContext& encoder = newVideoEncoder(codec);
     encoder.pix_fmt = av_get_pix_fmt(std::string(alpha.pixelFormat).c_str());
-    if (alpha.layout != AlphaLayout::Bgra) {
-      encoder.color_range = AVCOL_RANGE_MPEG;
-      encoder.colorspace = AVCOL_SPC_SMPTE170M;
-      encoder.color_primaries = AVCOL_PRI_SMPTE170M;
-      encoder.color_trc = AVCOL_TRC_SMPTE170M;
-    }
-    if ((output->oformat->flags & AVFMT_GLOBALHEADER) != 0) encoder.flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    encoder.flags |= AV_CODEC_FLAG_BITEXACT;
-    AVDictionary* settings = settingsOf(alpha.videoSettings);
-    const int opened = avcodec_open2(&encoder, codec, &settings);
-    av_dict_free(&settings);
-    checked(opened, failure("cannot encode video for"));
-    addVideoStream();
+    if (alpha.layout != AlphaLayout::Bgra) tagStudioRange(encoder);
+    openVideoEncoder(codec, settingsOf(alpha.videoSettings));
   }
 
   void addVideoStream() {

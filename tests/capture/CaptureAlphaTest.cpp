@@ -198,6 +198,27 @@ INSTANTIATE_TEST_SUITE_P(Formats, ComposedAlphaCapture,
                          testing::Values(ComposedCase{"Vp9", "composed.webm"}, ComposedCase{"ProRes", "composed.mov"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(CaptureAlphaTest, WithFillPictureModeTheFlashLimitAListAndChaptersTheAlphaIsTheGrey) {
+  // Two tracks, filled upright, in picture mode under the flash limit: the exact alpha still
+  // equals the exact capture's grey, and the chapters are written.
+  const std::vector<std::string> common = {"--fill", "--size", "360x640", "--pain", "--flash-limit", "--seconds",
+                                           "1", "--fps", "10", "--lossless", music().string(), music().string()};
+  std::vector<std::string> plain = common;
+  plain.push_back((*scratch_ / "list.mkv").string());
+  ASSERT_EQ(runCapture(plain).exitCode, 0);
+  std::vector<std::string> alpha = {"--alpha", "--chapters", (*scratch_ / "chapters.txt").string()};
+  alpha.insert(alpha.end(), common.begin(), common.end());
+  alpha.push_back((*scratch_ / "list-alpha.mkv").string());
+  const CommandResult result = runCapture(alpha);
+  ASSERT_EQ(result.exitCode, 0) << result.errors;
+  const std::vector<std::uint32_t> greys = decodeFrames(*scratch_ / "list.mkv");
+  const std::vector<std::uint8_t> rgba = decodeRgbaFrames(*scratch_ / "list-alpha.mkv");
+  ASSERT_EQ(rgba.size(), greys.size() * 4);
+  for (std::size_t i = 0; i < greys.size(); ++i) ASSERT_EQ(rgba[4 * i + 3], greys[i] & 0xFF) << i;
+  EXPECT_EQ(probeChapters(*scratch_ / "list-alpha.mkv").size(), 2u);
+  EXPECT_FALSE(readFile(*scratch_ / "chapters.txt").empty());
+}
+
 TEST_F(CaptureAlphaTest, AnotherNameIsRefusedBeforeAnythingIsWritten) {
   for (const char* name : {"alpha.mp4", "alpha.avi", "alpha"}) {
     const fs::path output = *scratch_ / name;
