@@ -7,6 +7,11 @@
 
 namespace morvek {
 
+std::string placeInList(const TrackOrigin& origin) {
+  if (!origin.list) return {};
+  return "line " + std::to_string(origin.line) + " of " + *origin.list;
+}
+
 TrackList::TrackList(std::vector<Track> tracks, TrackOrder order)
     : tracks_(std::move(tracks)),
       dropped_(tracks_.size(), false),

@@ -19,18 +19,31 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace morvek {
 
+/// Where a playlist named a track, for the lines that speak of it.
+struct TrackOrigin {
+  std::shared_ptr<const std::string> list;  //!< the playlist's file name, shared by its entries; none outside a playlist
+  std::size_t line = 0;                     //!< from 1
+  bool operator==(const TrackOrigin&) const = default;
+};
+
 /// One piece of music the listener chose.
 struct Track {
   std::string path;  //!< what to open: as given, or resolved from a playlist's folder
   std::string name;  //!< for people: the file name
+  std::string title = {};    //!< what the playlist calls it (#EXTINF, PLS, XSPF), for a file without tags
+  TrackOrigin origin = {};
   bool operator==(const Track&) const = default;
 };
+
+/// "line 3 of list.m3u" for a track a playlist named; empty for one that was not.
+std::string placeInList(const TrackOrigin& origin);
 
 /// Previous goes to the track before when the current one has played for less than this.
 constexpr std::uint32_t kPreviousTrackWindowMs = 3000;

@@ -94,15 +94,15 @@ TEST_F(MusicArgumentsTest, PlaylistEntriesAreResolvedFromThePlaylistsFolder) {
   EXPECT_THAT(music.problems, IsEmpty());
 }
 
+// A sound file is checked when its turn comes, by the player: the list only says where it was named.
 TEST_F(MusicArgumentsTest, MissingAndUrlEntriesAreNamedWithTheirReason) {
   write("one.mp3");
-  write("list.m3u", "one.mp3\ngone.mp3\nhttp://radio.example/live\n");
+  write("list.m3u", "one.mp3\ngone.mp3\ngone folder\nhttp://radio.example/live\n");
   const ExpandedMusic music = expandMusicArguments({at("list.m3u")});
-  EXPECT_THAT(names(music), ElementsAre("one.mp3"));
+  EXPECT_THAT(names(music), ElementsAre("one.mp3", "gone.mp3"));
+  EXPECT_EQ(placeInList(music.tracks[1].origin), "line 2 of list.m3u");
   ASSERT_EQ(music.problems.size(), 2u);
-  EXPECT_THAT(music.problems[0], HasSubstr(at("gone.mp3")));
-  EXPECT_THAT(music.problems[0], HasSubstr("line 2 of list.m3u"));
-  EXPECT_THAT(music.problems[0], HasSubstr("no such file"));
+  EXPECT_EQ(music.problems[0], "skipped '" + at("gone folder") + "' (line 3 of list.m3u): there is no such file");
   EXPECT_THAT(music.problems[1], HasSubstr("http://radio.example/live"));
   EXPECT_THAT(music.problems[1], HasSubstr("not URLs"));
 }
@@ -155,7 +155,7 @@ TEST_F(MusicArgumentsTest, PlsAndXspfEntriesAreResolvedAsM3uEntriesAre) {
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<playlist xmlns=\"http://xspf.org/ns/0/\" version=\"1\"><trackList>\n"
         "<track><location>file://" + at("elsewhere/caf%C3%A9.flac") + "</location></track>\n"
         "<track><location>sub/two%20three.ogg</location><title>Two</title></track>\n"
-        "<track><location>gone.mp3</location></track>\n"
+        "<track><location>gone</location></track>\n"
         "</trackList></playlist>\n");
   const ExpandedMusic music = expandMusicArguments({at("music/list.pls"), at("music/list.xspf")});
   EXPECT_THAT(names(music), ElementsAre("one.mp3", "two three.ogg", "caf\u00e9.flac", "caf\u00e9.flac", "two three.ogg"));
@@ -163,7 +163,7 @@ TEST_F(MusicArgumentsTest, PlsAndXspfEntriesAreResolvedAsM3uEntriesAre) {
   EXPECT_EQ(music.tracks[3].path, at("elsewhere/caf\u00e9.flac"));
   ASSERT_EQ(music.problems.size(), 2u);
   EXPECT_THAT(music.problems[0], HasSubstr("(line 6 of list.pls): morvek plays files, not URLs"));
-  EXPECT_EQ(music.problems[1], "skipped " + at("music/gone.mp3") + " (line 5 of list.xspf): there is no such file");
+  EXPECT_EQ(music.problems[1], "skipped " + at("music/gone") + " (line 5 of list.xspf): there is no such file");
 }
 
 TEST_F(MusicArgumentsTest, AnM3uThatIsNotUtf8IsLatin1AndAnM3u8KeepsItsBytes) {
@@ -173,9 +173,8 @@ TEST_F(MusicArgumentsTest, AnM3uThatIsNotUtf8IsLatin1AndAnM3u8KeepsItsBytes) {
   write("new.m3u8", "caf\xe9.mp3\n");
   write("old.pls", "[playlist]\nFile1=\xe5r.ogg\n");
   const ExpandedMusic music = expandMusicArguments({at("old.m3u"), at("new.m3u8"), at("old.pls")});
-  EXPECT_THAT(names(music), ElementsAre("caf\u00e9.mp3", "\u00e5r.ogg", "\u00e5r.ogg"));
-  ASSERT_EQ(music.problems.size(), 1u);
-  EXPECT_THAT(music.problems[0], HasSubstr("/caf'$'\\351''.mp3' (line 1 of new.m3u8): there is no such file"));
+  EXPECT_THAT(names(music), ElementsAre("caf\u00e9.mp3", "\u00e5r.ogg", "caf\xe9.mp3", "\u00e5r.ogg"));
+  EXPECT_THAT(music.problems, IsEmpty());
 }
 
 TEST_F(MusicArgumentsTest, AnEmptyPlaylistIsSaidAloneOrAmongOtherMusic) {
