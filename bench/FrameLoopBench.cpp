@@ -19,9 +19,9 @@
 #include "effect/FastFramePainter.h"
 #include "effect/NoiseEffect.h"
 #include "picture/PictureBuffer.h"
-#include "platform/MprisServer.h"
-#include "platform/SdlDisplay.h"
-#include "platform/SdlServices.h"
+#include "mpris/MprisServer.h"
+#include "sdl/SdlDisplay.h"
+#include "sdl/SdlServices.h"
 
 namespace morvek {
 namespace {

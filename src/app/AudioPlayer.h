@@ -6,15 +6,10 @@
 #include <string>
 
 #include "effect/FrequencyBins.h"
+#include "files/MusicStatus.h"
 #include "tracks/TrackTags.h"
 
 namespace morvek {
-
-/// Whether a music file can be played, and if not, why.
-struct MusicStatus {
-  bool playable = false;
-  std::string reason;  //!< when not playable: short and lower-case, for people ("it is a folder")
-};
 
 /// What became of a list's music since the last look.
 enum class TrackProgress {

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/QuotedName.h"
+#include "files/QuotedName.h"
 #include "app/RunSettings.h"
 #include "effect/FrameGeometry.h"
 #include "effect/NoiseEffect.h"

@@ -11,7 +11,7 @@
 #include "app/Clock.h"
 #include "app/DisplayConsole.h"
 #include "app/MessageBox.h"
-#include "app/MusicFinder.h"
+#include "tracks/MusicFinder.h"
 #include "app/PlayerControls.h"
 #include "app/SettingsDialog.h"
 #include "effect/FrameGeometry.h"

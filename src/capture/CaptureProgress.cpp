@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/QuotedName.h"
+#include "files/QuotedName.h"
 
 namespace morvek {
 

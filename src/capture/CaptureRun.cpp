@@ -12,7 +12,7 @@
 #include <optional>
 #include <vector>
 
-#include "app/QuotedName.h"
+#include "files/QuotedName.h"
 #include "capture/CaptureError.h"
 #include "capture/CaptureWriter.h"
 #include "capture/ChapterList.h"

@@ -8,9 +8,9 @@ extern "C" {
 #include <libavutil/opt.h>
 }
 
-#include "app/PlayableMusic.h"
-#include "app/QuotedName.h"
-#include "app/WaveHeader.h"
+#include "files/PlayableMusic.h"
+#include "files/QuotedName.h"
+#include "files/WaveHeader.h"
 #include "capture/FfmpegHandles.h"
 #include "effect/FrequencyBins.h"
 #include "files/FileHead.h"

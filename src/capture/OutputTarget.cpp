@@ -9,7 +9,7 @@
 #include <climits>
 #include <cstring>
 
-#include "app/QuotedName.h"
+#include "files/QuotedName.h"
 #include "capture/CaptureError.h"
 
 namespace morvek {

@@ -8,7 +8,7 @@
 #include <system_error>
 #include <unordered_set>
 
-#include "app/QuotedName.h"
+#include "files/QuotedName.h"
 #include "tracks/MusicNames.h"
 #include "tracks/NaturalOrder.h"
 

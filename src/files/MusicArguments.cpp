@@ -17,8 +17,8 @@
 #include <system_error>
 #include <unordered_set>
 
-#include "app/QuotedName.h"
 #include "files/FolderWalk.h"
+#include "files/QuotedName.h"
 #include "tracks/NaturalOrder.h"
 #include "tracks/PlaylistLines.h"
 #include "tracks/PlaylistReading.h"

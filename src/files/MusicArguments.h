@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app/MusicFinder.h"
 #include "files/FolderWalk.h"
+#include "tracks/MusicFinder.h"
 #include "tracks/MusicNames.h"
 #include "tracks/PlaylistEntry.h"
 #include "tracks/TrackList.h"

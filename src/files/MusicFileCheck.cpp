@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "app/QuotedName.h"
+#include "files/QuotedName.h"
 
 namespace morvek {
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "app/AudioPlayer.h"
+#include "files/MusicStatus.h"
 
 namespace morvek {
 

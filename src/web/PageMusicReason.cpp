@@ -1,7 +1,7 @@
 #include "web/PageMusicReason.h"
 
-#include "app/PlayableMusic.h"
-#include "app/QuotedName.h"
+#include "files/PlayableMusic.h"
+#include "files/QuotedName.h"
 #include "tracks/MusicNames.h"
 
 namespace morvek {

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "app/PlayableMusic.h"
+#include "files/PlayableMusic.h"
 #include "web/PageMusicReason.h"
 #include "web/WebServices.h"
 

@@ -1,7 +1,7 @@
 #include "web/WebMusicFinder.h"
 
 #include "tracks/FolderOrder.h"
-#include "app/QuotedName.h"
+#include "files/QuotedName.h"
 #include "web/WebServices.h"
 
 namespace morvek {

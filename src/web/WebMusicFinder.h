@@ -2,7 +2,7 @@
 /// @brief The visitor's chosen and dropped music as tracks: files as they are, dropped folders in the core's order.
 #pragma once
 
-#include "app/MusicFinder.h"
+#include "tracks/MusicFinder.h"
 
 namespace morvek {
 

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "app/MessageBox.h"
-#include "app/MusicFinder.h"
+#include "tracks/MusicFinder.h"
 #include "app/RunSequence.h"
 #include "app/SettingsDialog.h"
 #include "web/WebAudioPlayer.h"

@@ -13,7 +13,7 @@
 
 #include "MemoryFile.h"
 #include "files/MusicFileCheck.h"
-#include "platform/MusicTrial.h"
+#include "trial/MusicTrial.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "app/MusicFinder.h"
-#include "app/PlayableMusic.h"
-#include "app/QuotedName.h"
+#include "tracks/MusicFinder.h"
+#include "files/PlayableMusic.h"
+#include "files/QuotedName.h"
 #include "app/RunSequence.h"
 #include "web/PageMusicReason.h"
 #include "web/WebMusicFinder.h"
