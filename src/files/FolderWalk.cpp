@@ -35,7 +35,8 @@ struct OpenFolder {
 
 class Walk {
  public:
-  Walk(std::vector<Track>& tracks, std::vector<std::string>& problems) : tracks_(tracks), problems_(problems) {}
+  Walk(std::vector<Track>& tracks, std::vector<std::string>& problems, const FolderLimits& limits)
+      : tracks_(tracks), problems_(problems), limits_(limits) {}
 
   void run(const std::string& path, const struct stat& info) {
     device_ = info.st_dev;
@@ -56,10 +57,10 @@ class Walk {
         // Another link to a folder already walked: its music is in the list once already.
       } else if (childInfo.st_dev != device_) {
         problems_.push_back("skipped " + quotedName(child.string()) + ": it is on another file system");
-      } else if (open_.size() >= kDeepestFolderNesting) {
+      } else if (open_.size() > limits_.deepestNesting) {
         if (!depthSaid_) {
           problems_.push_back("skipped the folders inside " + quotedName(top.path.string()) + ": folders are nested deeper than " +
-                              std::to_string(kDeepestFolderNesting) + " there");
+                              std::to_string(limits_.deepestNesting) + " there");
         }
         depthSaid_ = true;
       } else {
@@ -76,9 +77,9 @@ class Walk {
     std::vector<std::string> folders;
     std::error_code error;
     for (fs::directory_iterator entry(path, error), end; !error && entry != end; entry.increment(error)) {
-      if (++entriesRead_ > kMostFolderEntries) {
+      if (++entriesRead_ > limits_.mostEntries) {
         problems_.push_back("stopped reading " + quotedName(path.string()) + ": the folders hold more than " +
-                            std::to_string(kMostFolderEntries) + " entries");
+                            std::to_string(limits_.mostEntries) + " entries");
         stopped_ = true;
         break;
       }
@@ -107,6 +108,7 @@ class Walk {
 
   std::vector<Track>& tracks_;
   std::vector<std::string>& problems_;
+  FolderLimits limits_;
   dev_t device_ = 0;  //!< of the folder the walk started in
   std::vector<OpenFolder> open_;
   std::unordered_set<FileIdentity, IdentityHash> visited_;
@@ -118,8 +120,8 @@ class Walk {
 }  // namespace
 
 void walkFolder(const std::string& path, const struct stat& info, std::vector<Track>& tracks,
-                std::vector<std::string>& problems) {
-  Walk(tracks, problems).run(path, info);
+                std::vector<std::string>& problems, const FolderLimits& limits) {
+  Walk(tracks, problems, limits).run(path, info);
 }
 
 }  // namespace morvek

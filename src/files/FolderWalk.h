@@ -22,10 +22,11 @@ struct FileIdentity {
 
 inline FileIdentity identityOf(const struct stat& info) { return {info.st_dev, info.st_ino}; }
 
-/// How deep folders are walked below the one named: deeper ones get one line and are left out.
-constexpr std::size_t kDeepestFolderNesting = 100;
-/// How many entries (files and folders, sound or not) one walk reads before it stops with one line.
-constexpr std::size_t kMostFolderEntries = 2'000'000;
+/// How far one walk goes.
+struct FolderLimits {
+  std::size_t deepestNesting = 100;    //!< folders inside folders below the one named; deeper ones get one line and are left out
+  std::size_t mostEntries = 2'000'000;  //!< entries (files and folders, sound or not) read before the walk stops with one line
+};
 /// How deep playlists may name playlists: the one past it gets one line and is left out.
 constexpr std::size_t kDeepestPlaylistNesting = 100;
 
@@ -33,9 +34,9 @@ constexpr std::size_t kDeepestPlaylistNesting = 100;
 /// order, then each subfolder's the same way, the subfolders in natural order too. Hidden
 /// names and files that are not sound are skipped without a word. Each real folder is walked
 /// once, by its device and inode, however many links lead to it; one that leads back into a
-/// folder above it, one on another file system (as `find -xdev` keeps to one), one nested past
-/// kDeepestFolderNesting and the walk's end past kMostFolderEntries are said in `problems`.
+/// folder above it, one on another file system (as `find -xdev` keeps to one), the first one
+/// nested past the limit and the walk's end past its most entries are said in `problems`.
 void walkFolder(const std::string& path, const struct stat& info, std::vector<Track>& tracks,
-                std::vector<std::string>& problems);
+                std::vector<std::string>& problems, const FolderLimits& limits = {});
 
 }  // namespace morvek

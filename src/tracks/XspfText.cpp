@@ -163,6 +163,7 @@ struct XspfReader::Parse {
   void parse(std::string_view bytes, bool last) {
     // Expat takes an int's worth at a time.
     do {
+      ++calls;
       const std::size_t piece = std::min<std::size_t>(bytes.size(), INT_MAX / 2);
       if (XML_Parse(parser, bytes.data(), static_cast<int>(piece), last && piece == bytes.size() ? 1 : 0) ==
           XML_STATUS_ERROR) {
@@ -186,6 +187,7 @@ struct XspfReader::Parse {
   std::string held;  //!< bytes not handed to Expat yet, while it is inside a long token
   std::size_t heldLimit = kXspfPieceBytes;  //!< how many to hold back before the next call
   bool events = false;  //!< whether the last call to Expat brought any event
+  std::size_t calls = 0;
 };
 
 XspfReader::XspfReader(PlaylistEntrySink sink) : parse_(std::make_unique<Parse>(std::move(sink))) {}
@@ -197,5 +199,7 @@ void XspfReader::read(std::string_view bytes) { parse_->read(bytes, false); }
 void XspfReader::finish() { parse_->read({}, true); }
 
 std::string XspfReader::error() const { return parse_->error; }
+
+std::size_t XspfReader::expatCalls() const { return parse_->calls; }
 
 }  // namespace morvek
