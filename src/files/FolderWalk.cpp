@@ -41,7 +41,7 @@ class Walk {
   void run(const std::string& path, const struct stat& info) {
     device_ = info.st_dev;
     enter(path, identityOf(info));
-    while (!open_.empty() && !stopped_) {
+    while (!open_.empty() && !stopped_ && !cancelled()) {
       OpenFolder& top = open_.back();
       if (top.next == top.subfolders.size()) {
         open_.pop_back();
@@ -77,6 +77,7 @@ class Walk {
     std::vector<std::string> folders;
     std::error_code error;
     for (fs::directory_iterator entry(path, error), end; !error && entry != end; entry.increment(error)) {
+      if (cancelled()) return;
       if (++entriesRead_ > limits_.mostEntries) {
         problems_.push_back("stopped reading " + quotedName(path.string()) + ": the folders hold more than " +
                             std::to_string(limits_.mostEntries) + " entries");
@@ -105,6 +106,8 @@ class Walk {
     }
     if (!folders.empty()) open_.push_back({path, identity, std::move(folders)});
   }
+
+  bool cancelled() const { return limits_.cancelled != nullptr && limits_.cancelled->load(std::memory_order_relaxed); }
 
   std::vector<Track>& tracks_;
   std::vector<std::string>& problems_;

@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -26,6 +27,7 @@ inline FileIdentity identityOf(const struct stat& info) { return {info.st_dev, i
 struct FolderLimits {
   std::size_t deepestNesting = 100;    //!< folders inside folders below the one named; deeper ones get one line and are left out
   std::size_t mostEntries = 2'000'000;  //!< entries (files and folders, sound or not) read before the walk stops with one line
+  const std::atomic<bool>* cancelled = nullptr;  //!< when given and set, the walk ends where it is, without a word
 };
 /// How deep playlists may name playlists: the one past it gets one line and is left out.
 constexpr std::size_t kDeepestPlaylistNesting = 100;

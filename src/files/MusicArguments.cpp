@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <deque>
@@ -69,14 +70,40 @@ struct OpenPlaylist {
 /// The walk over one call's arguments: where it is, and what it has found.
 class Expansion {
  public:
+  /// `publish`, when given, takes what has been found a batch at a time; `cancelled`, when
+  /// given and set, ends the walk where it is.
+  Expansion(MusicBatchSink publish, const std::atomic<bool>* cancelled)
+      : publish_(std::move(publish)), cancelled_(cancelled) {}
+
   ExpandedMusic result;
 
+  /// Hands what is left to `publish`.
+  void finish() {
+    if (publish_) publish_(result);
+  }
+
   void argument(const std::string& path) {
+    if (isCancelled()) return;
+    argumentInPlace(path);
+    publishBatch();
+  }
+
+ private:
+  bool isCancelled() const { return cancelled_ != nullptr && cancelled_->load(std::memory_order_relaxed); }
+
+  void publishBatch() {
+    if (publish_ && (result.tracks.size() >= kMusicBatchTracks || !result.problems.empty())) {
+      publish_(result);
+      result = {};
+    }
+  }
+
+  void argumentInPlace(const std::string& path) {
     nestingSaid_ = false;
     struct stat info {};
     if (::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
       const std::size_t before = result.tracks.size();
-      walkFolder(path, info, result.tracks, result.problems);
+      walkFolder(path, info, result.tracks, result.problems, {.cancelled = cancelled_});
       if (result.tracks.size() == before) result.problems.push_back("cannot play " + quotedName(path) + ": it is a folder without sound files");
       return;
     }
@@ -88,7 +115,8 @@ class Expansion {
     result.tracks.push_back({path, fileNameOf(path)});
   }
 
- private:
+  MusicBatchSink publish_;
+  const std::atomic<bool>* cancelled_;
   std::vector<std::unique_ptr<OpenPlaylist>> chain_;  //!< the playlists being read, outermost first
   std::vector<char> piece_ = std::vector<char>(kPlaylistPieceBytes);
   bool nestingSaid_ = false;  //!< the nesting limit has been said for this argument
@@ -97,6 +125,11 @@ class Expansion {
   /// the outermost has been read to its end.
   void readChain() {
     while (!chain_.empty()) {
+      if (isCancelled()) {
+        chain_.clear();
+        return;
+      }
+      publishBatch();
       OpenPlaylist& list = *chain_.back();
       if (!list.pending.empty()) {
         PlaylistEntry entry = std::move(list.pending.front());
@@ -218,7 +251,7 @@ class Expansion {
     if (::stat(resolved.c_str(), &info) != 0) {
       result.problems.push_back("skipped " + quotedName(resolved) + " (" + placeInList(origin) + "): there is no such file");
     } else if (S_ISDIR(info.st_mode)) {
-      walkFolder(resolved, info, result.tracks, result.problems);
+      walkFolder(resolved, info, result.tracks, result.problems, {.cancelled = cancelled_});
     } else if (format) {
       openPlaylist(resolved, *format, placeInList(origin));
     } else {
@@ -250,9 +283,64 @@ std::optional<std::string> playlistEntryProblem(const PlaylistEntry& entry, cons
 }
 
 ExpandedMusic expandMusicArguments(const std::vector<std::string>& arguments) {
-  Expansion expansion;
+  Expansion expansion(nullptr, nullptr);
   for (const std::string& argument : arguments) expansion.argument(argument);
   return std::move(expansion.result);
+}
+
+void expandMusicArguments(const std::vector<std::string>& arguments, const MusicBatchSink& publish,
+                          const std::atomic<bool>& cancelled) {
+  Expansion expansion(publish, &cancelled);
+  for (const std::string& argument : arguments) expansion.argument(argument);
+  expansion.finish();
+}
+
+BackgroundExpansion::BackgroundExpansion(std::vector<std::string> names)
+    : worker_([this, names = std::move(names)] {
+        expandMusicArguments(
+            names,
+            [this](ExpandedMusic& batch) {
+              const std::lock_guard lock(mutex_);
+              if (found_.tracks.empty()) {
+                found_.tracks.swap(batch.tracks);
+              } else {
+                for (Track& track : batch.tracks) found_.tracks.push_back(std::move(track));
+              }
+              for (std::string& problem : batch.problems) found_.problems.push_back(std::move(problem));
+              changed_.notify_all();
+            },
+            cancelled_);
+        const std::lock_guard lock(mutex_);
+        ended_ = true;
+        changed_.notify_all();
+      }) {}
+
+BackgroundExpansion::~BackgroundExpansion() {
+  cancelled_ = true;
+  worker_.join();
+}
+
+bool BackgroundExpansion::take(ExpandedMusic& music) {
+  const std::lock_guard lock(mutex_);
+  return handOver(music);
+}
+
+bool BackgroundExpansion::waitAndTake(ExpandedMusic& music) {
+  std::unique_lock lock(mutex_);
+  changed_.wait(lock, [this] { return ended_ || !found_.tracks.empty() || !found_.problems.empty(); });
+  return handOver(music);
+}
+
+bool BackgroundExpansion::handOver(ExpandedMusic& music) {
+  if (music.tracks.empty()) {
+    music.tracks.swap(found_.tracks);
+  } else {
+    for (Track& track : found_.tracks) music.tracks.push_back(std::move(track));
+    found_.tracks.clear();
+  }
+  for (std::string& problem : found_.problems) music.problems.push_back(std::move(problem));
+  found_.problems.clear();
+  return ended_;
 }
 
 }  // namespace morvek

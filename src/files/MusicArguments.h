@@ -2,7 +2,13 @@
 /// @brief The music named on a command line or dropped on a window, read from the disk into tracks.
 #pragma once
 
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
+#include <thread>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,6 +36,42 @@ namespace morvek {
 /// Tracks from a playlist carry their title there and their line.
 ExpandedMusic expandMusicArguments(const std::vector<std::string>& arguments);
 
+/// Takes a batch of what an expansion has found; it may move the batch's contents out.
+using MusicBatchSink = std::function<void(ExpandedMusic& batch)>;
+
+/// How many tracks an expansion gathers before it hands them on.
+constexpr std::size_t kMusicBatchTracks = 4096;
+
+/// As above, handing what is found to `publish` in batches as it goes (a line that says a
+/// problem goes at once, with the tracks before it); stops where it is once `cancelled` is set.
+void expandMusicArguments(const std::vector<std::string>& arguments, const MusicBatchSink& publish,
+                          const std::atomic<bool>& cancelled);
+
+/// `expandMusicArguments` on a thread of its own, its batches handed over as they come.
+class BackgroundExpansion final : public MusicFeed {
+ public:
+  explicit BackgroundExpansion(std::vector<std::string> names);
+  /// Stops the expansion where it is and joins its thread.
+  ~BackgroundExpansion() override;
+  BackgroundExpansion(const BackgroundExpansion&) = delete;
+  BackgroundExpansion& operator=(const BackgroundExpansion&) = delete;
+
+  bool take(ExpandedMusic& music) override;
+  bool waitAndTake(ExpandedMusic& music) override;
+
+ private:
+  /// With mutex_ held.
+  bool handOver(ExpandedMusic& music);
+
+  std::atomic<bool> cancelled_{false};
+  // mutex_ guards found_ and ended_, which the worker fills and the caller empties.
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  ExpandedMusic found_;
+  bool ended_ = false;
+  std::thread worker_;  //!< last: it starts once everything it uses is there
+};
+
 /// The line that says why `entry`, at `origin`, is left out before any look at the disk; none
 /// for a path, which may be a file.
 std::optional<std::string> playlistEntryProblem(const PlaylistEntry& entry, const TrackOrigin& origin);
@@ -38,6 +80,9 @@ std::optional<std::string> playlistEntryProblem(const PlaylistEntry& entry, cons
 class DiskMusicFinder final : public MusicFinder {
  public:
   ExpandedMusic expand(const std::vector<std::string>& names) override { return expandMusicArguments(names); }
+  std::unique_ptr<MusicFeed> find(const std::vector<std::string>& names) override {
+    return std::make_unique<BackgroundExpansion>(names);
+  }
 };
 
 }  // namespace morvek

@@ -77,6 +77,11 @@ class TrackList {
   /// Whether a new pass follows the last track; for a setting chosen after the list was made.
   void setLoop(bool loop) { order_.loop = loop; }
 
+  /// Tracks found after the list was made join its end, in the pass laid out last; shuffled,
+  /// they take random places among the steps of that pass not reached yet. A list that had
+  /// ended for want of tracks has its first new one current.
+  void append(std::vector<Track> tracks);
+
   /// Moves on to the next track. False when the show is over.
   bool next();
   /// Moves back to the track played before, or stays, by the rule of `kPreviousTrackWindowMs`.
