@@ -132,8 +132,9 @@ class ListPlayer {
   /// says so once the next is known.
   void started() {
     trackStart_ = playMs();
-    // A track left before its line was said has still been heard: its line comes first.
-    sayPendingLine();
+    // A track left before its line was said has still been heard: its line comes first, once
+    // the count is known.
+    if (feed_ == nullptr) sayPendingLine();
     // Queued first, so that the count said already leaves out a next track that cannot play;
     // with that track still on trial, the line is said on the frame its verdict comes.
     queueUpcoming();
@@ -141,7 +142,7 @@ class ListPlayer {
     // A file without tags goes by the title its playlist gives it.
     if (tags_.title.empty()) tags_.title = list_.current()->title;
     ++trackSerial_;
-    pendingLine_ = PendingLine{list_.currentNumber(), list_.current()->name, tags_};
+    pendingLines_.push_back(PendingLine{list_.currentNumber(), list_.current()->name, tags_});
     if (!trying_ && feed_ == nullptr) sayPendingLine();
   }
 
@@ -307,10 +308,10 @@ class ListPlayer {
   }
 
   void sayPendingLine() {
-    if (!pendingLine_) return;
-    platform_.messageBox.nowPlaying(
-        trackLine(pendingLine_->number, list_.count(), pendingLine_->name, pendingLine_->tags));
-    pendingLine_.reset();
+    for (const PendingLine& line : pendingLines_) {
+      platform_.messageBox.nowPlaying(trackLine(line.number, list_.count(), line.name, line.tags));
+    }
+    pendingLines_.clear();
   }
 
   ShowPlatform& platform_;
@@ -331,7 +332,7 @@ class ListPlayer {
     std::string name;
     TrackTags tags;
   };
-  std::optional<PendingLine> pendingLine_;
+  std::vector<PendingLine> pendingLines_;  //!< more than one only while the list is still being found
 };
 
 /// Names dropped on the show, found off the frame loop where the finder can: the frames go on

@@ -3,6 +3,7 @@
 #include "tracks/TrackList.h"
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 
 namespace morvek {
@@ -13,7 +14,7 @@ std::string placeInList(const TrackOrigin& origin) {
 }
 
 TrackList::TrackList(std::vector<Track> tracks, TrackOrder order)
-    : tracks_(std::move(tracks)),
+    : tracks_(std::make_move_iterator(tracks.begin()), std::make_move_iterator(tracks.end())),
       dropped_(tracks_.size(), false),
       liveCount_(tracks_.size()),
       order_(order),
@@ -24,12 +25,7 @@ TrackList::TrackList(std::vector<Track> tracks, TrackOrder order)
 void TrackList::append(std::vector<Track> tracks) {
   if (tracks.empty()) return;
   const std::size_t first = tracks_.size();
-  if (tracks_.empty()) {
-    tracks_ = std::move(tracks);
-  } else {
-    tracks_.reserve(first + tracks.size());
-    for (Track& track : tracks) tracks_.push_back(std::move(track));
-  }
+  for (Track& track : tracks) tracks_.push_back(std::move(track));
   dropped_.resize(tracks_.size(), false);
   liveCount_ += tracks_.size() - first;
   if (passes_ == 0) {

@@ -19,6 +19,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -110,7 +111,7 @@ class TrackList {
   void dropTrack(std::size_t track, std::size_t keep);
   std::uint64_t nextRandom();
 
-  std::vector<Track> tracks_;
+  std::deque<Track> tracks_;  //!< a deque: tracks that join never move the ones before, nor copy the list at once
   std::vector<bool> dropped_;
   std::size_t liveCount_ = 0;
   TrackOrder order_;

@@ -269,6 +269,31 @@ struct FakeControls final : PlayerControls {
   std::vector<PlayerStatus> shown;
 };
 
+/// Music found a batch at a time: each batch can be taken once `take` has been asked `after` times.
+struct FakeFeed final : MusicFeed {
+  struct Batch {
+    int after;
+    std::vector<std::string> tracks;
+  };
+  bool take(ExpandedMusic& music) override {
+    ++asked;
+    while (!batches.empty() && batches.front().after <= asked) handOver(music);
+    return batches.empty();
+  }
+  bool waitAndTake(ExpandedMusic& music) override {
+    if (!batches.empty()) handOver(music);
+    return batches.empty();
+  }
+  void handOver(ExpandedMusic& music) {
+    for (const std::string& track : batches.front().tracks) {
+      music.tracks.push_back({track, track.substr(track.find_last_of('/') + 1)});
+    }
+    batches.erase(batches.begin());
+  }
+  std::vector<Batch> batches;
+  int asked = 0;
+};
+
 /// A folder is any name ending in "/", holding the tracks given for it; other names stand as they are.
 struct FakeFinder final : MusicFinder {
   ExpandedMusic expand(const std::vector<std::string>& names) override {
@@ -283,7 +308,21 @@ struct FakeFinder final : MusicFinder {
     music.problems = problems;
     return music;
   }
+  /// Folders found off the frame loop: their tracks come once `take` has been asked so many times.
+  std::unique_ptr<MusicFeed> find(const std::vector<std::string>& names) override {
+    if (names.size() == 1) {
+      if (const auto folder = slowFolders.find(names.front()); folder != slowFolders.end()) {
+        auto feed = std::make_unique<FakeFeed>();
+        std::vector<std::string> tracks;
+        for (const std::string& track : folder->second.second) tracks.push_back(names.front() + track);
+        feed->batches = {{folder->second.first, tracks}};
+        return feed;
+      }
+    }
+    return MusicFinder::find(names);
+  }
   std::map<std::string, std::vector<std::string>> folders;
+  std::map<std::string, std::pair<int, std::vector<std::string>>> slowFolders;
   std::vector<std::string> problems;
 };
 
@@ -803,6 +842,37 @@ TEST_F(RunSequenceListTest, ADroppedFolderReplacesThePlayingList) {
   EXPECT_THAT(entries("play track "), ElementsAre("play track album/1.ogg", "play track album/2.ogg"));
   EXPECT_THAT(entries("now "), ElementsAre("now track 1 of 2: a.ogg", "now track 1 of 3: 1.ogg",
                                           "now track 2 of 3: 2.ogg"));
+}
+
+// A list of a million is still being read when its first track plays: the rest join it frame by
+// frame, and the line waits until the count is known.
+TEST_F(RunSequenceListTest, NamedMusicStillBeingFoundPlaysItsFirstTrackAndTheRestJoinAsTheyCome) {
+  FakeFeed feed;
+  feed.batches = {{0, {"a.ogg"}}, {2, {"b.ogg"}}, {4, {"c.ogg", "d.ogg"}}};
+  request.musicNamed = true;
+  request.namedFeed = &feed;
+  audio.progress = {TrackProgress::Playing, TrackProgress::Playing, TrackProgress::Playing, TrackProgress::Playing,
+                    TrackProgress::NextStarted, TrackProgress::NextStarted, TrackProgress::NextStarted,
+                    TrackProgress::Ended};
+  EXPECT_EQ(run(), 0);
+  EXPECT_TRUE(inOrder(log, {"open a.ogg", "dialog", "play once", "queue b.ogg", "now track 1 of 4: a.ogg",
+                            "next started", "queue c.ogg", "now track 2 of 4: b.ogg", "next started", "queue d.ogg",
+                            "now track 3 of 4: c.ogg", "next started", "now track 4 of 4: d.ogg", "ended"}))
+      << ::testing::PrintToString(log);
+  EXPECT_EQ(entries("now ").size(), 4u);
+}
+
+TEST_F(RunSequenceListTest, ADropStillBeingFoundLeavesTheFramesGoingUntilItsFirstTrackIsKnown) {
+  name({"a.ogg", "b.ogg"});
+  finder.slowFolders["album/"] = {3, {"1.ogg", "2.ogg"}};
+  script.dropAfterFrame[1] = "album/";
+  script.keysAtFrame[6] = {kEscapeKey};
+  run();
+  const auto drop = std::find(log.begin(), log.end(), "play track album/1.ogg");
+  ASSERT_NE(drop, log.end()) << ::testing::PrintToString(log);
+  const auto firstUpdate = std::find(log.begin(), log.end(), "update");
+  EXPECT_EQ(std::count(firstUpdate, drop, "update"), 3) << "the frames went on while the drop was found, and no longer";
+  EXPECT_THAT(entries("now "), ElementsAre("now track 1 of 2: a.ogg", "now track 1 of 2: 1.ogg"));
 }
 
 TEST_F(RunSequenceListTest, ADropOfNothingPlayableLeavesTheListPlaying) {
