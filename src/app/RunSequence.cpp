@@ -147,25 +147,55 @@ class ListPlayer {
   }
 
   /// Plays the current track, or the first after it that can play, each that cannot said in
-  /// one line. False when none is left: the current music then goes on untouched.
+  /// one line. A track the player tries off the frame loop starts when its verdict comes
+  /// (`followStart`), the music that sounds going on meanwhile. False when none is left: the
+  /// current music then goes on untouched.
   bool playCurrent() {
     while (!list_.ended()) {
       const Track& track = *list_.current();
-      const MusicStatus status = platform_.audio.playTrack(track.path);
-      if (status.playable) {
+      const std::optional<MusicStatus> status = platform_.audio.startTrack(track.path);
+      if (!status) {
+        starting_ = true;
+        return true;
+      }
+      if (status->playable) {
         started();
         return true;
       }
-      platform_.messageBox.note(cannotPlay(track, status));
-      list_.dropCurrent();
-      if (list_.ended()) waitForTracks();
+      refuseCurrent(*status);
     }
     return false;
+  }
+
+  /// Whether the current track waits for its verdict.
+  bool starting() const { return starting_; }
+
+  /// Once a frame while the current track waits for its verdict: it starts when the verdict
+  /// says it can, or the next one is tried. False when none is left.
+  bool followStart() {
+    if (!starting_) return true;
+    const std::optional<MusicStatus> verdict = platform_.audio.startedTrackStatus();
+    if (!verdict) return true;
+    starting_ = false;
+    if (verdict->playable) {
+      started();
+      return true;
+    }
+    refuseCurrent(*verdict);
+    return playCurrent();
+  }
+
+  /// A drop that was to replace this list could not play: the upcoming track, whose trial the
+  /// drop's took the place of, is queued again.
+  void resumeAfterDrop() {
+    if (!starting_) queueUpcoming();
   }
 
   /// Follows the audio player once a frame. False when the show is over.
   bool followMusic() {
     followFeed();
+    // While a chosen track is tried the music that sounds goes on; what it does is of no account.
+    if (starting_) return followStart();
     followTrial();
     switch (platform_.audio.trackProgress()) {
       case TrackProgress::Playing:
@@ -236,6 +266,12 @@ class ListPlayer {
   }
 
  private:
+  void refuseCurrent(const MusicStatus& status) {
+    platform_.messageBox.note(cannotPlay(*list_.current(), status));
+    list_.dropCurrent();
+    if (list_.ended()) waitForTracks();
+  }
+
   /// Queues the upcoming track, or the first after it that can play, each that cannot said in
   /// one line. Stops at a track the player is still trying: followTrial goes on from there.
   void queueUpcoming() {
@@ -283,7 +319,7 @@ class ListPlayer {
     for (const std::string& problem : found.problems) platform_.messageBox.note(problem);
     if (found.tracks.empty()) return;
     list_.append(std::move(found.tracks));
-    if (!queued_ && !trying_ && !list_.ended()) queueUpcoming();
+    if (!queued_ && !trying_ && !starting_ && !list_.ended()) queueUpcoming();
   }
 
   void endFeed() {
@@ -319,6 +355,7 @@ class ListPlayer {
   std::unique_ptr<MusicFeed> ownedFeed_;
   MusicFeed* feed_;  //!< the tracks still being found; null once all are in the list
   bool queued_ = false;  //!< a track is queued after the current one
+  bool starting_ = false;  //!< the current track waits for the player's verdict before it plays
   PlayerState state_{PlayerSource::List};
   std::uint32_t trackStart_ = 0;           //!< play time when the current track started
   std::uint32_t heldMs_ = 0;               //!< clock milliseconds spent paused so far
@@ -404,22 +441,37 @@ void runListFrames(ShowPlatform& platform, const RunSettings& settings, const Sh
   AudioPlayer& audio = platform.audio;
   std::uint64_t drops = 1;  // the drop that may have made this list was the first
   std::unique_ptr<DropSearch> drop;
+  // A dropped list whose first track waits for its verdict; the list before it plays on till then.
+  std::unique_ptr<ListPlayer> incoming;
   while (!console.key()) {
     const std::uint32_t now = player->playMs();
     if (player->paused()) {
       console.update();
+      // A track chosen during the pause is tried meanwhile, and starts when the pause ends.
+      if (!player->followStart()) return endShow(console, audio);
     } else {
       drawer.draw(now);
-      if (!player->followMusic()) return endShow(console, audio);
+      if (incoming) {
+        if (!incoming->followStart()) {
+          incoming.reset();
+          player->resumeAfterDrop();
+        } else if (!incoming->starting()) {
+          player = std::move(incoming);
+        }
+      } else if (!player->followMusic()) {
+        return endShow(console, audio);
+      }
     }
 
+    // The listener's actions are for the list that is about to play, once dropped.
+    ListPlayer& acting = incoming ? *incoming : *player;
     while (console.key()) {
       const std::optional<PlayerAction> action = actionForKey(console.read().code);
-      if (action && !player->act(*action)) return endShow(console, audio);
+      if (action && !acting.act(*action)) return endShow(console, audio);
     }
     if (PlayerControls* controls = platform.playerControls) {
       for (const PlayerAction action : controls->takeActions()) {
-        if (!player->act(action)) return endShow(console, audio);
+        if (!acting.act(action)) return endShow(console, audio);
       }
       controls->show(player->status(now));
     }
@@ -431,7 +483,9 @@ void runListFrames(ShowPlatform& platform, const RunSettings& settings, const Sh
     if (drop && drop->ready()) {
       // A new list plays at once: a pause under way ends with the music it held.
       if (!drop->tracks().empty() && player->paused()) player->act(PlayerAction::Play);
-      if (auto dropList = listFromDrop(platform, settings, request, *drop, ++drops)) player = std::move(dropList);
+      if (auto dropList = listFromDrop(platform, settings, request, *drop, ++drops)) {
+        (dropList->starting() ? incoming : player) = std::move(dropList);
+      }
       drop.reset();
     }
   }
@@ -458,6 +512,8 @@ std::unique_ptr<ListPlayer> runFrames(ShowPlatform& platform, const RunSettings&
 
   std::uint32_t cycleStart = clock.milliseconds();
   std::unique_ptr<DropSearch> drop;
+  // A dropped list whose first track waits for its verdict; the cycle goes on till then.
+  std::unique_ptr<ListPlayer> incoming;
 
   while (!console.key()) {
     // Unsigned difference read as signed, so the clock's wrap-around is harmless.
@@ -465,6 +521,13 @@ std::unique_ptr<ListPlayer> runFrames(ShowPlatform& platform, const RunSettings&
     const auto elapsed = static_cast<std::int32_t>(now - cycleStart);
 
     drawer.draw(now);
+    if (incoming) {
+      if (!incoming->followStart()) {
+        incoming.reset();
+      } else if (!incoming->starting()) {
+        return incoming;
+      }
+    }
 
     while (console.key()) {
       const int code = console.read().code;
@@ -493,7 +556,10 @@ std::unique_ptr<ListPlayer> runFrames(ShowPlatform& platform, const RunSettings&
       // One sound file takes the place of the music in the cycle, as it always has; a folder,
       // a playlist or several files are a list that lasts the music.
       if (!ready->isOneFile()) {
-        if (auto list = listFromDrop(platform, settings, request, *ready, 0)) return list;
+        if (auto list = listFromDrop(platform, settings, request, *ready, 0)) {
+          if (!list->starting()) return list;
+          incoming = std::move(list);
+        }
       } else {
         const MusicStatus status = audio.replaceMusic(ready->names().front());
         if (status.playable) {

@@ -18,6 +18,7 @@
 #include <system_error>
 #include <unordered_set>
 
+#include "files/FileDescriptor.h"
 #include "files/FolderWalk.h"
 #include "files/QuotedName.h"
 #include "tracks/NaturalOrder.h"
@@ -34,21 +35,6 @@ namespace {
 constexpr std::size_t kPlaylistPieceBytes = 64 * 1024;
 
 std::string fileNameOf(const std::string& path) { return fs::path(path).filename().string(); }
-
-/// Closes the descriptor it holds.
-class OpenFile {
- public:
-  explicit OpenFile(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY)) {}
-  ~OpenFile() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  OpenFile(const OpenFile&) = delete;
-  OpenFile& operator=(const OpenFile&) = delete;
-  int fd() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 /// One playlist of the chain being read: its reader, where the next piece starts, and the
 /// entries of the last piece not yet walked. Its file is open only while a piece is read, so
@@ -196,14 +182,14 @@ class Expansion {
 
   /// The next piece of `list` into its reader, opening and closing the file around it.
   void readPiece(OpenPlaylist& list) {
-    const OpenFile file(list.path);
+    const FileDescriptor file(::open(list.path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
     struct stat info {};
     ssize_t got = -1;
-    if (file.fd() < 0 || ::fstat(file.fd(), &info) != 0) {
+    if (file.get() < 0 || ::fstat(file.get(), &info) != 0) {
       list.readFault = std::strerror(errno);
     } else if (!(identityOf(info) == list.identity)) {
       list.readFault = "it was replaced while being read";
-    } else if ((got = ::pread(file.fd(), piece_.data(), piece_.size(), list.offset)) < 0) {
+    } else if ((got = ::pread(file.get(), piece_.data(), piece_.size(), list.offset)) < 0) {
       list.readFault = std::strerror(errno);
     }
     if (got <= 0) {

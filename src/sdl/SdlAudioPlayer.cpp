@@ -93,15 +93,37 @@ MusicStatus SdlAudioPlayer::replaceMusic(const std::string& fileName) {
 
 MusicStatus SdlAudioPlayer::playTrack(const std::string& fileName) {
   // Without a device the show runs silent through the list, as it does for one file.
-  TriedMusic tried;
   // The track being tried for the queue, wanted now: its trial is already under way.
   std::optional<TriedMusic> answer;
   if (trial_ && trial_->awaits(fileName)) answer = trial_->waitForAnswer();
   if (trial_) trial_->forget();
-  tried = answer ? *answer : tryMusic(fileName);
-  queuedVerdict_.reset();
+  startWanted_ = false;
+  const TriedMusic tried = answer ? *answer : tryMusic(fileName);
   if (tried.music == nullptr) return tried.status;
-  Mix_Music* next = tried.music;
+  return switchTo(tried.music);
+}
+
+std::optional<MusicStatus> SdlAudioPlayer::startTrack(const std::string& fileName) {
+  if (MusicStatus file = checkMusicFile(fileName); !file.playable) return file;
+  if (!trial_) return playTrack(fileName);
+  // The track being tried for the queue, wanted now: its trial goes on, its answer now the start's.
+  if (!trial_->awaits(fileName)) trial_->tryFile(fileName);
+  queuedVerdict_.reset();
+  startWanted_ = true;
+  return std::nullopt;
+}
+
+std::optional<MusicStatus> SdlAudioPlayer::startedTrackStatus() {
+  if (!startWanted_) return MusicStatus{true, {}};
+  std::optional<TriedMusic> answer = trial_->takeAnswer();
+  if (!answer) return std::nullopt;
+  startWanted_ = false;
+  if (answer->music == nullptr) return answer->status;
+  return switchTo(answer->music);
+}
+
+MusicStatus SdlAudioPlayer::switchTo(Mix_Music* next) {
+  queuedVerdict_.reset();
   Mix_Music* forgotten = nullptr;
   {
     const std::lock_guard lock(trackMutex_);
@@ -138,6 +160,7 @@ MusicStatus SdlAudioPlayer::queueTrack(const std::string& fileName) {
   // file can make last a second, waits for the worker. A track queued before stays queued
   // until this one is found playable.
   if (MusicStatus file = checkMusicFile(fileName); !file.playable) return file;
+  startWanted_ = false;  // the list has moved on from a start still being tried
   if (!trial_) {
     queuedVerdict_ = MusicStatus{true, {}};
     return *queuedVerdict_;
@@ -153,7 +176,8 @@ std::optional<MusicStatus> SdlAudioPlayer::queuedTrackStatus() {
 }
 
 void SdlAudioPlayer::collectTrial() {
-  if (!trial_) return;
+  // The answer under way is the start's, not the queue's.
+  if (!trial_ || startWanted_) return;
   std::optional<TriedMusic> answer = trial_->takeAnswer();
   if (!answer) return;
   queuedVerdict_ = answer->status;

@@ -45,6 +45,8 @@ class SdlAudioPlayer final : public AudioPlayer {
   void mute() override;
   void startOutput() override;
   MusicStatus playTrack(const std::string& fileName) override;
+  std::optional<MusicStatus> startTrack(const std::string& fileName) override;
+  std::optional<MusicStatus> startedTrackStatus() override;
   MusicStatus queueTrack(const std::string& fileName) override;
   std::optional<MusicStatus> queuedTrackStatus() override;
   TrackProgress trackProgress() override;
@@ -76,6 +78,8 @@ class SdlAudioPlayer final : public AudioPlayer {
   void collectTrial();
   /// Puts `next` in the queue's place, freeing what it replaces; main thread.
   void setQueued(Mix_Music* next);
+  /// Plays `next`, owned from now on, in place of whatever plays; a queued track is forgotten.
+  MusicStatus switchTo(Mix_Music* next);
 
   bool mixerInitialised_ = false;  //!< Mix_Init succeeded; balanced by Mix_Quit
   bool audioSubsystem_ = false;    //!< SDL audio subsystem is up
@@ -99,6 +103,7 @@ class SdlAudioPlayer final : public AudioPlayer {
   VisibleDelay visibleDelay_;       //!< main thread only
   std::unique_ptr<BackgroundTrial> trial_;      //!< while the device is open: tries the next track
   std::optional<MusicStatus> queuedVerdict_;   //!< main thread: the verdict on the file queued last, once known
+  bool startWanted_ = false;  //!< main thread: the trial under way is for startTrack, whose file plays at its verdict
   const std::uint64_t delayMicros_;  //!< how far before the moment seen each window lies
   FrequencyAnalyzer analyzer_;
   std::array<float, 2 * kFftSize> stereoWindow_{};

@@ -25,6 +25,9 @@ char32_t windows1252CodePoint(unsigned char byte);
 /// Whether `text` is valid UTF-8 throughout.
 bool isUtf8(std::string_view text);
 
+/// Whether two texts are the same, ASCII letters compared in either case.
+bool equalsIgnoringCase(std::string_view left, std::string_view right);
+
 /// `text` without the spaces, tabs and line ends around it.
 std::string_view trimmedText(std::string_view text);
 

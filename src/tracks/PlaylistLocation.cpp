@@ -2,6 +2,8 @@
 /// @brief URL schemes (RFC 3986) and percent escapes, as playlists write them.
 #include "tracks/PlaylistLocation.h"
 
+#include "tracks/PlaylistLines.h"
+
 namespace morvek {
 
 namespace {
@@ -26,15 +28,6 @@ int hexValue(char c) {
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
-}
-
-bool equalsIgnoringCase(std::string_view left, std::string_view right) {
-  if (left.size() != right.size()) return false;
-  for (std::size_t i = 0; i < left.size(); ++i) {
-    auto fold = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (fold(left[i]) != fold(right[i])) return false;
-  }
-  return true;
 }
 
 constexpr std::string_view kFileScheme = "file:";

@@ -37,15 +37,6 @@ std::string_view xspfName(const XML_Char* name) {
   return full.substr(0, separator) == kXspfNamespace ? full.substr(separator + 1) : std::string_view();
 }
 
-bool equalsIgnoringCase(std::string_view left, std::string_view right) {
-  if (left.size() != right.size()) return false;
-  for (std::size_t i = 0; i < left.size(); ++i) {
-    auto fold = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (fold(left[i]) != fold(right[i])) return false;
-  }
-  return true;
-}
-
 /// Windows-1252 for Expat, which knows only UTF-8, UTF-16, Latin-1 and ASCII: Windows' own
 /// players write XSPF in it and say so.
 int windows1252Encoding(void*, const XML_Char* name, XML_Encoding* info) {

@@ -48,6 +48,27 @@ struct FakeAudio final : AudioPlayer {
     log.push_back("play track " + name);
     return playable(name);
   }
+  /// With `backgroundStarts`, the files named there are tried off the frame loop as starts.
+  std::optional<MusicStatus> startTrack(const std::string& name) override {
+    if (!backgroundStarts.contains(name)) return playTrack(name);
+    log.push_back("start track " + name);
+    starting = {name, backgroundStarts.at(name)};
+    return std::nullopt;
+  }
+  std::optional<MusicStatus> startedTrackStatus() override {
+    if (!starting) return MusicStatus{true, {}};
+    if (starting->looksLeft-- > 0) return std::nullopt;
+    const std::string name = starting->name;
+    starting.reset();
+    if (name.ends_with(".bad")) {
+      log.push_back("start refused " + name);
+      return MusicStatus{false, "not a sound file the show can play"};
+    }
+    log.push_back("play track " + name);
+    return MusicStatus{true, {}};
+  }
+  /// Files whose start is tried off the frame loop's thread, and how many looks each takes to answer.
+  std::map<std::string, int> backgroundStarts;
   MusicStatus queueTrack(const std::string& name) override {
     log.push_back("queue " + name);
     const MusicStatus status = playable(name);
@@ -63,6 +84,7 @@ struct FakeAudio final : AudioPlayer {
     int looksLeft = 0;
   };
   std::optional<Trying> trying;
+  std::optional<Trying> starting;
   std::optional<MusicStatus> queuedTrackStatus() override {
     if (!trying) return MusicStatus{true, {}};
     if (trying->looksLeft-- > 0) return std::nullopt;
@@ -790,6 +812,40 @@ TEST_F(RunSequenceListTest, ATrackLeftWhileTheOneAfterItIsTriedStillHasItsLine) 
   EXPECT_TRUE(inOrder(log, {"queue b.ogg", "update", "play track b.ogg", "now track 1 of 3: a.ogg", "queue c.ogg",
                             "now track 2 of 3: b.ogg"}))
       << ::testing::PrintToString(log);
+}
+
+// Right to a track whose trial takes long: the frames go on with the sound there is, and the
+// track starts at its verdict; one refused then gives way to the next, tried the same way.
+TEST_F(RunSequenceListTest, ATrackChosenWithRightIsTriedOffTheFrameLoopAndStartsAtItsVerdict) {
+  name({"a.ogg", "b.bad", "c.ogg"});
+  audio.backgroundStarts = {{"b.bad", 3}, {"c.ogg", 2}};
+  script.keysAtFrame[1] = {kRightArrowKey};
+  script.keysAtFrame[12] = {kEscapeKey};
+  EXPECT_EQ(run(), 0);
+  const auto right = std::find(log.begin(), log.end(), "start track b.bad");
+  const auto started = std::find(log.begin(), log.end(), "play track c.ogg");
+  ASSERT_NE(right, log.end()) << ::testing::PrintToString(log);
+  ASSERT_NE(started, log.end()) << ::testing::PrintToString(log);
+  EXPECT_EQ(std::count(right, started, "update"), 4 + 3) << "a frame for each look at the two verdicts";
+  EXPECT_TRUE(inOrder(log, {"start track b.bad", "start refused b.bad",
+                            "note cannot play b.bad: not a sound file the show can play", "start track c.ogg",
+                            "play track c.ogg", "now track 2 of 2: c.ogg"}))
+      << ::testing::PrintToString(log);
+}
+
+// A dropped list whose first track is still tried leaves the list before it playing; when none
+// of the drop can play, that list goes on, its next track queued again.
+TEST_F(RunSequenceListTest, ADroppedListThatCannotPlayAtItsVerdictLeavesTheListPlaying) {
+  name({"a.ogg", "b.ogg"});
+  finder.folders["album/"] = {"1.bad"};
+  audio.backgroundStarts = {{"album/1.bad", 2}};
+  script.dropAfterFrame[1] = "album/";
+  script.keysAtFrame[8] = {kEscapeKey};
+  EXPECT_EQ(run(), 0);
+  EXPECT_TRUE(inOrder(log, {"queue b.ogg", "start track album/1.bad", "update", "start refused album/1.bad",
+                            "note cannot play album/1.bad: not a sound file the show can play", "queue b.ogg"}))
+      << ::testing::PrintToString(log);
+  EXPECT_THAT(entries("now "), ElementsAre("now track 1 of 2: a.ogg"));
 }
 
 TEST_F(RunSequenceListTest, WhenNoneCanPlayTheBoxNamesEachBeforeTheSettingsWindow) {
