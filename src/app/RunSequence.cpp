@@ -142,7 +142,7 @@ class ListPlayer {
     // A file without tags goes by the title its playlist gives it.
     if (tags_.title.empty()) tags_.title = list_.current()->title;
     ++trackSerial_;
-    pendingLines_.push_back(PendingLine{list_.currentNumber(), list_.current()->name, tags_});
+    pendingLines_.push_back(PendingLine{list_.currentNumber(), list_.current()->name(), tags_});
     if (!trying_ && feed_ == nullptr) sayPendingLine();
   }
 
@@ -248,7 +248,7 @@ class ListPlayer {
     status.playback = state_.playback();
     status.abilities = state_.abilities();
     status.trackSerial = trackSerial_;
-    if (const Track* track = list_.current()) status.fileName = track->name;
+    if (const Track* track = list_.current()) status.fileName = track->name();
     status.tags = tags_;
     status.positionMicros = 1000 * static_cast<std::int64_t>(std::max(static_cast<std::int32_t>(now - trackStart_), 0));
     return status;
@@ -382,7 +382,7 @@ class DropSearch {
       feed_ = platform.musicFinder->find(names_);
     } else {
       ExpandedMusic music;
-      for (const std::string& name : names_) music.tracks.push_back({name, name.substr(name.find_last_of('/') + 1)});
+      for (const std::string& name : names_) music.tracks.push_back({name});
       feed_ = std::make_unique<FoundMusic>(std::move(music));
     }
   }
@@ -620,7 +620,7 @@ std::optional<TrackList> openNamedMusic(ShowPlatform& platform, const ShowReques
     for (Track& track : found.tracks) tracks.push_back(std::move(track));
     for (std::string& problem : found.problems) refusals.push_back(std::move(problem));
   } else if (tracks.empty() && request.problems.empty()) {
-    tracks.push_back({request.musicFile, request.musicFile.substr(request.musicFile.find_last_of('/') + 1)});
+    tracks.push_back({request.musicFile});
   }
   TrackList list = openFirstPlayable(platform, request, std::move(tracks), refusals, request.namedFeed, &feedEnded);
   // A file the user named is what they came for; silence would look like a broken show.

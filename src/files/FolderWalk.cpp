@@ -100,10 +100,7 @@ class Walk {
     }
     sortNaturally(files);
     sortNaturally(folders);
-    for (std::string& name : files) {
-      std::string filePath = (path / name).string();
-      tracks_.push_back({std::move(filePath), std::move(name)});
-    }
+    for (const std::string& name : files) tracks_.push_back({(path / name).string()});
     if (!folders.empty()) open_.push_back({path, identity, std::move(folders)});
   }
 

@@ -34,7 +34,8 @@ namespace {
 /// Playlists are read this much at a time, whatever their size.
 constexpr std::size_t kPlaylistPieceBytes = 64 * 1024;
 
-std::string fileNameOf(const std::string& path) { return fs::path(path).filename().string(); }
+/// The last part of `path`, as fs::path's filename() gives it, without parsing the whole path.
+std::string fileNameOf(const std::string& path) { return path.substr(path.find_last_of('/') + 1); }
 
 /// One playlist of the chain being read: its reader, where the next piece starts, and the
 /// entries of the last piece not yet walked. Its file is open only while a piece is read, so
@@ -43,7 +44,7 @@ struct OpenPlaylist {
   std::string path;
   std::string label;  //!< its quoted path, and the line of the playlist that named it
   FileIdentity identity;
-  fs::path folder;  //!< where its relative entries are found: beside the file itself, its links followed
+  std::string folder;  //!< where its relative entries are found: beside the file itself, its links followed
   std::shared_ptr<const std::string> listName;  //!< its quoted file name, for the lines that name its entries
   std::unique_ptr<PlaylistReader> reader;
   std::deque<PlaylistEntry> pending;  //!< at most a piece's worth
@@ -98,7 +99,7 @@ class Expansion {
       readChain();
       return;
     }
-    result.tracks.push_back({path, fileNameOf(path)});
+    result.tracks.push_back({path});
   }
 
   MusicBatchSink publish_;
@@ -120,7 +121,7 @@ class Expansion {
       if (!list.pending.empty()) {
         PlaylistEntry entry = std::move(list.pending.front());
         list.pending.pop_front();
-        this->entry(entry, list);  // may open a playlist, which is read next
+        this->entry(std::move(entry), list);  // may open a playlist, which is read next
       } else if (!list.readToEnd) {
         readPiece(list);
       } else {
@@ -170,14 +171,14 @@ class Expansion {
 
   /// The folder a playlist's relative entries are found from: its own, or, for a symbolic
   /// link, the folder of the file it leads to, as a player that opens the playlist finds them.
-  static fs::path folderOfPlaylist(const std::string& path) {
+  static std::string folderOfPlaylist(const std::string& path) {
     struct stat link {};
     if (::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
       std::error_code error;
       const fs::path target = fs::canonical(path, error);
-      if (!error) return target.parent_path();
+      if (!error) return target.parent_path().string();
     }
-    return fs::path(path).parent_path();
+    return fs::path(path).parent_path().string();
   }
 
   /// The next piece of `list` into its reader, opening and closing the file around it.
@@ -216,21 +217,21 @@ class Expansion {
     }
   }
 
-  void entry(const PlaylistEntry& entry, OpenPlaylist& list) {
+  void entry(PlaylistEntry entry, OpenPlaylist& list) {
     ++list.entries;
     const TrackOrigin origin{list.listName, entry.line};
     if (std::optional<std::string> problem = playlistEntryProblem(entry, origin)) {
       result.problems.push_back(std::move(*problem));
       return;
     }
-    const fs::path location(entry.location);
-    std::string resolved = location.is_relative() ? (list.folder / location).string() : entry.location;
+    std::string resolved = entry.location.starts_with('/') || list.folder.empty() ? std::move(entry.location)
+                           : list.folder.ends_with('/')                          ? list.folder + entry.location
+                                                                                 : list.folder + "/" + entry.location;
     const std::optional<PlaylistFormat> format = playlistFormatOf(resolved);
     // A sound file is looked at when its turn comes, as a named one is: a list of a million
     // starts without a million looks at the disk.
     if (!format && isSoundFileName(resolved)) {
-      std::string name = fileNameOf(resolved);
-      result.tracks.push_back({std::move(resolved), std::move(name), entry.title, origin});
+      result.tracks.push_back({std::move(resolved), std::move(entry.title), origin});
       return;
     }
     struct stat info {};
@@ -241,8 +242,7 @@ class Expansion {
     } else if (format) {
       openPlaylist(resolved, *format, placeInList(origin));
     } else {
-      std::string name = fileNameOf(resolved);
-      result.tracks.push_back({std::move(resolved), std::move(name), entry.title, origin});
+      result.tracks.push_back({std::move(resolved), std::move(entry.title), origin});
     }
   }
 };

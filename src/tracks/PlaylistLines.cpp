@@ -112,7 +112,10 @@ void PlaylistLines::read(std::string_view bytes) {
   while (!bytes.empty()) {
     if (afterCr_ && bytes.front() == '\n') bytes.remove_prefix(1);  // the LF of a CR LF
     afterCr_ = false;
-    const std::size_t end = bytes.find_first_of("\r\n");
+    // A plain loop: find_first_of looks each byte up in the set with a call of its own.
+    std::size_t end = 0;
+    while (end < bytes.size() && bytes[end] != '\n' && bytes[end] != '\r') ++end;
+    if (end == bytes.size()) end = std::string_view::npos;
     append(bytes.substr(0, end));
     if (end == std::string_view::npos) return;
     afterCr_ = bytes[end] == '\r';

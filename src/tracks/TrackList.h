@@ -37,9 +37,11 @@ struct TrackOrigin {
 /// One piece of music the listener chose.
 struct Track {
   std::string path;  //!< what to open: as given, or resolved from a playlist's folder
-  std::string name;  //!< for people: the file name
   std::string title = {};    //!< what the playlist calls it (#EXTINF, PLS, XSPF), for a file without tags
   TrackOrigin origin = {};
+  /// For people: the file name, the last part of the path. Not kept apart: a list of a million
+  /// holds each path once.
+  std::string name() const { return path.substr(path.find_last_of('/') + 1); }
   bool operator==(const Track&) const = default;
 };
 

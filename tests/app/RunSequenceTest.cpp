@@ -308,7 +308,7 @@ struct FakeFeed final : MusicFeed {
   }
   void handOver(ExpandedMusic& music) {
     for (const std::string& track : batches.front().tracks) {
-      music.tracks.push_back({track, track.substr(track.find_last_of('/') + 1)});
+      music.tracks.push_back({track});
     }
     batches.erase(batches.begin());
   }
@@ -322,9 +322,9 @@ struct FakeFinder final : MusicFinder {
     ExpandedMusic music;
     for (const std::string& name : names) {
       if (const auto folder = folders.find(name); folder != folders.end()) {
-        for (const std::string& track : folder->second) music.tracks.push_back({name + track, track});
+        for (const std::string& track : folder->second) music.tracks.push_back({name + track});
       } else {
-        music.tracks.push_back({name, name});
+        music.tracks.push_back({name});
       }
     }
     music.problems = problems;
@@ -650,7 +650,7 @@ class RunSequenceListTest : public RunSequenceTest {
     request.musicNamed = true;
     request.musicFile = files.front();
     request.tracks.clear();
-    for (const std::string& file : files) request.tracks.push_back({file, file});
+    for (const std::string& file : files) request.tracks.push_back({file});
   }
   /// The entries that start with `prefix`, in order.
   Log entries(const std::string& prefix) const {
@@ -1116,7 +1116,7 @@ class ChosenMusicTest : public RunSequenceTest {
  protected:
   void chooseWhileOpen(const std::vector<std::string>& files) {
     dialog.whileOpen = [this, files] {
-      for (const std::string& file : files) request.tracks.push_back({file, file});
+      for (const std::string& file : files) request.tracks.push_back({file});
     };
   }
   /// The log's entries that are among `wanted`, in the order they came: equal to `wanted` when

@@ -44,7 +44,7 @@ class MusicArgumentsTest : public ::testing::Test {
 
   static std::vector<std::string> names(const ExpandedMusic& music) {
     std::vector<std::string> result;
-    for (const Track& track : music.tracks) result.push_back(track.name);
+    for (const Track& track : music.tracks) result.push_back(track.name());
     return result;
   }
 
@@ -303,7 +303,7 @@ TEST_F(MusicArgumentsTest, AFolderTreeDeeperThanItsLimitGetsOneLine) {
   walkFolder(at("top"), info, tracks, problems, FolderLimits{.deepestNesting = 5});
   // The files of the folders 0 to 5 below the named one, and their side folders but the deepest's.
   std::vector<std::string> walked;
-  for (const Track& track : tracks) walked.push_back(track.name);
+  for (const Track& track : tracks) walked.push_back(track.name());
   EXPECT_THAT(walked, ElementsAre("0.mp3", "1.mp3", "2.mp3", "3.mp3", "4.mp3", "5.mp3", "s4.mp3", "s3.mp3", "s2.mp3",
                                   "s1.mp3", "s0.mp3"));
   ASSERT_EQ(problems.size(), 1u);
