@@ -514,6 +514,9 @@ std::unique_ptr<ListPlayer> runFrames(ShowPlatform& platform, const RunSettings&
   std::unique_ptr<DropSearch> drop;
   // A dropped list whose first track waits for its verdict; the cycle goes on till then.
   std::unique_ptr<ListPlayer> incoming;
+  // A dropped file that is to be the cycle's music, and the verdict on it once it has come.
+  std::optional<std::string> replacing;
+  std::optional<MusicStatus> replacingVerdict;
 
   while (!console.key()) {
     // Unsigned difference read as signed, so the clock's wrap-around is harmless.
@@ -556,17 +559,30 @@ std::unique_ptr<ListPlayer> runFrames(ShowPlatform& platform, const RunSettings&
       // One sound file takes the place of the music in the cycle, as it always has; a folder,
       // a playlist or several files are a list that lasts the music.
       if (!ready->isOneFile()) {
+        replacing.reset();  // its trial gives way to the list's
+        replacingVerdict.reset();
         if (auto list = listFromDrop(platform, settings, request, *ready, 0)) {
           if (!list->starting()) return list;
           incoming = std::move(list);
         }
       } else {
-        const MusicStatus status = audio.replaceMusic(ready->names().front());
-        if (status.playable) {
+        // Tried off the frame loop: the music there is plays on until the verdict.
+        incoming.reset();
+        replacing = ready->names().front();
+        replacingVerdict = audio.startReplacing(*replacing);
+      }
+    }
+    if (replacing) {
+      if (!replacingVerdict) replacingVerdict = audio.startedTrackStatus();
+      if (replacingVerdict) {
+        const bool replaced = replacingVerdict->playable;
+        if (!replaced) platform.messageBox.note(cannotPlay(*replacing, *replacingVerdict));
+        replacing.reset();
+        replacingVerdict.reset();
+        if (replaced) {
           cycleStart = clock.milliseconds();  // the new music starts a new cycle
           continue;
         }
-        platform.messageBox.note(cannotPlay(ready->names().front(), status));
       }
     }
 

@@ -82,7 +82,19 @@ MusicStatus SdlAudioPlayer::replaceMusic(const std::string& fileName) {
   if (!deviceOpen_) return {false, "there is no sound device"};
   TriedMusic tried = loadTriedMusic(fileName);
   if (tried.music == nullptr) return tried.status;
-  Mix_Music* next = tried.music;
+  return replaceWith(tried.music);
+}
+
+std::optional<MusicStatus> SdlAudioPlayer::startReplacing(const std::string& fileName) {
+  if (MusicStatus file = checkMusicFile(fileName); !file.playable) return file;
+  if (!trial_) return replaceMusic(fileName);
+  trial_->tryFile(fileName);
+  startWanted_ = true;
+  startReplaces_ = true;
+  return std::nullopt;
+}
+
+MusicStatus SdlAudioPlayer::replaceWith(Mix_Music* next) {
   // The history keeps the old music's last blocks: they are still in the device and are
   // heard before the new music, so the frames go on showing what sounds.
   if (music_ != nullptr) Mix_FreeMusic(music_);  // halts it first
@@ -110,6 +122,7 @@ std::optional<MusicStatus> SdlAudioPlayer::startTrack(const std::string& fileNam
   if (!trial_->awaits(fileName)) trial_->tryFile(fileName);
   queuedVerdict_.reset();
   startWanted_ = true;
+  startReplaces_ = false;
   return std::nullopt;
 }
 
@@ -119,7 +132,7 @@ std::optional<MusicStatus> SdlAudioPlayer::startedTrackStatus() {
   if (!answer) return std::nullopt;
   startWanted_ = false;
   if (answer->music == nullptr) return answer->status;
-  return switchTo(answer->music);
+  return startReplaces_ ? replaceWith(answer->music) : switchTo(answer->music);
 }
 
 MusicStatus SdlAudioPlayer::switchTo(Mix_Music* next) {

@@ -47,6 +47,7 @@ class SdlAudioPlayer final : public AudioPlayer {
   void startOutput() override;
   MusicStatus playTrack(const std::string& fileName) override;
   std::optional<MusicStatus> startTrack(const std::string& fileName) override;
+  std::optional<MusicStatus> startReplacing(const std::string& fileName) override;
   std::optional<MusicStatus> startedTrackStatus() override;
   MusicStatus queueTrack(const std::string& fileName) override;
   std::optional<MusicStatus> queuedTrackStatus() override;
@@ -81,6 +82,8 @@ class SdlAudioPlayer final : public AudioPlayer {
   void setQueued(Mix_Music* next);
   /// Plays `next`, owned from now on, in place of whatever plays; a queued track is forgotten.
   MusicStatus switchTo(Mix_Music* next);
+  /// Plays `next`, owned from now on, looped in place of the music of the cycle.
+  MusicStatus replaceWith(Mix_Music* next);
 
   bool mixerInitialised_ = false;  //!< Mix_Init succeeded; balanced by Mix_Quit
   bool audioSubsystem_ = false;    //!< SDL audio subsystem is up
@@ -105,6 +108,7 @@ class SdlAudioPlayer final : public AudioPlayer {
   std::unique_ptr<BackgroundTrial> trial_;      //!< while the device is open: tries the next track
   std::optional<MusicStatus> queuedVerdict_;   //!< main thread: the verdict on the file queued last, once known
   bool startWanted_ = false;  //!< main thread: the trial under way is for startTrack, whose file plays at its verdict
+  bool startReplaces_ = false;  //!< main thread: that trial is startReplacing's, whose file loops in the cycle
   const std::uint64_t delayMicros_;  //!< how far before the moment seen each window lies
   FrequencyAnalyzer analyzer_;
   std::array<float, 2 * kFftSize> stereoWindow_{};

@@ -57,6 +57,13 @@ struct FakeAudio final : AudioPlayer {
     starting = {name, backgroundStarts.at(name)};
     return std::nullopt;
   }
+  std::optional<MusicStatus> startReplacing(const std::string& name) override {
+    if (!backgroundStarts.contains(name)) return replaceMusic(name);
+    log.push_back("start replacing " + name);
+    starting = {name, backgroundStarts.at(name)};
+    startReplaces = true;
+    return std::nullopt;
+  }
   std::optional<MusicStatus> startedTrackStatus() override {
     if (!starting) return MusicStatus{true, {}};
     if (starting->looksLeft-- > 0) return std::nullopt;
@@ -66,9 +73,10 @@ struct FakeAudio final : AudioPlayer {
       log.push_back("start refused " + name);
       return MusicStatus{false, "not a sound file the show can play"};
     }
-    log.push_back("play track " + name);
+    log.push_back((std::exchange(startReplaces, false) ? "replace " : "play track ") + name);
     return MusicStatus{true, {}};
   }
+  bool startReplaces = false;
   /// Files whose start is tried off the frame loop's thread, and how many looks each takes to answer.
   std::map<std::string, int> backgroundStarts;
   MusicStatus queueTrack(const std::string& name) override {
@@ -350,6 +358,17 @@ struct FakeFinder final : MusicFinder {
   std::vector<std::string> problems;
 };
 
+/// Whether `expected` appears in `log` in this order, other entries between them.
+bool inOrder(const Log& log, const Log& expected) {
+  auto at = log.begin();
+  for (const std::string& entry : expected) {
+    at = std::find(at, log.end(), entry);
+    if (at == log.end()) return false;
+    ++at;
+  }
+  return true;
+}
+
 class RunSequenceTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -550,6 +569,20 @@ TEST_F(RunSequenceTest, DroppedMusicReplacesTheMusicAndRestartsTheCycle) {
   EXPECT_EQ(count("replace song.ogg"), 1u);
   EXPECT_EQ(count("update"), 4u);
   EXPECT_EQ(count("read 27"), 1u) << "the cycle must have restarted at the drop";
+}
+
+// The file is tried off the frame loop: the frames go on with the music there is, and the cycle
+// starts again when the file plays.
+TEST_F(RunSequenceTest, ADroppedFileTriedOffTheFrameLoopReplacesTheMusicAtItsVerdict) {
+  clock.script = {1000, 1000, 1000, 1000, 100000, 121001, 220000};
+  audio.backgroundStarts = {{"song.ogg", 2}};
+  script.dropAfterFrame[1] = "song.ogg";
+  script.keysAtFrame[6] = {kEscapeKey};
+  EXPECT_EQ(run(), 0);
+  EXPECT_TRUE(inOrder(log, {"start replacing song.ogg", "update", "update", "replace song.ogg"}))
+      << ::testing::PrintToString(log);
+  EXPECT_EQ(count("replace song.ogg"), 1u);
+  EXPECT_EQ(count("update"), 6u) << "the cycle must have restarted at the verdict";
 }
 
 TEST_F(RunSequenceTest, DroppedFileThatCannotPlayIsNotedAndTheShowGoesOn) {
@@ -776,16 +809,6 @@ TEST_F(RunSequenceListTest, TracksThatCannotPlayAreSkippedWithOneLineEachAndLeav
   EXPECT_EQ(entries("message ").size(), 0u) << "no box stops a show that goes on";
 }
 
-/// Whether `expected` appears in `log` in this order, other entries between them.
-bool inOrder(const Log& log, const Log& expected) {
-  auto at = log.begin();
-  for (const std::string& entry : expected) {
-    at = std::find(at, log.end(), entry);
-    if (at == log.end()) return false;
-    ++at;
-  }
-  return true;
-}
 
 TEST_F(RunSequenceListTest, TracksTriedOffTheFrameLoopAreFollowedFrameByFrameAndTheLineWaitsForTheVerdicts) {
   name({"a.ogg", "b.ogg", "x.bad", "y.bad", "c.ogg"});
