@@ -16,12 +16,10 @@
 #include <memory>
 #include <optional>
 #include <system_error>
-#include <unordered_set>
 
 #include "files/FileDescriptor.h"
 #include "files/FolderWalk.h"
 #include "files/QuotedName.h"
-#include "tracks/NaturalOrder.h"
 #include "tracks/PlaylistLines.h"
 #include "tracks/PlaylistReading.h"
 
