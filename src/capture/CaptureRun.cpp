@@ -28,6 +28,7 @@
 #include "frames/TrackSequence.h"
 #include "picture/PictureBuffer.h"
 #include "picture/PictureDecoder.h"
+#include "taglib/TagReader.h"
 
 namespace morvek {
 
@@ -161,7 +162,8 @@ CaptureResult runCapture(const CaptureOptions& options, std::span<const std::uin
         }
         auto file = std::make_shared<MusicFile>(track.path);
         // A file without tags goes by the title its playlist gives it.
-        titles[index] = trackTitle(file->title().empty() ? track.title : file->title(), track.path);
+        const std::string tagged = readTrackTags(track.path).title;
+        titles[index] = trackTitle(tagged.empty() ? track.title : tagged, track.path);
         decoding = file;
         return std::make_unique<SharedMusic>(std::move(file));
       },
