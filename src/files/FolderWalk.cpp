@@ -52,7 +52,10 @@ class Walk {
       if (::stat(child.c_str(), &childInfo) != 0 || !S_ISDIR(childInfo.st_mode)) continue;  // gone since the listing
       const FileIdentity identity = identityOf(childInfo);
       if (std::any_of(open_.begin(), open_.end(), [&](const OpenFolder& folder) { return folder.identity == identity; })) {
-        problems_.push_back("skipped " + quotedName(child.string()) + ": it leads back into a folder already being read");
+        // A tree such as /sys holds hundreds: the first is named, the rest counted.
+        if (loopsSkipped_++ == 0) {
+          problems_.push_back("skipped " + quotedName(child.string()) + ": it leads back into a folder already being read");
+        }
       } else if (visited_.contains(identity)) {
         // Another link to a folder already walked: its music is in the list once already.
       } else if (childInfo.st_dev != device_) {
@@ -66,6 +69,10 @@ class Walk {
       } else {
         enter(child, identity);
       }
+    }
+    if (loopsSkipped_ > 1) {
+      problems_.push_back("skipped " + std::to_string(loopsSkipped_ - 1) + " more folders inside " + quotedName(path) +
+                          " that lead back into a folder already being read");
     }
   }
 
@@ -113,6 +120,7 @@ class Walk {
   std::vector<OpenFolder> open_;
   std::unordered_set<FileIdentity, IdentityHash> visited_;
   std::size_t entriesRead_ = 0;
+  std::size_t loopsSkipped_ = 0;  //!< links back into a folder above the one that holds them
   bool depthSaid_ = false;
   bool stopped_ = false;
 };

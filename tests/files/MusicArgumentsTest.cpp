@@ -130,6 +130,20 @@ TEST_F(MusicArgumentsTest, ASymbolicLinkBackIntoTheFolderIsNotALoop) {
   EXPECT_THAT(music.problems[0], HasSubstr("back"));
 }
 
+TEST_F(MusicArgumentsTest, ManyLinksBackAreSaidInTwoLines) {
+  write("album/a.mp3");
+  for (const char* sub : {"sub1", "sub2", "sub3"}) {
+    write(std::string("album/") + sub + "/b.mp3");
+    fs::create_directory_symlink(root_ / "album", root_ / "album" / sub / "back");
+  }
+  const ExpandedMusic music = expandMusicArguments({at("album")});
+  EXPECT_THAT(names(music), ElementsAre("a.mp3", "b.mp3", "b.mp3", "b.mp3"));
+  EXPECT_THAT(music.problems,
+              ElementsAre("skipped " + at("album/sub1/back") + ": it leads back into a folder already being read",
+                          "skipped 2 more folders inside " + at("album") +
+                              " that lead back into a folder already being read"));
+}
+
 TEST_F(MusicArgumentsTest, AFolderWithoutSoundAndAMissingPlaylistAreProblems) {
   write("empty/notes.txt");
   const ExpandedMusic music = expandMusicArguments({at("empty"), at("none.m3u")});
