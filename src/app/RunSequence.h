@@ -62,6 +62,9 @@ struct ShowRequest {
   /// one that cannot be played is said in a line, and with none the music opened before plays.
   std::vector<Track> tracks{};
   std::vector<std::string> problems{};  //!< what of the named music could not become a track, one line each
+  /// With `musicNamed`, the named music still being found, in place of `tracks` and `problems`:
+  /// the first track plays as soon as it is found, and the rest join the list as they come.
+  MusicFeed* namedFeed = nullptr;
   bool shuffle = false;               //!< lists play in a random order, a new one each pass
   std::uint64_t shuffleSeed = 0;
   bool endless = false;  //!< no cycle: the show follows live sound until Escape
@@ -72,6 +75,8 @@ struct ShowRequest {
 
 /// The line that says why a file the user gave cannot be the music.
 std::string cannotPlay(const std::string& file, const MusicStatus& status);
+/// The same for a track, with where its playlist named it.
+std::string cannotPlay(const Track& track, const MusicStatus& status);
 
 /// The line said as a list's track starts: "track 2 of 10: name.ogg", or with the track's tags
 /// "track 2 of 10: Title — Artist".

@@ -22,6 +22,8 @@
 #include "capture/TemporaryOutput.h"
 #include "effect/FlashMeasure.h"
 #include "files/MusicArguments.h"
+#include "files/MusicFileCheck.h"
+#include "files/RefusalLine.h"
 #include "frames/FrameMaker.h"
 #include "frames/StreamedMusic.h"
 #include "frames/TrackSequence.h"
@@ -123,7 +125,7 @@ void writeChaptersFile(const std::string& path, const OutputTarget& target, cons
 
 }  // namespace
 
-std::string skippedLine(const std::string& reason) { return "skipped: " + reason; }
+std::string skippedLine(const std::string& reason) { return reason; }
 
 CaptureResult runCapture(const CaptureOptions& options, std::span<const std::uint8_t> pictureFile,
                          const FrameProgress& progress, const CaptureNotice& notice) {
@@ -156,8 +158,15 @@ CaptureResult runCapture(const CaptureOptions& options, std::span<const std::uin
   TrackSequence sequence(
       named.size(),
       [&](std::size_t index) -> std::unique_ptr<MusicSource> {
-        auto file = std::make_shared<MusicFile>(named[index].path);
-        titles[index] = trackTitle(readTrackTags(named[index].path).title, named[index].path);
+        const Track& track = named[index];
+        // What a look at the file tells is said in the show's words, with where the list named it.
+        if (const MusicStatus check = checkMusicFile(track.path); !check.playable) {
+          throw CaptureError(cannotPlayLine(track.path, placeInList(track.origin), check.reason));
+        }
+        auto file = std::make_shared<MusicFile>(track.path);
+        // A file without tags goes by the title its playlist gives it.
+        const std::string tagged = readTrackTags(track.path).title;
+        titles[index] = trackTitle(tagged.empty() ? track.title : tagged, track.path);
         decoding = file;
         return std::make_unique<SharedMusic>(std::move(file));
       },

@@ -88,10 +88,12 @@ int main(int argc, char** argv) {
   }
 
   ShowRequest request = command.request;
+  // Found on a thread of its own while the show starts: the first track plays as soon as it is
+  // found, and a list of a million holds up neither the settings window nor the picture.
+  std::optional<BackgroundExpansion> namedMusic;
   if (!command.music.empty()) {
-    ExpandedMusic music = expandMusicArguments(command.music);
-    request.tracks = std::move(music.tracks);
-    request.problems = std::move(music.problems);
+    namedMusic.emplace(command.music);
+    request.namedFeed = &*namedMusic;
   }
   // --listen follows sound that has no end: there is no cycle to close the show.
   request.endless = !command.listenSource.empty();

@@ -12,9 +12,12 @@
 #include <taglib/flacpicture.h>
 #include <taglib/id3v2framefactory.h>
 #include <taglib/id3v2tag.h>
+#include <taglib/mp4atom.h>
 #include <taglib/mp4file.h>
 #include <taglib/mp4tag.h>
 #include <taglib/mpegfile.h>
+#include <taglib/opusfile.h>
+#include <taglib/vorbisfile.h>
 #include <taglib/tag.h>
 #include <taglib/tdebuglistener.h>
 #include <taglib/unknownframe.h>
@@ -22,6 +25,7 @@
 #include <taglib/xiphcomment.h>
 
 #include "taglib/Id3v2Text.h"
+#include "taglib/VorbisComment.h"
 #include "tracks/TagText.h"
 
 namespace morvek {
@@ -96,6 +100,91 @@ std::optional<std::string> rawText(const TagLib::ID3v2::Tag& tag, const TextFram
     return id3v2FieldText(std::string_view(data.data(), data.size()));
   }
   return std::nullopt;
+}
+
+std::string_view viewOf(const TagLib::ByteVector& bytes) { return {bytes.data(), bytes.size()}; }
+
+/// The Vorbis comment block after packet magic `magic`, from an Ogg stream's second packet.
+std::optional<std::string> oggComment(TagLib::Ogg::File& file, std::string_view magic) {
+  const TagLib::ByteVector packet = file.packet(1);
+  if (!viewOf(packet).starts_with(magic)) return std::nullopt;
+  return std::string(viewOf(packet).substr(magic.size()));
+}
+
+/// The VORBIS_COMMENT metadata block of a FLAC file, walked to from the stream's start (past an
+/// ID3v2 tag before it, as some taggers write).
+std::optional<std::string> flacComment(TagLib::File& file) {
+  constexpr int kVorbisCommentBlock = 4;
+  constexpr int kMostBlocks = 1024;  // a file of more is no FLAC's: the walk ends there
+  file.seek(0);
+  TagLib::ByteVector head = file.readBlock(10);
+  long start = 0;
+  if (viewOf(head).starts_with("ID3") && head.size() == 10) {
+    start = 10 + ((head[6] & 0x7f) << 21 | (head[7] & 0x7f) << 14 | (head[8] & 0x7f) << 7 | (head[9] & 0x7f));
+    if ((head[5] & 0x10) != 0) start += 10;  // a footer follows the tag
+  }
+  file.seek(start);
+  if (file.readBlock(4) != TagLib::ByteVector("fLaC", 4)) return std::nullopt;
+  for (int block = 0; block < kMostBlocks; ++block) {
+    const TagLib::ByteVector header = file.readBlock(4);
+    if (header.size() != 4) return std::nullopt;
+    const auto length = static_cast<long>(static_cast<std::uint8_t>(header[1]) << 16 |
+                                          static_cast<std::uint8_t>(header[2]) << 8 | static_cast<std::uint8_t>(header[3]));
+    if ((header[0] & 0x7f) == kVorbisCommentBlock) {
+      const TagLib::ByteVector data = file.readBlock(static_cast<std::size_t>(length));
+      return std::string(viewOf(data));
+    }
+    if ((header[0] & 0x80) != 0) return std::nullopt;  // the last block
+    file.seek(length, TagLib::File::Current);
+  }
+  return std::nullopt;
+}
+
+/// The file's Vorbis comment block as written, for the formats that keep one.
+std::optional<std::string> rawVorbisComment(TagLib::File& file) {
+  if (auto* vorbis = dynamic_cast<TagLib::Ogg::Vorbis::File*>(&file)) return oggComment(*vorbis, "\x03vorbis");
+  if (auto* opus = dynamic_cast<TagLib::Ogg::Opus::File*>(&file)) return oggComment(*opus, "OpusTags");
+  if (dynamic_cast<TagLib::FLAC::File*>(&file) != nullptr) return flacComment(file);
+  return std::nullopt;
+}
+
+/// The bytes of an MP4 text item (under moov/udta/meta/ilst) as written: its data atoms' values
+/// joined by " / ". TagLib gives nothing for one that is not valid UTF-8.
+std::optional<std::string> mp4Text(TagLib::File& file, TagLib::MP4::Atom& list, const char* name) {
+  // More than any title the cap keeps, in any bytes.
+  constexpr long kLongestRead = 64 << 10;
+  constexpr std::size_t kAtomHeader = 8;
+  constexpr std::size_t kDataHeader = 16;  // size, "data", type, locale
+  TagLib::MP4::Atom* item = list.find(name);
+  if (item == nullptr) return std::nullopt;
+  file.seek(item->offset);
+  const TagLib::ByteVector bytes = file.readBlock(static_cast<std::size_t>(std::min(item->length, kLongestRead)));
+  std::string_view rest = viewOf(bytes);
+  if (rest.size() < kAtomHeader) return std::nullopt;
+  rest.remove_prefix(kAtomHeader);
+  std::string text;
+  while (rest.size() >= kDataHeader && rest.substr(4, 4) == "data") {
+    std::size_t size = 0;
+    for (int i = 0; i < 4; ++i) size = size << 8 | static_cast<std::uint8_t>(rest[static_cast<std::size_t>(i)]);
+    // A value cut by the read, or claiming more than is there, is taken as far as it goes.
+    const std::string_view value = rest.substr(kDataHeader, size < kDataHeader ? 0 : size - kDataHeader);
+    if (!value.empty()) text += (text.empty() ? "" : " / ") + std::string(value);
+    if (size < kDataHeader || size >= rest.size()) break;
+    rest.remove_prefix(size);
+  }
+  return text;
+}
+
+/// The title, artist and album of an MP4 file from their own bytes; nullopt without its item list.
+std::optional<TrackTags> rawMp4Tags(TagLib::MP4::File& file) {
+  TagLib::MP4::Atoms atoms(&file);
+  TagLib::MP4::Atom* list = atoms.find("moov", "udta", "meta", "ilst");
+  if (list == nullptr) return std::nullopt;
+  TrackTags tags;
+  tags.title = mp4Text(file, *list, "\251nam").value_or("");
+  tags.artist = mp4Text(file, *list, "\251ART").value_or("");
+  tags.album = mp4Text(file, *list, "\251alb").value_or("");
+  return tags;
 }
 
 std::string mimeTypeOf(const TagLib::ByteVector& bytes, const TagLib::String& stated) {
@@ -180,6 +269,15 @@ TrackTags readTrackTags(const std::string& path) {
       for (const TextFrame& frame : kTextFrames) {
         if (std::optional<std::string> text = rawText(raw, frame)) tags.*frame.field = std::move(*text);
       }
+    }
+    // Read again from the tags' own bytes, so that one bad byte costs a character, not the field.
+    std::optional<TrackTags> raw;
+    if (const std::optional<std::string> block = rawVorbisComment(*file.file())) raw = vorbisCommentTags(*block);
+    if (auto* mp4 = dynamic_cast<TagLib::MP4::File*>(file.file())) raw = rawMp4Tags(*mp4);
+    if (raw) {
+      tags.title = std::move(raw->title);
+      tags.artist = std::move(raw->artist);
+      tags.album = std::move(raw->album);
     }
   } catch (const std::exception&) {
     // A file TagLib cannot take apart has no tags to show; the track is still played.

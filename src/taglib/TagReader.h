@@ -17,7 +17,9 @@ constexpr std::size_t kLargestCoverBytes = 16u << 20;
 
 /// The title, artist and album that the file's tags give: ID3v1 and ID3v2.2 to 2.4 in each of
 /// their encodings, Vorbis comments (Ogg Vorbis, Opus, FLAC), APE and MP4; each cleaned by
-/// cleanTagText, "" where the file carries none or cannot be read. The length is left unknown
+/// cleanTagText, "" where the file carries none or cannot be read. ID3v2's text frames, Vorbis
+/// comments and MP4's items are decoded from their own bytes, so that a byte that is not UTF-8
+/// costs a character and not the whole field. The length is left unknown
 /// (-1): the decoder that plays the file knows it better. Reads the disk; never throws.
 TrackTags readTrackTags(const std::string& path);
 

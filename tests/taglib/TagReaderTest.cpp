@@ -205,6 +205,13 @@ INSTANTIATE_TEST_SUITE_P(Formats, TagReaderFormats,
                            return std::string(info.param.name).substr(5);
                          });
 
+TEST_P(TagReaderFormats, ReplacesTheBadBytesOfATitleThatIsNotUtf8) {
+  const std::string name = std::string("bad-") + GetParam().name;
+  const std::filesystem::path path =
+      ffmpegFile(name, GetParam().arguments + " -metadata title="s + shellQuote("ab\xff" "cd \xc3\xa9"));
+  EXPECT_EQ(readTrackTags(path.string()).title, "ab\uFFFD" "cd \u00e9") << name;
+}
+
 struct CoverCase {
   const char* name;
   const char* cover;      //!< which of the suite's covers
