@@ -12,7 +12,8 @@ namespace {
 /// VP9 in constant quality (crf with no bit rate), with rows on eight threads over four tile
 /// columns, fixed so that the bytes do not depend on the machine. The alpha plane is a second VP9
 /// stream that libvpx encodes with the same settings. "realtime" at cpu-used 8: "good" at its
-/// fastest (5) took four times as long for 0.4 % fewer bytes (tools/measure-capture-alpha.sh).
+/// fastest (5) took seven times as long for 2 % fewer bytes on 1080p60 noise
+/// (tools/measure-capture-alpha.sh).
 constexpr EncoderSetting kVp9Settings[] = {
     {"b", "0"},          {"crf", "31"},         {"deadline", "realtime"}, {"cpu-used", "8"},
     {"row-mt", "1"},     {"tile-columns", "2"}, {"threads", "8"},     {"auto-alt-ref", "0"},
