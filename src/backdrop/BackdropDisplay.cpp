@@ -1,5 +1,7 @@
 #include "backdrop/BackdropDisplay.h"
 
+#include <cstdint>
+
 #include "backdrop/BackdropConsole.h"
 #include "backdrop/TrackCover.h"
 
