@@ -2,22 +2,20 @@
 # The segmented capture side by side in one run, on the first two processors and on all of them:
 # - wall time and peak memory of a 1080p60 capture of SECONDS of the demo track, for each format
 #   (H.264 and lossless FFV1; more as FORMATS), and the ratio of all processors to two;
-# - the same for SINGLE, a morvek-capture that encodes with one encoder (an older build), if given;
+# - the same without --segments, the capture's one encoder;
 # - x264 alone on the same frames (ffmpeg from raw YUV 4:2:0, as the capture's H.264 settings);
-# - the H.264 file's size and SSIM against the lossless frames, beside SINGLE's at the same CRF;
+# - the H.264 file's size and SSIM against the lossless frames, beside one encoder's at the same CRF;
 # - the peak memory at 2160p60 (16 s: eight segments) and at 4320p60 (4 s), and whether the
 #   videos are the same bytes on two and on all processors.
-# Usage: measure-capture-segments.sh [CAPTURE] [SINGLE] [SECONDS]   (build/morvek-capture, none, 30)
+# Usage: measure-capture-segments.sh [CAPTURE] [SECONDS]   (build/morvek-capture, 30)
 # FORMATS="name:options:extension ..." replaces the formats (default "h264::mp4 ffv1:--lossless:mkv").
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 capture=${1:-build/morvek-capture}
-single=${2:-}
-seconds=${3:-30}
+seconds=${2:-30}
 read -r -a formats <<<"${FORMATS:-h264::mp4 ffv1:--lossless:mkv}"
 [ -x "$capture" ] || { echo "build $capture first (make)"; exit 1; }
-[ -z "$single" ] || [ -x "$single" ] || { echo "no capture at $single"; exit 1; }
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -47,11 +45,12 @@ echo "== $seconds s of music at 1080p60"
 for format in "${formats[@]}"; do
   IFS=: read -r name options extension <<<"$format"
   read -r -a extra <<<"$options"
-  for binary in "$capture" $single; do
-    tag=$([ "$binary" = "$capture" ] && echo segments || echo single)
-    read -r t2 m2 c2 < <(measure "$two" "$binary" --size 1080p --seconds "$seconds" "${extra[@]}" "$work/demo.mp3" \
+  for tag in segments single; do
+    binary=("$capture")
+    [ "$tag" = single ] || binary+=(--segments)
+    read -r t2 m2 c2 < <(measure "$two" "${binary[@]}" --size 1080p --seconds "$seconds" "${extra[@]}" "$work/demo.mp3" \
       "$work/$tag-$name-two.$extension")
-    read -r ta ma ca < <(measure "$all" "$binary" --size 1080p --seconds "$seconds" "${extra[@]}" "$work/demo.mp3" \
+    read -r ta ma ca < <(measure "$all" "${binary[@]}" --size 1080p --seconds "$seconds" "${extra[@]}" "$work/demo.mp3" \
       "$work/$tag-$name-all.$extension")
     same=$(cmp -s "$work/$tag-$name-two.$extension" "$work/$tag-$name-all.$extension" && echo yes || echo no)
     report "$name ($tag)" "$t2" "$m2" "$c2" "$ta" "$ma" "$ca" "$same"
@@ -83,10 +82,11 @@ done
 echo "== peak memory at larger sizes (H.264)"
 for size in 2160p:16 7680x4320:4; do
   IFS=: read -r frame length <<<"$size"
-  for binary in "$capture" $single; do
-    tag=$([ "$binary" = "$capture" ] && echo segments || echo single)
-    read -r t2 m2 c2 < <(measure "$two" "$binary" --size "$frame" --seconds "$length" "$work/demo.mp3" "$work/big-two.mp4")
-    read -r ta ma ca < <(measure "$all" "$binary" --size "$frame" --seconds "$length" "$work/demo.mp3" "$work/big-all.mp4")
+  for tag in segments single; do
+    binary=("$capture")
+    [ "$tag" = single ] || binary+=(--segments)
+    read -r t2 m2 c2 < <(measure "$two" "${binary[@]}" --size "$frame" --seconds "$length" "$work/demo.mp3" "$work/big-two.mp4")
+    read -r ta ma ca < <(measure "$all" "${binary[@]}" --size "$frame" --seconds "$length" "$work/demo.mp3" "$work/big-all.mp4")
     same=$(cmp -s "$work/big-two.mp4" "$work/big-all.mp4" && echo yes || echo no)
     report "$frame, $length s ($tag)" "$t2" "$m2" "$c2" "$ta" "$ma" "$ca" "$same"
   done

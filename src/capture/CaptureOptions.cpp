@@ -9,6 +9,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "capture/AlphaFormats.h"
+
 namespace morvek {
 
 namespace {
@@ -49,12 +51,14 @@ constexpr std::string_view kWholeTrack = "track";
 
 /// The options with a value, each applied as soon as it is read, so that the first
 /// problem in the order given is the one reported.
-constexpr std::string_view kValueOptions[] = {"--seconds", "--fps", "--crf", "--size", "--gain", "--chapters", "--part"};
-constexpr std::string_view kFlags[] = {"--pain", "--lossless", "--flash-limit", "--flash-report", "--fill", "--join"};
+constexpr std::string_view kValueOptions[] = {"--seconds", "--fps", "--crf",        "--size",
+                                              "--gain",    "--chapters", "--background", "--part"};
+constexpr std::string_view kFlags[] = {"--pain", "--lossless", "--flash-limit", "--flash-report",
+                                       "--fill", "--alpha",    "--segments",    "--join"};
 /// What a join takes from its parts, so it may not be given.
-constexpr std::string_view kCaptureSettings[] = {"--seconds", "--fps",         "--crf",          "--size",
-                                                 "--gain",    "--part",        "--pain",         "--lossless",
-                                                 "--flash-limit", "--flash-report", "--fill"};
+constexpr std::string_view kCaptureSettings[] = {"--seconds",    "--fps",          "--crf",  "--size",  "--gain",
+                                                 "--part",       "--pain",         "--lossless", "--flash-limit",
+                                                 "--flash-report", "--fill",       "--alpha", "--background"};
 
 }  // namespace
 
@@ -132,6 +136,8 @@ ParsedCommand parseCommandLine(std::span<const std::string_view> arguments) {
   app.add_flag("--flash-limit", options.flashLimit)->disable_flag_override();
   app.add_flag("--flash-report", options.flashReport)->disable_flag_override();
   app.add_flag("--fill", options.fill)->disable_flag_override();
+  app.add_flag("--alpha", options.alpha)->disable_flag_override();
+  app.add_flag("--segments", options.segments)->disable_flag_override();
   app.add_flag("--join", options.join)->disable_flag_override();
   const auto valueOption = [&](const char* name, std::function<void(const std::string&)> apply) {
     return app.add_option_function<std::string>(name, std::move(apply))
@@ -161,6 +167,9 @@ ParsedCommand parseCommandLine(std::span<const std::string_view> arguments) {
   valueOption("--chapters", [&](const std::string& text) {
     if (text.empty()) throw BadValue("--chapters: a file name cannot be empty");
     options.chaptersPath = text;
+  });
+  valueOption("--background", [&](const std::string& text) {
+    options.backdrop = valueOr(backdropChoiceOf(text), "--background: give a picture file (JPEG, PNG or WebP) or 'cover'");
   });
   valueOption("--part", [&](const std::string& text) {
     options.part = valueOr(parsePartNumber(text), "--part: " + inQuotes(text) + " is not a part such as 2/8 (at most " +
@@ -205,6 +214,18 @@ ParsedCommand parseCommandLine(std::span<const std::string_view> arguments) {
     }
     if (files.size() < 2) return failure("expected the part files and OUTPUT.mp4 after --join");
   }
+  // Parts and their join are made of segments.
+  const char* segmented = options.part ? "--part" : options.join ? "--join" : options.segments ? "--segments" : nullptr;
+  options.segments = segmented != nullptr;
+  // The segments' encoders are H.264 and FFV1 without an alpha plane or a picture behind.
+  if (segmented && !options.join) {
+    for (const std::string_view name : {"--alpha", "--background"}) {
+      if (app.get_option(std::string(name))->count() > 0) {
+        return failure(std::string(name) + " cannot come with " + segmented +
+                       ": the segments are made without transparency or a picture behind");
+      }
+    }
+  }
   if (options.part && options.flashReport) {
     return failure("--flash-report measures a whole video, not a part of one");
   }
@@ -215,6 +236,13 @@ ParsedCommand parseCommandLine(std::span<const std::string_view> arguments) {
   if (options.chaptersPath == files.back()) return failure("--chapters and OUTPUT cannot be the same file");
   // Lossless keeps every bit already; a quality asked for beside it would be silently lost.
   if (crf->count() > 0 && options.lossless) return failure("--crf sets the H.264 quality and has no meaning with --lossless");
+  if (options.alpha) {
+    if (options.backdrop.kind != BackdropChoice::Kind::None) {
+      return failure("--alpha and --background cannot go together: a picture behind the band leaves nothing to see through");
+    }
+    if (crf->count() > 0) return failure("--crf sets the H.264 quality and has no meaning with --alpha");
+    if (alphaFormatFor(files.back(), options.lossless) == nullptr) return failure(kAlphaFormatsLine);
+  }
   options.outputPath = files.back();
   files.pop_back();
   options.musicPaths = std::move(files);
@@ -227,6 +255,7 @@ ParsedCommand parseCommandLine(std::span<const std::string_view> arguments) {
 std::string usageText() {
   return "Usage: morvek-capture [options] MUSIC.mp3 OUTPUT.mp4\n"
          "       morvek-capture [options] MUSIC... OUTPUT.mp4\n"
+         "       morvek-capture [options] --segments MUSIC... OUTPUT.mp4\n"
          "       morvek-capture [options] --part K/N MUSIC... PART\n"
          "       morvek-capture [--chapters FILE] --join PART... OUTPUT.mp4\n"
          "Renders the show for the music frame by frame, faster than real time, and\n"
@@ -270,19 +299,37 @@ std::string usageText() {
          "  --pain        picture mode: soft passages show the picture\n"
          "  --lossless    FFV1 video and FLAC sound in Matroska (default: H.264 and\n"
          "                AAC in MP4)\n"
+         "  --alpha       a video with transparency, for editors and OBS: each pixel\n"
+         "                white light whose opacity is its grey, the show's black\n"
+         "                fully transparent. OUTPUT.webm: VP9 with alpha and Opus;\n"
+         "                OUTPUT.mov: ProRes 4444 with alpha and PCM; with\n"
+         "                --lossless, OUTPUT.mkv: FFV1 whose alpha is the grey\n"
+         "                exactly, and FLAC\n"
+         "  --background FILE\n"
+         "                lays the band over a JPEG, PNG or WebP picture by the same\n"
+         "                rule, the picture scaled to cover the frame, centred\n"
+         "  --background cover\n"
+         "                each track's own cover: the picture in its tags, else\n"
+         "                cover.jpg, cover.png, folder.jpg or front.jpg beside it,\n"
+         "                else black\n"
          "  --flash-limit keep large-area flashes within 3 a second (6 transitions of\n"
          "                light in any sixth of the frame), the limit for viewers who\n"
          "                are sensitive to light; the band still follows the music\n"
          "  --flash-report\n"
          "                after the video, print its worst second's transitions and\n"
          "                the seconds over that limit, measured on the frames written\n"
-         "  --part K/N    writes part K of N into OUTPUT, a part file: every Nth\n"
-         "                segment of the video from the Kth, for running one capture\n"
-         "                on N machines. The same options and music on each\n"
+         "  --segments    makes the video in segments of a few seconds, each by an\n"
+         "                encoder of its own, on every core the program may use: the\n"
+         "                same bytes on any machine, a key frame at each segment's\n"
+         "                start and H.264 without B-frames. Not with --alpha or\n"
+         "                --background\n"
+         "  --part K/N    writes part K of N of the --segments video into OUTPUT, a\n"
+         "                part file: every Nth segment from the Kth, for running one\n"
+         "                capture on N machines. The same options and music on each\n"
          "  --join PART... OUTPUT\n"
          "                joins the part files of one capture into OUTPUT, the very\n"
-         "                bytes the capture writes on one machine; takes no other\n"
-         "                option but --chapters\n"
+         "                bytes the capture writes on one machine with --segments;\n"
+         "                takes no other option but --chapters\n"
          "  -h, --help    show this help and exit\n"
          "  --version     show the version and exit\n"
          "\n"

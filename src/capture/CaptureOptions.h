@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "analysis/SpectrumGain.h"
+#include "backdrop/Backdrop.h"
 #include "frames/FramePlacement.h"
 #include "frames/FrameTiming.h"
 
@@ -66,6 +67,13 @@ struct CaptureOptions {
   /// Where the chapters' start times go as text, for a video's description; empty: nowhere.
   /// Given, it also puts chapters in the video when the music is a single track.
   std::string chaptersPath;
+  /// A video with an alpha channel in the format the output's name picks (alphaFormatFor).
+  bool alpha = false;
+  /// The picture behind the band; Kind::None changes nothing.
+  BackdropChoice backdrop;
+  /// With --segments (or --part, --join): the video made in fixed-length segments, each by an
+  /// encoder of its own on a pool of workers. Without it, one encoder makes the video it always made.
+  bool segments = false;
   /// With --part K/N: only that part's segments, into a part file at outputPath.
   std::optional<PartNumber> part;
   /// With --join: musicPaths are the part files, joined into outputPath; nothing else is read.

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "files/QuotedName.h"
+#include "capture/CaptureBackdrop.h"
 #include "capture/CaptureError.h"
 #include "capture/CaptureWriter.h"
 #include "capture/ChapterList.h"
@@ -23,9 +24,13 @@
 #include "capture/PartFile.h"
 #include "capture/SegmentLength.h"
 #include "capture/SegmentPool.h"
+#include "capture/SegmentedWriter.h"
 #include "capture/TemporaryOutput.h"
 #include "effect/FlashMeasure.h"
 #include "files/MusicArguments.h"
+#include "files/MusicFileCheck.h"
+#include "files/RefusalLine.h"
+#include "frames/FrameMaker.h"
 #include "frames/FramePlanner.h"
 #include "frames/StreamedMusic.h"
 #include "frames/TrackSequence.h"
@@ -156,7 +161,7 @@ void writeChaptersFile(const std::string& path, const OutputTarget& target, cons
 
 }  // namespace
 
-std::string skippedLine(const std::string& reason) { return "skipped: " + reason; }
+std::string skippedLine(const std::string& reason) { return reason; }
 
 CaptureResult runCapture(const CaptureOptions& options, std::span<const std::uint8_t> pictureFile,
                          const FrameProgress& progress, const CaptureNotice& notice) {
@@ -165,6 +170,8 @@ CaptureResult runCapture(const CaptureOptions& options, std::span<const std::uin
   const std::int64_t frames = options.wholeTrack ? 0 : frameCountFor(options.seconds, rate);
   const std::vector<Track> named = namedTracks(options.musicPaths, notice);
   const std::vector<std::int64_t> bytesFrom = checkedTrackBytes(options, named);
+  // A picture that cannot be shown is refused before anything is written.
+  CaptureBackdrop backdrop(options.backdrop, options.size, named);
 
   // Everything that can be known about the output is found out before the work.
   const std::optional<PartNumber>& part = options.part;
@@ -192,8 +199,15 @@ CaptureResult runCapture(const CaptureOptions& options, std::span<const std::uin
   TrackSequence sequence(
       named.size(),
       [&](std::size_t index) -> std::unique_ptr<MusicSource> {
-        auto file = std::make_shared<MusicFile>(named[index].path);
-        titles[index] = trackTitle(readTrackTags(named[index].path).title, named[index].path);
+        const Track& track = named[index];
+        // What a look at the file tells is said in the show's words, with where the list named it.
+        if (const MusicStatus check = checkMusicFile(track.path); !check.playable) {
+          throw CaptureError(cannotPlayLine(track.path, placeInList(track.origin), check.reason));
+        }
+        auto file = std::make_shared<MusicFile>(track.path);
+        // A file without tags goes by the title its playlist gives it.
+        const std::string tagged = readTrackTags(track.path).title;
+        titles[index] = trackTitle(tagged.empty() ? track.title : tagged, track.path);
         decoding = file;
         return std::make_unique<SharedMusic>(std::move(file));
       },
@@ -235,6 +249,83 @@ CaptureResult runCapture(const CaptureOptions& options, std::span<const std::uin
   }
   const FrameSize show = showFrameFor(options.size, options.fill);
   const FrameSettings frameSettings{rate, options.painMode, options.gain, options.flashLimit, show.width};
+  if (!options.segments) {
+    // One encoder makes the whole video, frame after frame, as it always did.
+    FrameMaker maker(music, frameSettings, *picture);
+    std::optional<FlashMeasure> flashes;
+    if (options.flashReport) {
+      flashes.emplace(FlashRegions{show.width, show.height},
+                      (rate.numerator + rate.denominator - 1) / rate.denominator);
+    }
+    const auto isCaptured = [&](std::int64_t frame) {
+      return options.wholeTrack ? maker.carriesMusic(frame) : frame < frames;
+    };
+
+    CaptureWriter writer(file ? file->writablePath() : target.path.string(), options.outputPath,
+                         VideoFormat{options.size.width, options.size.height, options.fill, rate, options.lossless,
+                                     options.crf, target.intoDevice,
+                                     options.alpha ? alphaFormatFor(options.outputPath, options.lossless) : nullptr,
+                                     backdrop.active()});
+    std::vector<float> sound;
+    std::int64_t soundWritten = 0;
+
+    std::int64_t frame = 0;
+    for (; isCaptured(frame); ++frame) {
+      const std::span<const std::uint32_t> pixels = maker.makeNextFrame();
+      if (flashes) flashes->addFrame(pixels);
+      if (backdrop.active()) {
+        writer.writeFrame(pixels, backdrop.forTrack(sequence.trackAt(frameStartSample(frame, rate))));
+      } else {
+        writer.writeFrame(pixels);
+      }
+
+      // The sound that plays while this frame is on screen; the track heard once ends with itself.
+      const std::int64_t nextWindow = frameWindowStart(frame + 1, rate);
+      const std::int64_t soundEnd = music.musicEndAtOrBefore(frameStartSample(frame + 1, rate));
+      while (soundWritten < soundEnd) {
+        const std::int64_t piece = std::min(soundEnd - soundWritten, kSoundPieceFrames);
+        sound.resize(static_cast<std::size_t>(piece) * 2);
+        music.copyFrames(soundWritten, sound);
+        writer.writeSound(sound);
+        soundWritten += piece;
+        music.forgetBefore(std::min(soundWritten, nextWindow));
+      }
+      music.forgetBefore(nextWindow);
+      const std::int64_t total = options.wholeTrack ? (isCaptured(frame + 1) ? std::max(expectedFrames(), frame + 2)
+                                                                             : frame + 1)
+                                                    : frames;
+      progress(frame + 1, total);
+    }
+
+    // One file alone, without --chapters, makes the video it always made.
+    std::string chaptersText;
+    if (named.size() > 1 || chaptersTarget) {
+      std::vector<TrackMark> pass;
+      for (const TrackSequence::TrackStart& start : sequence.firstPassStarts()) {
+        pass.push_back(TrackMark{start.frame, titles[start.track]});
+      }
+      std::vector<Chapter> chapters = chaptersWithin(
+          pass, sequence.firstPassFrames().value_or(std::numeric_limits<std::int64_t>::max()), soundWritten);
+      // The last frame may show a little longer than the music lasts: the last chapter holds it too.
+      if (!chapters.empty()) chapters.back().end = std::max(soundWritten, frameStartSample(frame, rate));
+      writer.addChapters(chapters);
+      chaptersText = chapterDescription(chapters, soundWritten);
+      if (chaptersTarget) {
+        if (const std::string warning = shortChapterWarning(chapters, soundWritten); !warning.empty()) notice(warning);
+      }
+    }
+    writer.finish();
+    if (file) onTheOutput(options.outputPath, [&] { file->commit(); });
+    if (chaptersTarget) writeChaptersFile(options.chaptersPath, *chaptersTarget, chaptersText);
+    CaptureResult result;
+    result.frames = frame;
+    result.showSeconds =
+        static_cast<double>(frame) * static_cast<double>(rate.denominator) / static_cast<double>(rate.numerator);
+    if (flashes) result.flashes = flashes->report();
+    return result;
+  }
+
+  // In segments: each planned here in order, and encoded by an encoder of its own on a pool of workers.
   FramePlanner planner(music, frameSettings, *picture);
   std::optional<FlashMeasure> flashes;
   std::optional<PlannedFramePainter> measuredFrames;  //!< painted once more, in order, for the measure
@@ -250,7 +341,7 @@ CaptureResult runCapture(const CaptureOptions& options, std::span<const std::uin
   const VideoFormat format{options.size.width, options.size.height, options.fill, rate, options.lossless,
                            options.crf, target.intoDevice};
   const std::string writtenPath = file ? file->writablePath() : target.path.string();
-  std::optional<CaptureWriter> writer;
+  std::optional<SegmentedWriter> writer;
   std::optional<PartWriter> partWriter;
   if (part) {
     partWriter.emplace(writtenPath, options.outputPath);
@@ -498,7 +589,7 @@ CaptureResult joinCapture(const CaptureOptions& options) {
 
   VideoFormat format = first.summary.format;
   format.intoDevice = target.intoDevice;
-  CaptureWriter writer(file ? file->writablePath() : target.path.string(), options.outputPath, format);
+  SegmentedWriter writer(file ? file->writablePath() : target.path.string(), options.outputPath, format);
   std::vector<std::size_t> nextOfPart(static_cast<std::size_t>(count), 0);
   std::deque<Packet> sound;
   std::int64_t frames = 0;

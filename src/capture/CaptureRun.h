@@ -39,7 +39,7 @@ CaptureResult runCapture(const CaptureOptions& options, std::span<const std::uin
 /// (CaptureError) before anything is written.
 CaptureResult joinCapture(const CaptureOptions& options);
 
-/// The notice for a track left out: "skipped: " and the reason, which names the track.
+/// The notice for a track left out: the reason, which names the track, as the show says it.
 std::string skippedLine(const std::string& reason);
 
 }  // namespace morvek

@@ -1,5 +1,6 @@
 // The real morvek-capture on generated music: streams, exact frames, picture mode, repeatability, failures.
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <array>
@@ -281,6 +282,49 @@ INSTANTIATE_TEST_SUITE_P(Cases, RepeatedCapture,
                          testing::Values(ModeCase{"H264", false}, ModeCase{"Lossless", true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+/// taskset's lists for the first processor this test may use, and for up to four of them.
+std::pair<std::string, std::string> fewAndMoreProcessors() {
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return {};
+  std::string more;
+  int counted = 0;
+  for (int cpu = 0; cpu < CPU_SETSIZE && counted < 4; ++cpu) {
+    if (!CPU_ISSET(cpu, &allowed)) continue;
+    if (counted++ > 0) more += ',';
+    more += std::to_string(cpu);
+  }
+  if (counted < 2) return {};
+  return {more.substr(0, more.find(',')), more};
+}
+
+class CapturedOnOtherProcessors : public CaptureTest, public testing::WithParamInterface<ModeCase> {};
+
+TEST_P(CapturedOnOtherProcessors, WritesTheSameBytes) {
+  // The encoders count the processors they may run on, as they would on another machine.
+  const auto [few, more] = fewAndMoreProcessors();
+  if (few.empty()) GTEST_SKIP() << "this test may run on one processor only";
+  std::vector<std::string> options = {"--seconds", "1.5", "--fps", "10"};
+  const std::string extension = GetParam().painMode ? ".mkv" : ".mp4";
+  if (GetParam().painMode) options.push_back("--lossless");
+  options.push_back(mixedMusic().string());
+  const auto on = [&](const std::string& processors) {
+    std::vector<std::string> arguments = options;
+    const fs::path file = output("on-" + processors + extension);
+    arguments.push_back(file.string());
+    const CommandResult result = runCommand("taskset -c " + processors + " " + captureCommand(arguments));
+    EXPECT_EQ(result.exitCode, 0) << result.errors;
+    return readFile(file);
+  };
+  const std::string onFew = on(few);
+  EXPECT_FALSE(onFew.empty());
+  EXPECT_TRUE(onFew == on(more)) << "processors " << few << " and " << more << " wrote different bytes";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CapturedOnOtherProcessors,
+                         testing::Values(ModeCase{"H264", false}, ModeCase{"Lossless", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 struct GainCase {
   const char* name;
   std::vector<std::string> first;   //!< options of one capture
@@ -377,9 +421,10 @@ TEST_P(FailedCapture, SaysWhyExitsNonZeroAndLeavesNoOutput) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FailedCapture,
-    testing::Values(FailureCase{"MissingInput", "absent.mp3", "out.mkv", 1, "absent.mp3: No such file or directory"},
+    // A missing file is said in the show's words.
+    testing::Values(FailureCase{"MissingInput", "absent.mp3", "out.mkv", 1, "/absent.mp3: absent.mp3 is not in /"},
                     FailureCase{"MissingInputWithANewlineInItsName", "no\nsuch.mp3", "out.mkv", 1,
-                                "/no'$'\\n''such.mp3': No such file or directory"},
+                                "/no'$'\\n''such.mp3': 'no'$'\\n''such.mp3' is not in /"},
                     FailureCase{"OutputNameWithAByteThatIsNotUtf8", "soft.mp3", "absent/x\xffy.mkv", 1,
                                 "/absent/x'$'\\377''y.mkv': "},
                     FailureCase{"UndecodableInput", "noise.mp3", "out.mkv", 1, "cannot decode "},

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "capture/AlphaFormats.h"
 #include "capture/CaptureOptions.h"
 
 namespace morvek {
@@ -50,6 +51,9 @@ TEST_P(AcceptedCommandLine, GivesTheseOptions) {
   EXPECT_EQ(command.options.chaptersPath, expected.chaptersPath);
   EXPECT_EQ(command.options.part, expected.part);
   EXPECT_EQ(command.options.join, expected.join);
+  EXPECT_EQ(command.options.alpha, expected.alpha);
+  EXPECT_EQ(command.options.backdrop, expected.backdrop);
+  EXPECT_EQ(command.options.segments, expected.segments);
 }
 
 CaptureOptions gained(GainSetting gain) {
@@ -105,17 +109,39 @@ INSTANTIATE_TEST_SUITE_P(
                      })},
         AcceptedCase{"ChaptersFile", {"--chapters", "chapters.txt", "in.mp3", "out.mp4"},
                      files([](CaptureOptions& o) { o.chaptersPath = "chapters.txt"; })},
+        AcceptedCase{"Segments", {"--segments", "in.mp3", "out.mp4"},
+                     files([](CaptureOptions& o) { o.segments = true; })},
+        AcceptedCase{"LosslessSegments", {"in.mp3", "out.mkv", "--segments", "--lossless"},
+                     files([](CaptureOptions& o) { o.segments = o.lossless = true; o.outputPath = "out.mkv"; })},
         AcceptedCase{"APart", {"--part", "2/8", "in.mp3", "out.mp4"},
-                     files([](CaptureOptions& o) { o.part = PartNumber{2, 8}; })},
+                     files([](CaptureOptions& o) { o.part = PartNumber{2, 8};
+                       o.segments = true;
+                     })},
         AcceptedCase{"TheOnlyPart", {"--part=1/1", "in.mp3", "out.mp4"},
-                     files([](CaptureOptions& o) { o.part = PartNumber{1, 1}; })},
+                     files([](CaptureOptions& o) {
+                       o.part = PartNumber{1, 1};
+                       o.segments = true;
+                     })},
         AcceptedCase{"TheLastOfTheMostParts", {"--part", "10000/10000", "in.mp3", "out.mp4"},
-                     files([](CaptureOptions& o) { o.part = PartNumber{10000, 10000}; })},
+                     files([](CaptureOptions& o) {
+                       o.part = PartNumber{10000, 10000};
+                       o.segments = true;
+                     })},
         AcceptedCase{"AJoinOfPartsWithTheirChapters", {"--join", "--chapters", "c.txt", "in.mp3", "out.mp4"},
                      files([](CaptureOptions& o) {
-                       o.join = true;
+                       o.join = o.segments = true;
                        o.chaptersPath = "c.txt";
-                     })}),
+                     })},
+        AcceptedCase{"AlphaInWebm", {"--alpha", "in.mp3", "out.webm"},
+                     files([](CaptureOptions& o) { o.alpha = true; o.outputPath = "out.webm"; })},
+        AcceptedCase{"AlphaInMovInAnyCase", {"in.mp3", "OUT.MOV", "--alpha"},
+                     files([](CaptureOptions& o) { o.alpha = true; o.outputPath = "OUT.MOV"; })},
+        AcceptedCase{"AlphaLosslessInMatroska", {"--alpha", "--lossless", "in.mp3", "out.mkv"},
+                     files([](CaptureOptions& o) { o.alpha = o.lossless = true; o.outputPath = "out.mkv"; })},
+        AcceptedCase{"BackgroundPicture", {"--background", "art.png", "in.mp3", "out.mp4"},
+                     files([](CaptureOptions& o) { o.backdrop = {BackdropChoice::Kind::File, "art.png"}; })},
+        AcceptedCase{"BackgroundCover", {"in.mp3", "out.mp4", "--background=cover"},
+                     files([](CaptureOptions& o) { o.backdrop = {BackdropChoice::Kind::TrackCover, {}}; })}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct RefusedCase {
@@ -192,6 +218,31 @@ INSTANTIATE_TEST_SUITE_P(
                     RefusedCase{"JoinWithAValue", {"--join=yes", "a.part", "out.mp4"}, "--join takes no value"},
                     RefusedCase{"AFlashReportOfAPart", {"--part", "1/2", "--flash-report", "in.mp3", "out.mp4"},
                                 "--flash-report measures a whole video"},
+                    RefusedCase{"AlphaInMp4", {"--alpha", "in.mp3", "out.mp4"}, kAlphaFormatsLine},
+                    RefusedCase{"AlphaInMatroskaWithoutLossless", {"--alpha", "in.mp3", "out.mkv"}, kAlphaFormatsLine},
+                    RefusedCase{"AlphaLosslessInWebm", {"--alpha", "--lossless", "in.mp3", "out.webm"},
+                                kAlphaFormatsLine},
+                    RefusedCase{"AlphaWithoutExtension", {"--alpha", "in.mp3", "webm"}, kAlphaFormatsLine},
+                    RefusedCase{"AlphaWithAValue", {"--alpha=1", "in.mp3", "out.webm"}, "--alpha takes no value"},
+                    RefusedCase{"AlphaWithQuality", {"--alpha", "--crf", "20", "in.mp3", "out.webm"},
+                                "no meaning with --alpha"},
+                    RefusedCase{"AlphaOverAPicture", {"--alpha", "--background", "a.png", "in.mp3", "out.webm"},
+                                "--alpha and --background cannot go together"},
+                    RefusedCase{"BackgroundEmpty", {"--background", "", "in.mp3", "out.mp4"}, "--background: give"},
+                    RefusedCase{"BackgroundWithoutValue", {"in.mp3", "out.mp4", "--background"},
+                                "--background needs a value"},
+                    RefusedCase{"SegmentsWithAValue", {"--segments=1", "in.mp3", "out.mp4"},
+                                "--segments takes no value"},
+                    RefusedCase{"AlphaInSegments", {"--segments", "--alpha", "in.mp3", "out.webm"},
+                                "--alpha cannot come with --segments: the segments are made without transparency"},
+                    RefusedCase{"BackgroundInSegments", {"--background", "cover", "--segments", "in.mp3", "out.mp4"},
+                                "--background cannot come with --segments"},
+                    RefusedCase{"AlphaInAPart", {"--part", "1/2", "--alpha", "--lossless", "in.mp3", "out.mkv"},
+                                "--alpha cannot come with --part"},
+                    RefusedCase{"BackgroundInAPart", {"--part", "2/2", "--background", "a.png", "in.mp3", "out.mp4"},
+                                "--background cannot come with --part"},
+                    RefusedCase{"JoinWithAlpha", {"--join", "--alpha", "a.part", "out.webm"},
+                                "--join takes its settings from the parts: --alpha cannot come with it"},
                     RefusedCase{"ShorterThanOneFrame", {"--seconds=0.01", "--fps=10", "in.mp3", "out.mp4"},
                                 "shorter than one frame"}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -210,8 +261,8 @@ TEST(CommandLine, VersionNeedsNoFiles) { EXPECT_EQ(parse({"--version"}).action, 
 TEST(CommandLine, HelpTextNamesEveryOption) {
   const std::string help = usageText();
   for (const char* option : {"--seconds", "track", "--size", "1080p", "--gain", "auto", "--fps", "--crf", "--pain", "--lossless",
-                             "--chapters", "--flash-limit", "--flash-report", "--fill", "--part", "--join", "--help",
-                             "--version"}) {
+                             "--chapters", "--flash-limit", "--flash-report", "--fill", "--alpha", ".webm", ".mov", ".mkv",
+                             "--background", "cover", "--segments", "--part", "--join", "--help", "--version"}) {
     EXPECT_NE(help.find(option), std::string::npos) << option;
   }
 }

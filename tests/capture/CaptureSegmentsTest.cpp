@@ -22,7 +22,10 @@ namespace fs = std::filesystem;
 using namespace testing_support;
 
 /// 18 s at 10 fps in 320x240: five segments, four of 40 frames and one of 20, quick to encode.
+/// Parts are made of segments without asking; the one-machine video only with --segments.
 const std::vector<std::string> kFiveSegments = {"--size", "320x240", "--fps", "10", "--seconds", "18"};
+const std::vector<std::string> kFiveSegmentsOnOneMachine = {"--segments", "--size", "320x240", "--fps", "10",
+                                                            "--seconds", "18"};
 constexpr int kSegmentFrames = 40;
 constexpr int kFrames = 180;
 
@@ -102,7 +105,7 @@ TEST_P(SegmentedCapture, WritesTheSameBytesOnOneTwoAndAllProcessors) {
   // The workers are as many as the processors the capture may use, as on another machine.
   const std::vector<std::string> processors = oneTwoAndAllProcessors();
   if (processors.empty()) GTEST_SKIP() << "this test may run on one processor only";
-  std::vector<std::string> options = kFiveSegments;
+  std::vector<std::string> options = kFiveSegmentsOnOneMachine;
   options.insert(options.end(), GetParam().options.begin(), GetParam().options.end());
   std::string first;
   for (const std::string& list : processors) {
@@ -125,7 +128,7 @@ TEST_P(SegmentedCapture, WritesTheSameBytesOnOneTwoAndAllProcessors) {
 // FFV1 makes every frame a key frame; H.264 only where an encoder starts or its own rules want one.
 TEST_F(CaptureSegmentsTest, StartsEveryH264SegmentWithAKeyFrame) {
   const fs::path output = folder_ / "keys.mp4";
-  captured(command(kFiveSegments, {music(), output}));
+  captured(command(kFiveSegmentsOnOneMachine, {music(), output}));
   const CommandResult keys = runCommand("ffprobe -v error -select_streams v -show_entries packet=pts_time,flags "
                                         "-of csv=p=0 " + test::shellQuote(output.string()));
   ASSERT_EQ(keys.exitCode, 0) << keys.errors;
@@ -143,6 +146,18 @@ TEST_F(CaptureSegmentsTest, StartsEveryH264SegmentWithAKeyFrame) {
   }
 }
 
+// Without --segments the capture is the one encoder's video it always was: x264 with B-frames, which the
+// segments' encoders never use.
+TEST_F(CaptureSegmentsTest, IsMadeByOneEncoderWithoutTheOption) {
+  const fs::path single = folder_ / "single.mp4";
+  const fs::path segmented = folder_ / "segmented.mp4";
+  const std::string singleBytes = captured(command(kFiveSegments, {music(), single}));
+  const std::string segmentedBytes = captured(command(kFiveSegmentsOnOneMachine, {music(), segmented}));
+  EXPECT_NE(probeStream(single, "v", "has_b_frames")["has_b_frames"], "0");
+  EXPECT_EQ(probeStream(segmented, "v", "has_b_frames")["has_b_frames"], "0");
+  EXPECT_FALSE(singleBytes == segmentedBytes);
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, SegmentedCapture, testing::ValuesIn(kFormats),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -152,7 +167,10 @@ TEST_P(PartedCapture, ThreePartsRunByGnuParallelJoinIntoTheOneMachineFile) {
   if (runCommand("parallel --version").exitCode != 0) GTEST_SKIP() << "GNU parallel is not installed";
   std::vector<std::string> options = kFiveSegments;
   options.insert(options.end(), GetParam().options.begin(), GetParam().options.end());
-  const std::string whole = captured(command(options, {music(), folder_ / (std::string("whole") + GetParam().extension)}));
+  std::vector<std::string> oneMachine = options;
+  oneMachine.push_back("--segments");
+  const std::string whole =
+      captured(command(oneMachine, {music(), folder_ / (std::string("whole") + GetParam().extension)}));
 
   // The README's recipe for one machine: each part a job, then the join.
   std::vector<std::string> partCommand = options;
@@ -177,7 +195,7 @@ TEST_F(CaptureSegmentsTest, AListWithChaptersThroughPartsIsTheOneMachineVideoAnd
   makeMp3(second, {{"sine 5383 vol 0.02", 4}, {"whitenoise vol 0.4", 5}});
   const std::vector<std::string> options = {"--size", "320x240", "--fps", "10", "--seconds", "track"};
   std::vector<std::string> whole = options;
-  whole.insert(whole.end(), {"--chapters", (folder_ / "whole.txt").string(), first.string(), second.string(),
+  whole.insert(whole.end(), {"--segments", "--chapters", (folder_ / "whole.txt").string(), first.string(), second.string(),
                              (folder_ / "whole.mp4").string()});
   const std::string wholeBytes = captured(whole);
   for (const char* part : {"1/2", "2/2"}) {
