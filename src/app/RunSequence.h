@@ -14,6 +14,7 @@
 #include "tracks/MusicFinder.h"
 #include "app/PlayerControls.h"
 #include "app/SettingsDialog.h"
+#include "app/ShowDesk.h"
 #include "effect/FrameGeometry.h"
 #include "tracks/TrackList.h"
 #include "analysis/SpectrumGain.h"
@@ -45,6 +46,9 @@ struct ShowPlatform {
   MusicFinder* musicFinder = nullptr;  //!< reads dropped folders and playlists; without one a dropped name is a track
   /// Controls outside the window, for a list and for live sound; the default show has none.
   PlayerControls* playerControls = nullptr;
+  /// A desk that steers the show from outside (OSC): the player's actions, as the keys take them
+  /// in each kind of show, and the settings that may change while it runs. None by default.
+  ShowDesk* desk = nullptr;
 };
 
 /// What the user asked the show for, before the settings window.

@@ -1,6 +1,7 @@
 /// @file main.cpp
 /// @brief The desktop program's entry: reads the command line, builds the SDL and FLTK adapters and runs the show once.
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <random>
 #include <string_view>
@@ -11,10 +12,12 @@
 #include "picture/EmbeddedPicture.h"
 #include "fltk/FltkSettingsDialog.h"
 #include "mpris/MprisServer.h"
+#include "osc/OscDesk.h"
 #include "pulse/PulseListener.h"
 #include "pulse/PulseSources.h"
 #include "sdl/SdlAudioPlayer.h"
 #include "sdl/SdlDisplay.h"
+#include "sdl/SdlMonitors.h"
 #include "sdl/SdlServices.h"
 #include "desktop/ShowOptions.h"
 
@@ -22,6 +25,8 @@ namespace {
 constexpr int kExitHelped = 0;
 constexpr int kExitBadOptions = 2;
 constexpr int kExitNoSource = 2;
+constexpr int kExitNoPort = 2;
+constexpr int kExitNoMonitor = 2;
 
 int listSources() {
   const morvek::SoundSourceList list = morvek::listSoundSources();
@@ -31,6 +36,19 @@ int listSources() {
   }
   for (const morvek::SoundSource& source : list.sources) {
     std::printf("%s\t%s\n", source.name.c_str(), source.description.c_str());
+  }
+  return kExitHelped;
+}
+
+int listScreens() {
+  const morvek::MonitorList list = morvek::listMonitors();
+  if (!list.failure.empty()) {
+    std::fprintf(stderr, "morvek: cannot list the monitors: %s\n", list.failure.c_str());
+    return kExitNoMonitor;
+  }
+  for (std::size_t i = 0; i < list.monitors.size(); ++i) {
+    const morvek::Monitor& monitor = list.monitors[i];
+    std::printf("%zu\t%s\t%s\n", i, morvek::monitorGeometry(monitor).c_str(), monitor.name.c_str());
   }
   return kExitHelped;
 }
@@ -51,12 +69,42 @@ int main(int argc, char** argv) {
       return kExitHelped;
     case ShowAction::ListSources:
       return listSources();
+    case ShowAction::ListScreens:
+      return listScreens();
     case ShowAction::Fail:
       // The usage follows the reason, so that a mistyped command shows what it should have been.
       std::fprintf(stderr, "morvek: %s\n\n%s", command.error.c_str(), showUsageText().c_str());
       return kExitBadOptions;
     case ShowAction::Show:
       break;
+  }
+
+  // The monitor is found before anything opens, so that one that is not there is refused first.
+  std::optional<FltkSettingsDialog::Place> dialogPlace;
+  if (command.screen) {
+    const MonitorList list = listMonitors(true);
+    if (!list.failure.empty()) {
+      std::fprintf(stderr, "morvek: cannot find monitor %d: %s\n", *command.screen, list.failure.c_str());
+      return kExitNoMonitor;
+    }
+    if (static_cast<std::size_t>(*command.screen) >= list.monitors.size()) {
+      std::fprintf(stderr, "morvek: %s\n", missingMonitorText(*command.screen, list.monitors).c_str());
+      return kExitNoMonitor;
+    }
+    const Monitor& monitor = list.monitors[static_cast<std::size_t>(*command.screen)];
+    dialogPlace = FltkSettingsDialog::Place{monitor.x, monitor.y, monitor.width, monitor.height, monitor.xScreen};
+  }
+
+  // Bound before any window opens: a port that is taken is refused first, and no desk's message
+  // is lost to a port that opens late. Without --osc no port is opened at all.
+  std::unique_ptr<OscDesk> desk;
+  if (command.osc) {
+    OscDesk::Opened opened = OscDesk::open(*command.osc, command.oscReply);
+    if (!opened.desk) {
+      std::fprintf(stderr, "morvek: %s\n", opened.failure.c_str());
+      return kExitNoPort;
+    }
+    desk = std::move(opened.desk);
   }
 
   // Opened before the settings window: a source that cannot be heard is refused first,
@@ -89,10 +137,10 @@ int main(int argc, char** argv) {
   std::optional<SdlAudioPlayer> player;
   if (!listener) player.emplace(command.delay);
   AudioPlayer& audio = listener ? static_cast<AudioPlayer&>(*listener) : *player;
-  SdlDisplayToolkit display;
-  FltkSettingsDialog settingsDialog;
+  SdlDisplayToolkit display(command.screen);
+  FltkSettingsDialog settingsDialog(dialogPlace);
   DiskMusicFinder musicFinder;
   MprisServer mpris;
-  ShowPlatform platform{audio, display, clock, settingsDialog, messageBox, &musicFinder, &mpris};
+  ShowPlatform platform{audio, display, clock, settingsDialog, messageBox, &musicFinder, &mpris, desk.get()};
   return runShow(platform, embeddedPicture(), request);
 }

@@ -235,7 +235,7 @@ constexpr int kIsoLeftTab = 0xFE20;  //!< the keysym Shift+Tab gives on most X k
 /// The window and its controls; keys go to the dialog, not to FLTK's own navigation.
 class SettingsWindow final : public Fl_Double_Window {
  public:
-  SettingsWindow(SettingsDialogModel& model, const DialogFont& font)
+  SettingsWindow(SettingsDialogModel& model, const DialogFont& font, const std::optional<FltkSettingsDialog::Place>& place)
       : Fl_Double_Window(font.units.x(kSettingsClientRect.width), font.units.y(kSettingsClientRect.height),
                          kSettingsCaption),
         model_(model) {
@@ -253,6 +253,12 @@ class SettingsWindow final : public Fl_Double_Window {
 
     int screenX, screenY, screenW, screenH;
     Fl::screen_work_area(screenX, screenY, screenW, screenH, 0);
+    if (place) {
+      screenX = place->x;
+      screenY = place->y;
+      screenW = place->width;
+      screenH = place->height;
+    }
     position(screenX + (screenW - w()) / 2, screenY + (screenH - h()) / 2);
   }
 
@@ -370,11 +376,14 @@ class FltkDisplay {
   FltkDisplay& operator=(const FltkDisplay&) = delete;
 };
 
-Display* connectToX() {
-  const char* name = std::getenv("DISPLAY");
-  if (name == nullptr || *name == '\0') {
+/// The X server of DISPLAY; on screen `xScreen` of it when that is not -1.
+Display* connectToX(int xScreen) {
+  const char* variable = std::getenv("DISPLAY");
+  if (variable == nullptr || *variable == '\0') {
     throw DynamicError("cannot show the settings window: no X display (DISPLAY is not set)");
   }
+  const std::string chosen = xScreen < 0 ? std::string(variable) : displayOnScreen(variable, xScreen);
+  const char* name = chosen.c_str();
   Display* display = XOpenDisplay(name);
   if (display == nullptr) {
     throw DynamicError(std::string("cannot show the settings window: cannot open the X display \"") + name + "\"");
@@ -386,9 +395,15 @@ bool shownInThisProcess = false;  //!< FLTK's fonts stay tied to the first conne
 
 }  // namespace
 
+std::string displayOnScreen(const std::string& display, int screen) {
+  const std::size_t colon = display.rfind(':');
+  const std::size_t dot = display.find('.', colon == std::string::npos ? 0 : colon);
+  return display.substr(0, dot) + "." + std::to_string(screen);
+}
+
 int FltkSettingsDialog::run(RunSettings& settings) {
   if (shownInThisProcess) throw DynamicError("the settings window can be shown only once per run");
-  Display* connection = connectToX();
+  Display* connection = connectToX(place_ ? place_->xScreen : -1);
   shownInThisProcess = true;
 
   const XErrorHandlers handlers;
@@ -396,7 +411,7 @@ int FltkSettingsDialog::run(RunSettings& settings) {
   const DialogFont font = DialogFont::measure();
   SettingsDialogModel model(settings);
   {
-    SettingsWindow window(model, font);
+    SettingsWindow window(model, font, place_);
     window.show();
     requestTitleOnly(window);
     Fl::focus(&window);

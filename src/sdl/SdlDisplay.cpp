@@ -31,7 +31,7 @@ bool driverAskedFor(const char* driver) {
 
 }  // namespace
 
-SdlDisplayConsole::SdlDisplayConsole() {
+SdlDisplayConsole::SdlDisplayConsole(std::optional<int> monitor) : monitor_(monitor) {
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) fail("cannot start the display");
   // Without a display SDL falls back to an off-screen driver: the show would run unseen, with
   // no way to press Escape.
@@ -60,7 +60,9 @@ void SdlDisplayConsole::open(const std::string& title, int width, int height, co
   // fill takes the screen's shape. A window that the frame fills may take any shape.
   Uint32 flags = options_.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0;
   if (options_.fill) flags |= SDL_WINDOW_RESIZABLE;
-  window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
+  // Desktop full screen fills the monitor the window is placed on.
+  const int centred = monitor_ ? static_cast<int>(SDL_WINDOWPOS_CENTERED_DISPLAY(*monitor_)) : SDL_WINDOWPOS_CENTERED;
+  window_ = SDL_CreateWindow(title.c_str(), centred, centred, width, height, flags);
   if (window_ == nullptr) fail("cannot open the window");
   if (std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0) exitWhenDisplayIsLost(kExitFailed);
 
@@ -69,6 +71,8 @@ void SdlDisplayConsole::open(const std::string& title, int width, int height, co
   if (renderer_ == nullptr) fail("cannot create a renderer");
   // With fill the frame is placed by frameRect, since its shape follows the window's.
   if (!options_.fill && SDL_RenderSetLogicalSize(renderer_, width, height) != 0) fail("cannot scale the frame");
+  openWidth_ = width;
+  openHeight_ = height;
   createTexture(width, height);
   if (options_.hideCursor) SDL_ShowCursor(SDL_DISABLE);
 }
@@ -155,6 +159,21 @@ std::vector<std::string> SdlDisplayConsole::droppedFiles() {
   return std::exchange(drop_, {});
 }
 
+bool SdlDisplayConsole::setFill(bool fill) {
+  if (renderer_ == nullptr) throw DynamicError("the console is not open");
+  if (fill == options_.fill) return true;
+  options_.fill = fill;
+  SDL_SetWindowResizable(window_, fill ? SDL_TRUE : SDL_FALSE);
+  if (fill) {
+    // A logical size of 0 x 0 turns SDL's letterbox off: frameRect places the frame.
+    if (SDL_RenderSetLogicalSize(renderer_, 0, 0) != 0) fail("cannot scale the frame");
+  } else {
+    createTexture(openWidth_, openHeight_);
+    if (SDL_RenderSetLogicalSize(renderer_, openWidth_, openHeight_) != 0) fail("cannot scale the frame");
+  }
+  return true;
+}
+
 void SdlDisplayConsole::close() {
   if (texture_ != nullptr) SDL_DestroyTexture(texture_);
   if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
@@ -190,7 +209,9 @@ void SdlDisplayConsole::handle(const SDL_Event& event) {
   }
 }
 
-std::unique_ptr<DisplayConsole> SdlDisplayToolkit::createConsole() { return std::make_unique<SdlDisplayConsole>(); }
+std::unique_ptr<DisplayConsole> SdlDisplayToolkit::createConsole() {
+  return std::make_unique<SdlDisplayConsole>(monitor_);
+}
 
 std::unique_ptr<PixelSurface> SdlDisplayToolkit::createSurface(int width, int height, const PixelFormat& format) {
   return makeMemorySurface(width, height, format);

@@ -18,7 +18,8 @@ namespace morvek {
 /// Every SDL failure raises DynamicError with SDL's message.
 class SdlDisplayConsole final : public DisplayConsole {
  public:
-  SdlDisplayConsole();
+  /// `monitor`: SDL's display to open on, from 0; none for the first.
+  explicit SdlDisplayConsole(std::optional<int> monitor = std::nullopt);
   ~SdlDisplayConsole() override;
   SdlDisplayConsole(const SdlDisplayConsole&) = delete;
   SdlDisplayConsole& operator=(const SdlDisplayConsole&) = delete;
@@ -34,6 +35,7 @@ class SdlDisplayConsole final : public DisplayConsole {
   Key read() override;
   std::optional<std::string> droppedFile() override;
   std::vector<std::string> droppedFiles() override;
+  bool setFill(bool fill) override;
   void close() override;
 
  private:
@@ -44,8 +46,11 @@ class SdlDisplayConsole final : public DisplayConsole {
   SDL_Rect frameRect() const;
 
   ConsoleOptions options_;
+  std::optional<int> monitor_;
   int width_ = 0;
   int height_ = 0;
+  int openWidth_ = 0;   //!< the frame's size asked for at open, which frames without fill keep
+  int openHeight_ = 0;
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;  //!< 0x00RRGGBB streaming texture of the frame's size
@@ -56,8 +61,13 @@ class SdlDisplayConsole final : public DisplayConsole {
 
 class SdlDisplayToolkit final : public DisplayToolkit {
  public:
+  /// `monitor`: where the show's window goes (SdlMonitors' numbers); none for the first.
+  explicit SdlDisplayToolkit(std::optional<int> monitor = std::nullopt) : monitor_(monitor) {}
   std::unique_ptr<DisplayConsole> createConsole() override;
   std::unique_ptr<PixelSurface> createSurface(int width, int height, const PixelFormat& format) override;
+
+ private:
+  std::optional<int> monitor_;
 };
 
 }  // namespace morvek
