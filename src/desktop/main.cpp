@@ -1,6 +1,7 @@
 /// @file main.cpp
 /// @brief The desktop program's entry: reads the command line, builds the SDL and FLTK adapters and runs the show once.
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <random>
@@ -17,7 +18,7 @@
 #include "pulse/PulseSources.h"
 #include "sdl/SdlAudioPlayer.h"
 #include "sdl/SdlDisplay.h"
-#include "sdl/SdlMonitors.h"
+#include "x11/XMonitors.h"
 #include "sdl/SdlServices.h"
 #include "desktop/ShowOptions.h"
 
@@ -80,9 +81,10 @@ int main(int argc, char** argv) {
   }
 
   // The monitor is found before anything opens, so that one that is not there is refused first.
-  std::optional<FltkSettingsDialog::Place> dialogPlace;
+  // A monitor of another X screen than DISPLAY's moves the settings window and the show there.
+  std::optional<Monitor> monitor;
   if (command.screen) {
-    const MonitorList list = listMonitors(true);
+    const MonitorList list = listMonitors();
     if (!list.failure.empty()) {
       std::fprintf(stderr, "morvek: cannot find monitor %d: %s\n", *command.screen, list.failure.c_str());
       return kExitNoMonitor;
@@ -91,8 +93,13 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "morvek: %s\n", missingMonitorText(*command.screen, list.monitors).c_str());
       return kExitNoMonitor;
     }
-    const Monitor& monitor = list.monitors[static_cast<std::size_t>(*command.screen)];
-    dialogPlace = FltkSettingsDialog::Place{monitor.x, monitor.y, monitor.width, monitor.height, monitor.xScreen};
+    monitor = list.monitors[static_cast<std::size_t>(*command.screen)];
+    if (monitor->xScreen != list.monitors.front().xScreen) {
+      setenv("DISPLAY", displayOnScreen(std::getenv("DISPLAY"), monitor->xScreen).c_str(), 1);
+      // SDL 2's RandR list holds every X screen's outputs at once and opens a window on the first
+      // whose bounds hold it, screen 0's as often as not; without RandR it sees DISPLAY's screen alone.
+      setenv("SDL_VIDEO_X11_XRANDR", "0", 1);
+    }
   }
 
   // Bound before any window opens: a port that is taken is refused first, and no desk's message
@@ -137,7 +144,9 @@ int main(int argc, char** argv) {
   std::optional<SdlAudioPlayer> player;
   if (!listener) player.emplace(command.delay);
   AudioPlayer& audio = listener ? static_cast<AudioPlayer&>(*listener) : *player;
-  SdlDisplayToolkit display(command.screen);
+  SdlDisplayToolkit display(monitor);
+  std::optional<FltkSettingsDialog::Place> dialogPlace;
+  if (monitor) dialogPlace = FltkSettingsDialog::Place{monitor->x, monitor->y, monitor->width, monitor->height};
   FltkSettingsDialog settingsDialog(dialogPlace);
   DiskMusicFinder musicFinder;
   MprisServer mpris;

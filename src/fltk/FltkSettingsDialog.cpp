@@ -376,14 +376,11 @@ class FltkDisplay {
   FltkDisplay& operator=(const FltkDisplay&) = delete;
 };
 
-/// The X server of DISPLAY; on screen `xScreen` of it when that is not -1.
-Display* connectToX(int xScreen) {
-  const char* variable = std::getenv("DISPLAY");
-  if (variable == nullptr || *variable == '\0') {
+Display* connectToX() {
+  const char* name = std::getenv("DISPLAY");
+  if (name == nullptr || *name == '\0') {
     throw DynamicError("cannot show the settings window: no X display (DISPLAY is not set)");
   }
-  const std::string chosen = xScreen < 0 ? std::string(variable) : displayOnScreen(variable, xScreen);
-  const char* name = chosen.c_str();
   Display* display = XOpenDisplay(name);
   if (display == nullptr) {
     throw DynamicError(std::string("cannot show the settings window: cannot open the X display \"") + name + "\"");
@@ -395,15 +392,9 @@ bool shownInThisProcess = false;  //!< FLTK's fonts stay tied to the first conne
 
 }  // namespace
 
-std::string displayOnScreen(const std::string& display, int screen) {
-  const std::size_t colon = display.rfind(':');
-  const std::size_t dot = display.find('.', colon == std::string::npos ? 0 : colon);
-  return display.substr(0, dot) + "." + std::to_string(screen);
-}
-
 int FltkSettingsDialog::run(RunSettings& settings) {
   if (shownInThisProcess) throw DynamicError("the settings window can be shown only once per run");
-  Display* connection = connectToX(place_ ? place_->xScreen : -1);
+  Display* connection = connectToX();
   shownInThisProcess = true;
 
   const XErrorHandlers handlers;

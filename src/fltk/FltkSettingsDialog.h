@@ -3,7 +3,6 @@
 #pragma once
 
 #include <optional>
-#include <string>
 
 #include "app/SettingsDialog.h"
 
@@ -20,7 +19,6 @@ class FltkSettingsDialog final : public SettingsDialog {
     int y = 0;
     int width = 0;
     int height = 0;
-    int xScreen = -1;  //!< the X screen of DISPLAY's server to open on; -1 for DISPLAY's own
   };
   /// Without a place the window is centred on the first monitor's work area.
   explicit FltkSettingsDialog(std::optional<Place> place = std::nullopt) : place_(place) {}
@@ -31,8 +29,5 @@ class FltkSettingsDialog final : public SettingsDialog {
  private:
   std::optional<Place> place_;
 };
-
-/// DISPLAY's name with its screen number replaced by `screen`: ":1" and ":1.0" become ":1.2".
-std::string displayOnScreen(const std::string& display, int screen);
 
 }  // namespace morvek

@@ -12,14 +12,15 @@
 
 #include "app/ConsoleOptions.h"
 #include "app/DisplayConsole.h"
+#include "x11/XMonitors.h"
 
 namespace morvek {
 
 /// Every SDL failure raises DynamicError with SDL's message.
 class SdlDisplayConsole final : public DisplayConsole {
  public:
-  /// `monitor`: SDL's display to open on, from 0; none for the first.
-  explicit SdlDisplayConsole(std::optional<int> monitor = std::nullopt);
+  /// `monitor`: where to open, on DISPLAY's screen; none for SDL's first display.
+  explicit SdlDisplayConsole(std::optional<Monitor> monitor = std::nullopt);
   ~SdlDisplayConsole() override;
   SdlDisplayConsole(const SdlDisplayConsole&) = delete;
   SdlDisplayConsole& operator=(const SdlDisplayConsole&) = delete;
@@ -42,11 +43,14 @@ class SdlDisplayConsole final : public DisplayConsole {
   void collectEvents();
   void handle(const SDL_Event& event);
   void createTexture(int width, int height);
+  /// Opens the window on monitor_: SDL's display of its bounds where SDL has one (desktop full
+  /// screen fills it), else a borderless window over it stands for full screen.
+  SDL_Window* createWindowOnMonitor(const std::string& title, int width, int height, Uint32 flags);
   /// Where the frame goes in the renderer's output: all of it when the frame has its shape.
   SDL_Rect frameRect() const;
 
   ConsoleOptions options_;
-  std::optional<int> monitor_;
+  std::optional<Monitor> monitor_;
   int width_ = 0;
   int height_ = 0;
   int openWidth_ = 0;   //!< the frame's size asked for at open, which frames without fill keep
@@ -61,13 +65,13 @@ class SdlDisplayConsole final : public DisplayConsole {
 
 class SdlDisplayToolkit final : public DisplayToolkit {
  public:
-  /// `monitor`: where the show's window goes (SdlMonitors' numbers); none for the first.
-  explicit SdlDisplayToolkit(std::optional<int> monitor = std::nullopt) : monitor_(monitor) {}
+  /// `monitor`: where the show's window goes, on DISPLAY's screen; none for SDL's first display.
+  explicit SdlDisplayToolkit(std::optional<Monitor> monitor = std::nullopt) : monitor_(std::move(monitor)) {}
   std::unique_ptr<DisplayConsole> createConsole() override;
   std::unique_ptr<PixelSurface> createSurface(int width, int height, const PixelFormat& format) override;
 
  private:
-  std::optional<int> monitor_;
+  std::optional<Monitor> monitor_;
 };
 
 }  // namespace morvek
