@@ -1,0 +1,123 @@
+// What each OSC message asks of the show: the table of /morvek/ addresses and their arguments.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "osc/OscMessages.h"
+
+namespace morvek {
+namespace {
+
+struct MessageFree {
+  void operator()(lo_message message) const { lo_message_free(message); }
+};
+
+/// A message built as a desk sends it, decoded again as the show receives it.
+DeskMessage read(const std::string& path, const std::function<void(lo_message)>& addArguments) {
+  const std::unique_ptr<std::remove_pointer_t<lo_message>, MessageFree> built(lo_message_new());
+  addArguments(built.get());
+  std::size_t size = 0;
+  void* bytes = lo_message_serialise(built.get(), path.c_str(), nullptr, &size);
+  int result = 0;
+  const std::unique_ptr<std::remove_pointer_t<lo_message>, MessageFree> received(
+      lo_message_deserialise(bytes, size, &result));
+  std::free(bytes);
+  EXPECT_TRUE(received) << path;
+  return readDeskMessage(path, lo_message_get_types(received.get()), lo_message_get_argv(received.get()));
+}
+
+void none(lo_message) {}
+auto integer(int value) {
+  return [value](lo_message m) { lo_message_add_int32(m, value); };
+}
+auto real(float value) {
+  return [value](lo_message m) { lo_message_add_float(m, value); };
+}
+auto text(const char* value) {
+  return [value](lo_message m) { lo_message_add_string(m, value); };
+}
+
+DeskRequest action(PlayerAction wanted) { return wanted; }
+DeskRequest setting(SettingChange::Setting which, bool on) {
+  SettingChange change;
+  change.setting = which;
+  change.on = on;
+  return change;
+}
+DeskRequest gain(GainSetting value) {
+  SettingChange change;
+  change.gain = value;
+  return change;
+}
+
+using Kind = DeskMessage::Kind;
+using Setting = SettingChange::Setting;
+
+TEST(OscMessages, EachAddressAsksForItsActionOrSetting) {
+  struct Case {
+    const char* path;
+    std::function<void(lo_message)> arguments;
+    DeskRequest request;
+  };
+  const std::vector<Case> cases = {
+      {"/morvek/play", none, action(PlayerAction::Play)},
+      {"/morvek/pause", none, action(PlayerAction::Pause)},
+      {"/morvek/toggle", none, action(PlayerAction::PlayPause)},
+      {"/morvek/next", none, action(PlayerAction::Next)},
+      {"/morvek/previous", none, action(PlayerAction::Previous)},
+      {"/morvek/stop", none, action(PlayerAction::Stop)},
+      {"/morvek/next", real(1.0f), action(PlayerAction::Next)},  // a control surface's button pressed
+      {"/morvek/gain", real(8.0f), gain({false, 8.0f})},
+      {"/morvek/gain", integer(2), gain({false, 2.0f})},
+      {"/morvek/gain", text("auto"), gain({true, 1.0f})},
+      {"/morvek/gain", text("0.5"), gain({false, 0.5f})},
+      {"/morvek/flash-limit", integer(1), setting(Setting::FlashLimit, true)},
+      {"/morvek/flash-limit", integer(0), setting(Setting::FlashLimit, false)},
+      {"/morvek/picture", integer(1), setting(Setting::Picture, true)},
+      {"/morvek/picture", real(0.0f), setting(Setting::Picture, false)},
+      {"/morvek/fill", integer(1), setting(Setting::Fill, true)},
+      {"/morvek/fill", [](lo_message m) { lo_message_add_true(m); }, setting(Setting::Fill, true)},
+  };
+  for (const Case& c : cases) {
+    const DeskMessage message = read(c.path, c.arguments);
+    EXPECT_EQ(message.kind, Kind::Request) << c.path;
+    EXPECT_EQ(message.request, c.request) << c.path;
+  }
+}
+
+TEST(OscMessages, WhatCannotBeReadIsNamedByItsKind) {
+  struct Case {
+    const char* path;
+    std::function<void(lo_message)> arguments;
+    Kind kind;
+  };
+  const std::vector<Case> cases = {
+      {"/morvek/status", none, Kind::StatusAsked},
+      {"/morvek/next", real(0.0f), Kind::Ignored},  // the button let go
+      {"/morvek/dance", none, Kind::UnknownAddress},
+      {"/other/play", none, Kind::UnknownAddress},
+      {"/morvek", none, Kind::UnknownAddress},
+      {"/morvek/play/", none, Kind::UnknownAddress},
+      {"/morvek/gain", none, Kind::WrongArguments},
+      {"/morvek/gain", real(0.1f), Kind::WrongArguments},
+      {"/morvek/gain", real(65.0f), Kind::WrongArguments},
+      {"/morvek/gain", text("loud"), Kind::WrongArguments},
+      {"/morvek/flash-limit", integer(2), Kind::WrongArguments},
+      {"/morvek/picture", text("1"), Kind::WrongArguments},
+      {"/morvek/fill", none, Kind::WrongArguments},
+      {"/morvek/next", text("now"), Kind::WrongArguments},
+      {"/morvek/status", integer(1), Kind::WrongArguments},
+      {"/morvek/fill", [](lo_message m) { lo_message_add_int32(m, 1), lo_message_add_int32(m, 1); },
+       Kind::WrongArguments},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(read(c.path, c.arguments).kind, c.kind) << c.path;
+  }
+}
+
+}  // namespace
+}  // namespace morvek
