@@ -28,6 +28,10 @@ packages=(
   pipewire pipewire-bin pipewire-pulse wireplumber dbus-daemon
   # MPRIS, the desktop's player controls: sd-bus, and a private bus with a client for the tests
   libsystemd-dev dbus-bin playerctl
+  # OSC from a VJ's desk: liblo, its oscsend and oscdump for the tests, ss for the ports opened
+  liblo-dev liblo-tools iproute2
+  # the monitors (RandR), and an X server with two outputs on one screen for the tests
+  libxrandr-dev x11-xserver-utils xserver-xorg-core xserver-xorg-video-dummy
   # fonts for the settings window
   fonts-dejavu-core
   # the Debian packages (dpkg-buildpackage with debhelper) and the checks of them and of the manual pages
