@@ -2,7 +2,7 @@
 # Builds the SDL-free core and its unit tests with clang under AddressSanitizer and
 # UndefinedBehaviorSanitizer, with the fuzzers (the picture, the playlist readers, and, from only
 # the files they need, the capture's music decoding and the show's file check over FFmpeg,
-# SDL2_mixer, libsndfile and mpg123), and runs them all. Each fuzzer runs for a bounded time
+# SDL2_mixer, libsndfile and mpg123, and the show's OSC reader over liblo), and runs them all. Each fuzzer runs for a bounded time
 # under a stated memory bound; a crash, a leak or memory beyond the bound fails.
 # Usage: run-checks.sh [BUILD_DIR]   (default build-asan; reused between runs)
 set -euo pipefail

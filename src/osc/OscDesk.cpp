@@ -13,14 +13,13 @@
 #include <utility>
 
 #include "files/QuotedName.h"
+#include "osc/OscPacket.h"
 
 namespace morvek {
 
 namespace {
 
 constexpr std::size_t kLargestDatagram = 65536;
-constexpr char kBundleTag[] = "#bundle";  // with its terminating zero, the first 8 bytes of a bundle
-constexpr std::size_t kBundleHead = 16;   // the tag and the time tag
 
 struct AddressList {
   addrinfo* first = nullptr;
@@ -41,11 +40,6 @@ std::string resolve(const OscEndpoint& endpoint, int family, int flags, AddressL
   return {};
 }
 
-std::uint32_t bigEndian32(const std::uint8_t* bytes) {
-  return static_cast<std::uint32_t>(bytes[0]) << 24 | static_cast<std::uint32_t>(bytes[1]) << 16 |
-         static_cast<std::uint32_t>(bytes[2]) << 8 | bytes[3];
-}
-
 std::string peerText(const sockaddr_storage& address, socklen_t length) {
   char host[NI_MAXHOST] = "?";
   char port[NI_MAXSERV] = "?";
@@ -53,11 +47,6 @@ std::string peerText(const sockaddr_storage& address, socklen_t length) {
               NI_NUMERICHOST | NI_NUMERICSERV);
   return std::string(host) + ":" + port;
 }
-
-struct MessageFree {
-  void operator()(lo_message message) const { lo_message_free(message); }
-};
-using OwnedMessage = std::unique_ptr<std::remove_pointer_t<lo_message>, MessageFree>;
 
 }  // namespace
 
@@ -117,52 +106,34 @@ std::vector<DeskRequest> OscDesk::takeRequests() {
       if (errno == EAGAIN || errno == EWOULDBLOCK) break;
       continue;
     }
-    readPacket(buffer_.data(), static_cast<std::size_t>(size), sender, 0);
+    readPacket(std::span(buffer_.data(), static_cast<std::size_t>(size)), sender);
   }
   return std::exchange(requests_, {});
 }
 
-void OscDesk::readPacket(const std::uint8_t* data, std::size_t size, const Peer& sender, int depth) {
-  if (size < sizeof kBundleTag || std::memcmp(data, kBundleTag, sizeof kBundleTag) != 0) {
-    return readMessage(data, size, sender);
+void OscDesk::readPacket(std::span<const std::uint8_t> datagram, const Peer& sender) {
+  const OscPacketRead read = readOscPacket(datagram);
+  for (const OscMessageRead& one : read.messages) {
+    switch (one.message.kind) {
+      case DeskMessage::Kind::Request:
+        requests_.push_back(one.message.request);
+        break;
+      case DeskMessage::Kind::Ignored:
+        break;
+      case DeskMessage::Kind::StatusAsked:
+        if (askers_.size() < kMostAnswersPerFrame && std::find(askers_.begin(), askers_.end(), sender) == askers_.end()) {
+          askers_.push_back(sender);
+        }
+        break;
+      case DeskMessage::Kind::UnknownAddress:
+        sayOnce(Fault::UnknownAddress, quotedName(one.path));
+        break;
+      case DeskMessage::Kind::WrongArguments:
+        sayOnce(Fault::WrongArguments, one.path + " with ," + one.types);
+        break;
+    }
   }
-  // A bundle: its time tag (all of it is done at once, on arrival), then elements, each a size and that many bytes.
-  if (depth >= kDeepestBundle || size < kBundleHead) return sayOnce(Fault::NotOsc, peerText(sender.address, sender.length));
-  for (std::size_t at = kBundleHead; at < size;) {
-    if (size - at < 4) return sayOnce(Fault::NotOsc, peerText(sender.address, sender.length));
-    const std::uint32_t length = bigEndian32(data + at);
-    at += 4;
-    if (length > size - at || length % 4 != 0) return sayOnce(Fault::NotOsc, peerText(sender.address, sender.length));
-    readPacket(data + at, length, sender, depth + 1);
-    at += length;
-  }
-}
-
-void OscDesk::readMessage(const std::uint8_t* data, std::size_t size, const Peer& sender) {
-  int result = 0;
-  // liblo reads from a copy of its own; its API only lacks the const.
-  const OwnedMessage message(lo_message_deserialise(const_cast<std::uint8_t*>(data), size, &result));
-  if (!message) return sayOnce(Fault::NotOsc, peerText(sender.address, sender.length));
-  // A message that liblo decoded starts with its address, ended by a zero within the message.
-  const std::string path(reinterpret_cast<const char*>(data), strnlen(reinterpret_cast<const char*>(data), size));
-  const char* types = lo_message_get_types(message.get());
-  const DeskMessage read = readDeskMessage(path, types != nullptr ? types : "", lo_message_get_argv(message.get()));
-  switch (read.kind) {
-    case DeskMessage::Kind::Request:
-      requests_.push_back(read.request);
-      return;
-    case DeskMessage::Kind::Ignored:
-      return;
-    case DeskMessage::Kind::StatusAsked:
-      if (askers_.size() < kMostAnswersPerFrame && std::find(askers_.begin(), askers_.end(), sender) == askers_.end()) {
-        askers_.push_back(sender);
-      }
-      return;
-    case DeskMessage::Kind::UnknownAddress:
-      return sayOnce(Fault::UnknownAddress, quotedName(path));
-    case DeskMessage::Kind::WrongArguments:
-      return sayOnce(Fault::WrongArguments, path + " with ," + (types != nullptr ? types : ""));
-  }
+  if (read.notOsc) notOsc(sender);
 }
 
 void OscDesk::show(const DeskStatus& status) {
@@ -175,7 +146,7 @@ void OscDesk::show(const DeskStatus& status) {
 }
 
 void OscDesk::send(const DeskStatus& status, const Peer& to) {
-  const OwnedMessage message(lo_message_new());
+  const OwnedOscMessage message(lo_message_new());
   lo_message_add_string(message.get(), playbackWord(status.playback));
   lo_message_add_int32(message.get(), static_cast<std::int32_t>(status.trackNumber));
   lo_message_add_int32(message.get(), static_cast<std::int32_t>(status.trackCount));
@@ -194,6 +165,11 @@ void OscDesk::send(const DeskStatus& status, const Peer& to) {
   if (sent < 0 && error != EAGAIN && error != EWOULDBLOCK) {
     sayOnce(Fault::CannotSend, peerText(to.address, to.length) + ": " + std::strerror(error));
   }
+}
+
+void OscDesk::notOsc(const Peer& sender) {
+  // Under a flood of junk the sender's name is made once, for the one line.
+  if (!said_[static_cast<std::size_t>(Fault::NotOsc)]) sayOnce(Fault::NotOsc, peerText(sender.address, sender.length));
 }
 
 void OscDesk::sayOnce(Fault fault, const std::string& detail) {

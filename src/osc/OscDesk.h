@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -30,7 +31,6 @@ class OscDesk final : public ShowDesk {
   /// Distinct senders answered in one frame: asking for the status cannot make the show send
   /// more than this, whatever the sender says its address is.
   static constexpr std::size_t kMostAnswersPerFrame = 16;
-  static constexpr int kDeepestBundle = 8;
 
   struct Opened {
     std::unique_ptr<OscDesk> desk;  //!< null on failure
@@ -58,10 +58,9 @@ class OscDesk final : public ShowDesk {
   enum class Fault { NotOsc, UnknownAddress, WrongArguments, CannotSend };
 
   OscDesk(int socket, std::uint16_t port, std::optional<Peer> desk);
-  /// One datagram: a message, or a bundle of them (and of bundles, `depth` deep so far).
-  void readPacket(const std::uint8_t* data, std::size_t size, const Peer& sender, int depth);
-  void readMessage(const std::uint8_t* data, std::size_t size, const Peer& sender);
+  void readPacket(std::span<const std::uint8_t> datagram, const Peer& sender);
   void send(const DeskStatus& status, const Peer& to);
+  void notOsc(const Peer& sender);
   /// The line for a fault, once per kind for the whole show.
   void sayOnce(Fault fault, const std::string& detail);
 

@@ -4,11 +4,19 @@
 
 #include <lo/lo.h>
 
+#include <memory>
 #include <string>
+#include <type_traits>
 
 #include "app/ShowDesk.h"
 
 namespace morvek {
+
+struct OscMessageFree {
+  void operator()(lo_message message) const { lo_message_free(message); }
+};
+/// A liblo message with its one owner.
+using OwnedOscMessage = std::unique_ptr<std::remove_pointer_t<lo_message>, OscMessageFree>;
 
 /// What one message is.
 struct DeskMessage {

@@ -8,22 +8,19 @@
 #include <vector>
 
 #include "osc/OscMessages.h"
+#include "osc/OscPacket.h"
 
 namespace morvek {
 namespace {
 
-struct MessageFree {
-  void operator()(lo_message message) const { lo_message_free(message); }
-};
-
 /// A message built as a desk sends it, decoded again as the show receives it.
 DeskMessage read(const std::string& path, const std::function<void(lo_message)>& addArguments) {
-  const std::unique_ptr<std::remove_pointer_t<lo_message>, MessageFree> built(lo_message_new());
+  const OwnedOscMessage built(lo_message_new());
   addArguments(built.get());
   std::size_t size = 0;
   void* bytes = lo_message_serialise(built.get(), path.c_str(), nullptr, &size);
   int result = 0;
-  const std::unique_ptr<std::remove_pointer_t<lo_message>, MessageFree> received(
+  const OwnedOscMessage received(
       lo_message_deserialise(bytes, size, &result));
   std::free(bytes);
   EXPECT_TRUE(received) << path;
@@ -116,6 +113,82 @@ TEST(OscMessages, WhatCannotBeReadIsNamedByItsKind) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(read(c.path, c.arguments).kind, c.kind) << c.path;
+  }
+}
+
+}  // namespace
+}  // namespace morvek
+
+namespace morvek {
+namespace {
+
+/// A message's bytes as a desk sends them.
+std::vector<std::uint8_t> bytesOf(const std::string& path, const std::function<void(lo_message)>& addArguments) {
+  const OwnedOscMessage built(lo_message_new());
+  addArguments(built.get());
+  std::size_t size = 0;
+  void* bytes = lo_message_serialise(built.get(), path.c_str(), nullptr, &size);
+  std::vector<std::uint8_t> out(static_cast<std::uint8_t*>(bytes), static_cast<std::uint8_t*>(bytes) + size);
+  std::free(bytes);
+  return out;
+}
+
+/// "#bundle", a time tag, then each element with its size before it.
+std::vector<std::uint8_t> bundleOf(const std::vector<std::vector<std::uint8_t>>& elements) {
+  std::vector<std::uint8_t> out{'#', 'b', 'u', 'n', 'd', 'l', 'e', 0, 0, 0, 0, 0, 0, 0, 0, 1};
+  for (const std::vector<std::uint8_t>& element : elements) {
+    const auto size = static_cast<std::uint32_t>(element.size());
+    out.insert(out.end(), {static_cast<std::uint8_t>(size >> 24), static_cast<std::uint8_t>(size >> 16),
+                           static_cast<std::uint8_t>(size >> 8), static_cast<std::uint8_t>(size)});
+    out.insert(out.end(), element.begin(), element.end());
+  }
+  return out;
+}
+
+std::vector<std::string> pathsOf(const OscPacketRead& read) {
+  std::vector<std::string> paths;
+  for (const OscMessageRead& one : read.messages) paths.push_back(one.path);
+  return paths;
+}
+
+TEST(OscPacket, ABundleIsUnpackedInOrderAndBundlesInItToo) {
+  const auto pause = bytesOf("/morvek/pause", [](lo_message) {});
+  const auto gain = bytesOf("/morvek/gain", [](lo_message m) { lo_message_add_string(m, "auto"); });
+  const auto next = bytesOf("/morvek/next", [](lo_message) {});
+  const auto data = bundleOf({pause, bundleOf({gain}), next});
+  const OscPacketRead read = readOscPacket(data);
+  EXPECT_FALSE(read.notOsc);
+  EXPECT_EQ(pathsOf(read), (std::vector<std::string>{"/morvek/pause", "/morvek/gain", "/morvek/next"}));
+  EXPECT_EQ(read.messages[1].types, "s");
+  EXPECT_EQ(read.messages[2].message.request, DeskRequest(PlayerAction::Next));
+}
+
+TEST(OscPacket, WhatIsNotOscIsSaidAndWhatCameBeforeItStands) {
+  const auto pause = bytesOf("/morvek/pause", [](lo_message) {});
+  std::vector<std::uint8_t> deep = pause;
+  for (int level = 0; level <= kDeepestOscBundle; ++level) deep = bundleOf({deep});
+  std::vector<std::uint8_t> cut = bundleOf({pause, pause});
+  cut.resize(cut.size() - 3);
+  std::vector<std::uint8_t> beyond = bundleOf({});
+  beyond.insert(beyond.end(), {0, 0, 0, 100, 0, 0, 0, 0});
+  struct Case {
+    const char* what;
+    std::vector<std::uint8_t> data;
+    std::size_t messagesRead;
+  };
+  const std::vector<Case> cases = {
+      {"text", {'h', 'e', 'l', 'l', 'o', '\n'}, 0},
+      {"nothing", {}, 0},
+      {"a message cut short", std::vector<std::uint8_t>(pause.begin(), pause.end() - 4), 0},
+      {"a bundle's element cut short", cut, 1},
+      {"a bundle too deep", deep, 0},
+      {"an element that is no message", bundleOf({{0, 0, 0, 0}}), 0},
+      {"an element's size beyond the datagram", beyond, 0},
+  };
+  for (const Case& c : cases) {
+    const OscPacketRead read = readOscPacket(c.data);
+    EXPECT_TRUE(read.notOsc) << c.what;
+    EXPECT_EQ(read.messages.size(), c.messagesRead) << c.what;
   }
 }
 
