@@ -24,30 +24,20 @@ namespace {
 
 using namespace std::chrono_literals;
 
-/// An X server of the test's own, started with -displayfd; DISPLAY points at it while it lives.
+/// An X server of the test's own; DISPLAY points at it while it lives. Xvfb picks a free display
+/// number itself (-displayfd); Xorg is given one from `firstDisplay` on, since its choice and
+/// Xvfb's, made at once by tests side by side, have been seen to land on the same number.
 class PrivateXServer {
  public:
-  explicit PrivateXServer(std::vector<std::string> command) {
-    int fds[2];
-    if (pipe(fds) != 0) return;
-    command.insert(command.begin() + 1, {"-displayfd", std::to_string(fds[1])});
-    pid_ = fork();
-    if (pid_ == 0) {
-      close(fds[0]);
-      std::vector<char*> argv;
-      for (std::string& word : command) argv.push_back(word.data());
-      argv.push_back(nullptr);
-      execvp(argv[0], argv.data());
-      _exit(127);
+  explicit PrivateXServer(const std::vector<std::string>& command, std::optional<int> firstDisplay = std::nullopt) {
+    if (!firstDisplay) {
+      start(command, std::nullopt);
+      return;
     }
-    close(fds[1]);
-    std::string number;
-    char c;
-    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    close(fds[0]);
-    if (number.empty()) return;
-    display_ = ":" + number;
-    setenv("DISPLAY", display_.c_str(), 1);
+    for (int number = *firstDisplay; number < *firstDisplay + 50 && display_.empty(); ++number) {
+      if (access(("/tmp/.X" + std::to_string(number) + "-lock").c_str(), F_OK) == 0) continue;
+      start(command, number);
+    }
   }
   ~PrivateXServer() {
     if (pid_ <= 0) return;
@@ -59,22 +49,60 @@ class PrivateXServer {
   const std::string& display() const { return display_; }
 
  private:
+  /// Runs the server on `number`, or on one it picks; display_ stays empty when it does not start.
+  void start(std::vector<std::string> command, std::optional<int> number) {
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    command.insert(command.begin() + 1, {"-displayfd", std::to_string(fds[1])});
+    if (number) {
+      std::string name(1, ':');
+      name += std::to_string(*number);
+      command.insert(command.begin() + 1, name);
+    }
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(fds[0]);
+      std::vector<char*> argv;
+      for (std::string& word : command) argv.push_back(word.data());
+      argv.push_back(nullptr);
+      execvp(argv[0], argv.data());
+      _exit(127);
+    }
+    close(fds[1]);
+    // The server writes the display's number once it accepts connections.
+    std::string written;
+    char c;
+    while (read(fds[0], &c, 1) == 1 && c != '\n') written += c;
+    close(fds[0]);
+    if (written.empty()) {
+      waitpid(pid_, nullptr, 0);
+      pid_ = -1;
+      return;
+    }
+    display_ = std::string(1, ':') + written;
+    setenv("DISPLAY", display_.c_str(), 1);
+  }
+
   int pid_ = -1;
   std::string display_;
 };
 
-/// The window named `title` on X screen `screen` of the server: its geometry as "WxH+X+Y".
-std::optional<std::string> windowOnScreen(const std::string& display, int screen, const std::string& title) {
+/// The geometry ("WxH+X+Y") of the window named `title` on X screen `screen` of the server, once
+/// it is `expected`; else the last one seen within the time-out, or "none". A window may be mapped
+/// before it is moved where it belongs.
+std::string geometryOnScreen(const std::string& display, int screen, const std::string& title,
+                             const std::string& expected) {
   const auto deadline = std::chrono::steady_clock::now() + 10s;
   const std::regex line("\"" + title + "\".*  ([0-9]+x[0-9]+[+-]-?[0-9]+[+-]-?[0-9]+)  ");
-  while (std::chrono::steady_clock::now() < deadline) {
+  std::string seen = "none";
+  while (seen != expected && std::chrono::steady_clock::now() < deadline) {
     const std::string tree =
         runCommand("xwininfo -display " + display + "." + std::to_string(screen) + " -root -tree 2>/dev/null").output;
     std::smatch found;
-    if (std::regex_search(tree, found, line)) return found[1];
-    std::this_thread::sleep_for(50ms);
+    if (std::regex_search(tree, found, line)) seen = found[1];
+    if (seen != expected) std::this_thread::sleep_for(50ms);
   }
-  return std::nullopt;
+  return seen;
 }
 
 void pressOn(const std::string& display, int screen, const std::string& title, const std::string& keys) {
@@ -90,9 +118,9 @@ void expectShowOn(const std::string& display, int monitor, int screen, const std
                   const std::string& showWindow) {
   TempDir dir;
   ShowProcess show(dir.path(), kQuietAudio, showBinary(), {"--screen", std::to_string(monitor)});
-  EXPECT_EQ(windowOnScreen(display, screen, "\"who cares[^\"]*").value_or("none"), settings) << show.standardError();
+  EXPECT_EQ(geometryOnScreen(display, screen, "\"who cares[^\"]*", settings), settings) << show.standardError();
   pressOn(display, screen, kSettingsTitle, "Return");
-  EXPECT_EQ(windowOnScreen(display, screen, "morvek").value_or("none"), showWindow) << show.standardError();
+  EXPECT_EQ(geometryOnScreen(display, screen, "morvek", showWindow), showWindow) << show.standardError();
   // The show takes keys once its first frame is up; Escape again until it has ended.
   std::optional<int> exitCode;
   for (int attempt = 0; attempt < 20 && !exitCode; ++attempt) {
@@ -128,7 +156,8 @@ TEST(ScreenChoice, TwoOutputsOfOneScreenAreTwoMonitors) {
                            "Section \"Screen\"\n Identifier \"screen\"\n Device \"dummy\"\n Monitor \"monitor\"\n DefaultDepth 24\n"
                            " SubSection \"Display\"\n  Depth 24\n  Virtual 2304 768\n EndSubSection\nEndSection\n";
   const PrivateXServer server({"Xorg", "-config", config, "-configdir", (dir.path() / "none").string(), "-logfile",
-                               (dir.path() / "xorg.log").string(), "-nolisten", "tcp", "-noreset"});
+                               (dir.path() / "xorg.log").string(), "-nolisten", "tcp", "-noreset"},
+                              150);
   if (server.display().empty()) GTEST_SKIP() << "Xorg with the dummy driver does not start here";
   // The second output, off until it is given a mode, to the right of the first.
   ASSERT_EQ(runCommand("xrandr --newmode 1280x720_lab 74.48 1280 1336 1472 1664 720 721 724 746 -hsync +vsync && "

@@ -25,14 +25,7 @@ using namespace std::chrono_literals;
 constexpr auto kStateTimeout = 10s;
 constexpr auto kStillFor = 400ms;
 
-bool waitUntil(const std::function<bool()>& reached, std::chrono::milliseconds timeout = kStateTimeout) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (!reached()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(50ms);
-  }
-  return true;
-}
+bool waitUntil(const std::function<bool()>& reached) { return test::waitUntil(reached, kStateTimeout); }
 
 /// A UDP port of this machine that nobody listens on now.
 int freePort() {
@@ -59,17 +52,6 @@ class OscShowTest : public ShowRunTest {
     const CommandResult sent = runCommand("oscsend 127.0.0.1 " + std::to_string(port) + " " + message + " 2>&1");
     ASSERT_EQ(sent.exitCode, 0) << message << ": " << sent.output;
   }
-  static bool screenHoldsStill() {
-    const Screenshot before = takeScreenshot();
-    std::this_thread::sleep_for(kStillFor);
-    return takeScreenshot().rgb == before.rgb;
-  }
-  static bool framesMove() {
-    return waitUntil([] {
-      const Screenshot before = takeScreenshot();
-      return takeScreenshot().rgb != before.rgb;
-    });
-  }
   fs::path noise(const std::string& name, const std::string& soxSynth = "synth 30 whitenoise vol 0.8") {
     fs::copy_file(makeMp3(soxSynth), dir / name, fs::copy_options::overwrite_existing);
     return dir / name;
@@ -83,17 +65,17 @@ TEST_F(OscShowTest, PauseHoldsThePicturePlayMovesItNextStartsTheNextTrackAndStop
   noise("2.mp3");
   ShowProcess show(dir.path(), environment, showBinary(), {"--osc", std::to_string(port), "1.mp3", "2.mp3"});
   startShow(show);
-  ASSERT_TRUE(framesMove());
+  ASSERT_TRUE(framesMove(kStateTimeout));
   struct Step {
     const char* message;
     std::function<bool()> holds;
     const char* what;
   };
   const std::vector<Step> steps = {
-      {"/morvek/pause", screenHoldsStill, "pause holds the picture"},
-      {"/morvek/play", framesMove, "play moves it again"},
-      {"/morvek/toggle", screenHoldsStill, "toggle pauses"},
-      {"/morvek/toggle", framesMove, "toggle plays"},
+      {"/morvek/pause", [] { return screenHoldsStill(kStillFor); }, "pause holds the picture"},
+      {"/morvek/play", [] { return framesMove(kStateTimeout); }, "play moves it again"},
+      {"/morvek/toggle", [] { return screenHoldsStill(kStillFor); }, "toggle pauses"},
+      {"/morvek/toggle", [] { return framesMove(kStateTimeout); }, "toggle plays"},
       {"/morvek/next", [&] { return waitUntil([&] { return show.standardOutput().find("track 2 of 2") != std::string::npos; }); },
        "next starts the next track with its line"},
   };
@@ -170,9 +152,9 @@ TEST_F(OscShowTest, JunkUnknownAddressesAndWrongTypesLeaveTheShowRunningEachSaid
     send("/morvek/flash-limit i 7");
     send("/morvek/next s now");
   }
-  EXPECT_TRUE(framesMove()) << "the show goes on";
+  EXPECT_TRUE(framesMove(kStateTimeout)) << "the show goes on";
   send("/morvek/pause");
-  EXPECT_TRUE(screenHoldsStill()) << "and still takes what it can read";
+  EXPECT_TRUE(screenHoldsStill(kStillFor)) << "and still takes what it can read";
   const std::string said = show.standardError();
   for (const char* line : {"morvek: OSC: ignoring what is not an OSC message",
                            "morvek: OSC: ignoring messages to addresses other than /morvek/'s (first /morvek/dance)",
