@@ -2,6 +2,7 @@
 // @brief Web Audio for the show: the music or the microphone through the tap worklet, and what reached the speakers.
 
 import { morvekChoices } from './morvek-choices.js';
+import { checkOnServer, kMusicProblems } from './morvek-music-check.js';
 
 // mediabunny reads the music's headers. Asked for as the page loads, beside the show's own
 // WebAssembly, so that the check of the first file does not wait for it; without it the
@@ -24,12 +25,24 @@ export const morvekAudio = {
   paused: false,      // a list is paused: the music holds where it is and the tap's blocks are not kept
   blocks: [],         // what the tap posted and the show has not taken yet
   maxBlocks: 256,     // about three seconds: older blocks are dropped while nobody takes them
-  // Why a file cannot be played, numbered as MusicProblem in WebAudioPlayer.cpp.
-  problems: { none: 0, missing: 1, folder: 2, empty: 3, notSound: 4, refused: 5 },
+  problems: kMusicProblems,
 
-  supported() {
-    if (typeof AudioContext === 'undefined' || typeof AudioWorkletNode === 'undefined') return false;
-    return document.createElement('audio').canPlayType('audio/mpeg') !== '';
+  supported() { return this.missing() === null; },
+
+  // Why this browser cannot play the show, in the page's own words; null when it can.
+  missing() {
+    if (typeof AudioContext === 'undefined' || typeof AudioWorkletNode === 'undefined') {
+      // Browsers offer AudioWorklet only to secure pages: over https, or from this machine.
+      return isSecureContext
+        ? 'This browser cannot play the show: its Web Audio has no AudioWorklet, through which the show hears '
+          + 'the music. A current Firefox, Chromium or Safari has it.'
+        : 'This browser cannot play the show here: it offers AudioWorklet, through which the show hears the music, '
+          + 'only to a page served over https or from this machine.';
+    }
+    if (document.createElement('audio').canPlayType('audio/mpeg') === '') {
+      return 'This browser cannot play the show: it plays no MP3, and the show\'s own music is one.';
+    }
+    return null;
   },
 
   async initialise(sampleRate, blockFrames) {
@@ -59,20 +72,8 @@ export const morvekAudio = {
   // The folder a name is looked for in, for people: the page's own address without its file.
   folder() { return new URL('.', location.href).href; },
 
-  // A file on the server: is it there, and is there anything in it? Asks for its headers
-  // only, so that nothing is sent twice. A server that will not answer that leaves it to
-  // the <audio> element to find out.
-  async checkOnServer(url) {
-    try {
-      const response = await fetch(url, { method: 'HEAD', cache: 'no-store' });
-      if (response.status === 404) return this.problems.missing;
-      if (response.status === 405 || response.status === 501) return this.problems.none;
-      if (!response.ok) return this.problems.refused;
-      return response.headers.get('Content-Length') === '0' ? this.problems.empty : this.problems.none;
-    } catch (error) {
-      return this.problems.refused;
-    }
-  },
+  // A file on the server: is it there, and is there anything in it?
+  checkOnServer(url) { return checkOnServer(url); },
 
   // A new element on `url`, ready to play, or why not.
   loadElement(url) {
