@@ -1,6 +1,7 @@
 // What each OSC message asks of the show: the table of /morvek/ addresses and their arguments.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <functional>
 #include <memory>
