@@ -26,6 +26,10 @@ struct SettingChange {
   GainSetting gain;  //!< for Gain
   bool on = false;   //!< for the others
   bool operator==(const SettingChange&) const = default;
+
+  static SettingChange toGain(GainSetting gain) { return {Setting::Gain, gain, false}; }
+  /// One of the settings that are on or off.
+  static SettingChange turn(Setting setting, bool on) { return {setting, {}, on}; }
 };
 
 /// One thing a desk asks for: an action as the player's keys take it, or a setting.

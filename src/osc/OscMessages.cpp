@@ -89,17 +89,12 @@ DeskMessage readDeskMessage(const std::string& path, const std::string& types, l
     if (name != address.name) continue;
     const std::optional<bool> on = switchOf(types, argv);
     if (!on) return kind(DeskMessage::Kind::WrongArguments);
-    SettingChange change;
-    change.setting = address.setting;
-    change.on = *on;
-    return request(change);
+    return request(SettingChange::turn(address.setting, *on));
   }
   if (name == "gain") {
     const std::optional<GainSetting> gain = gainOf(types, argv);
     if (!gain) return kind(DeskMessage::Kind::WrongArguments);
-    SettingChange change;
-    change.gain = *gain;
-    return request(change);
+    return request(SettingChange::toGain(*gain));
   }
   if (name == "status") {
     return types.empty() ? kind(DeskMessage::Kind::StatusAsked) : kind(DeskMessage::Kind::WrongArguments);

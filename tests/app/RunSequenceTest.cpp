@@ -288,19 +288,6 @@ struct FakeDesk final : ShowDesk {
   std::vector<DeskStatus> shown;
 };
 
-DeskRequest settingTo(SettingChange::Setting setting, bool on) {
-  SettingChange change;
-  change.setting = setting;
-  change.on = on;
-  return change;
-}
-
-DeskRequest gainTo(GainSetting gain) {
-  SettingChange change;
-  change.gain = gain;
-  return change;
-}
-
 /// A folder is any name ending in "/", holding the tracks given for it; other names stand as they are.
 struct FakeFinder final : MusicFinder {
   ExpandedMusic expand(const std::vector<std::string>& names) override {
@@ -992,7 +979,7 @@ TEST_F(RunSequenceListTest, ADeskTakesThePlayersStepsAndSeesTheTrackTheCountTheT
   desk.requestsAtCall[1] = {PlayerAction::Pause};
   desk.requestsAtCall[2] = {PlayerAction::Next};
   desk.requestsAtCall[3] = {PlayerAction::Play, PlayerAction::Play};
-  desk.requestsAtCall[4] = {gainTo({true, 1.0f})};
+  desk.requestsAtCall[4] = {SettingChange::toGain({true, 1.0f})};
   desk.requestsAtCall[5] = {PlayerAction::Stop};
   EXPECT_EQ(run(), 0);
   EXPECT_THAT(entries("now "), ElementsAre("now track 1 of 2: Title", "now track 2 of 2: Title"));
@@ -1019,8 +1006,8 @@ TEST_F(RunSequenceTest, TheDefaultShowTakesOnlyStopFromADeskAndNamesItsMusic) {
 TEST_F(RunSequenceTest, ADesksGainLightsTheFramesFromTheNextOne) {
   // 0.008 is below the loud threshold; twice that is above it.
   audio.loudness = {0.008f};
-  desk.requestsAtCall[2] = {gainTo({false, 2.0f})};
-  desk.requestsAtCall[4] = {gainTo({false, 0.5f})};
+  desk.requestsAtCall[2] = {SettingChange::toGain({false, 2.0f})};
+  desk.requestsAtCall[4] = {SettingChange::toGain({false, 0.5f})};
   script.keysAtFrame[6] = {kEscapeKey};
   run();
   EXPECT_EQ(FakeSurface::loudFrames, (std::vector<bool>{false, false, true, true, false, false}));
@@ -1043,17 +1030,17 @@ TEST_F(RunSequenceTest, TheFlashLimitSwitchedOnByADeskHoldsTheLightBeforeItCount
   };
   using Setting = SettingChange::Setting;
   EXPECT_EQ(changesFrom(false, {}), 14);
-  EXPECT_EQ(changesFrom(false, {settingTo(Setting::FlashLimit, true)}), 0);
+  EXPECT_EQ(changesFrom(false, {SettingChange::turn(Setting::FlashLimit, true)}), 0);
   // Picture mode changed within the limit: steady before the change and after it.
-  EXPECT_EQ(changesFrom(true, {settingTo(Setting::Picture, true)}), 0);
-  EXPECT_EQ(changesFrom(true, {settingTo(Setting::FlashLimit, false)}), 14) << "off at once";
+  EXPECT_EQ(changesFrom(true, {SettingChange::turn(Setting::Picture, true)}), 0);
+  EXPECT_EQ(changesFrom(true, {SettingChange::turn(Setting::FlashLimit, false)}), 14) << "off at once";
 }
 
 TEST_F(RunSequenceTest, ADeskTurnsFillOnAndOffWhereTheConsoleCan) {
   audio.loudness = {5.0f};
   script.viewFromFrame = {{0, {1920, 1080}}};
-  desk.requestsAtCall[1] = {settingTo(SettingChange::Setting::Fill, true)};
-  desk.requestsAtCall[3] = {settingTo(SettingChange::Setting::Fill, false)};
+  desk.requestsAtCall[1] = {SettingChange::turn(SettingChange::Setting::Fill, true)};
+  desk.requestsAtCall[3] = {SettingChange::turn(SettingChange::Setting::Fill, false)};
   script.keysAtFrame[5] = {kEscapeKey};
   run();
   EXPECT_THAT(loadedSizes(), ElementsAre("1024x768", "1366x768", "1366x768", "1024x768", "1024x768"));

@@ -40,17 +40,8 @@ auto text(const char* value) {
 }
 
 DeskRequest action(PlayerAction wanted) { return wanted; }
-DeskRequest setting(SettingChange::Setting which, bool on) {
-  SettingChange change;
-  change.setting = which;
-  change.on = on;
-  return change;
-}
-DeskRequest gain(GainSetting value) {
-  SettingChange change;
-  change.gain = value;
-  return change;
-}
+DeskRequest setting(SettingChange::Setting which, bool on) { return SettingChange::turn(which, on); }
+DeskRequest gain(GainSetting value) { return SettingChange::toGain(value); }
 
 using Kind = DeskMessage::Kind;
 using Setting = SettingChange::Setting;
