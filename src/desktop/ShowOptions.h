@@ -11,6 +11,7 @@
 
 #include "app/RunSequence.h"
 #include "osc/OscEndpoint.h"
+#include "backdrop/Backdrop.h"
 #include "pulse/PulseSources.h"
 
 namespace morvek {
@@ -26,6 +27,7 @@ struct ShowCommand {
   std::optional<OscEndpoint> osc;       //!< for Show: where to listen for OSC; none opens no port
   std::optional<OscEndpoint> oscReply;  //!< for Show, with osc: the desk told the status at every change
   std::optional<int> screen;            //!< for Show: the monitor, from 0, for the settings window and the show
+  BackdropChoice backdrop;  //!< for Show: the picture behind the band, if any
   std::string error;    //!< one line, for Fail
 };
 

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "app/RunSequence.h"
+#include "backdrop/BackdropDisplay.h"
+#include "backdrop/PictureFile.h"
 #include "files/MusicArguments.h"
 #include "picture/EmbeddedPicture.h"
 #include "fltk/FltkSettingsDialog.h"
@@ -28,6 +30,7 @@ constexpr int kExitBadOptions = 2;
 constexpr int kExitNoSource = 2;
 constexpr int kExitNoPort = 2;
 constexpr int kExitNoMonitor = 2;
+constexpr int kExitBadPicture = 2;
 
 int listSources() {
   const morvek::SoundSourceList list = morvek::listSoundSources();
@@ -114,6 +117,17 @@ int main(int argc, char** argv) {
     desk = std::move(opened.desk);
   }
 
+  // A picture that cannot be shown is refused before anything opens.
+  std::optional<morvek::Picture> backdropPicture;
+  if (command.backdrop.kind == BackdropChoice::Kind::File) {
+    PictureReading reading = readPictureFile(command.backdrop.file);
+    if (!reading.picture) {
+      std::fprintf(stderr, "morvek: %s\n", pictureRefusal(command.backdrop.file, reading.problem).c_str());
+      return kExitBadPicture;
+    }
+    backdropPicture = std::move(reading.picture);
+  }
+
   // Opened before the settings window: a source that cannot be heard is refused first,
   // and the server has settled on small chunks by the time the show starts.
   std::optional<PulseListener> listener;
@@ -129,10 +143,12 @@ int main(int argc, char** argv) {
   }
 
   ShowRequest request = command.request;
+  // Found on a thread of its own while the show starts: the first track plays as soon as it is
+  // found, and a list of a million holds up neither the settings window nor the picture.
+  std::optional<BackgroundExpansion> namedMusic;
   if (!command.music.empty()) {
-    ExpandedMusic music = expandMusicArguments(command.music);
-    request.tracks = std::move(music.tracks);
-    request.problems = std::move(music.problems);
+    namedMusic.emplace(command.music);
+    request.namedFeed = &*namedMusic;
   }
   // --listen follows sound that has no end: there is no cycle to close the show.
   request.endless = !command.listenSource.empty();
@@ -144,12 +160,20 @@ int main(int argc, char** argv) {
   std::optional<SdlAudioPlayer> player;
   if (!listener) player.emplace(command.delay);
   AudioPlayer& audio = listener ? static_cast<AudioPlayer&>(*listener) : *player;
-  SdlDisplayToolkit display(monitor);
+  SdlDisplayToolkit sdlDisplay(monitor);
+  // Without --background the frames go to SDL untouched.
+  std::optional<BackdropDisplay> backdrop;
+  if (command.backdrop.kind != BackdropChoice::Kind::None) {
+    backdrop.emplace(sdlDisplay, command.backdrop, std::move(backdropPicture),
+                     [](const std::string& line) { std::fprintf(stderr, "morvek: %s\n", line.c_str()); });
+  }
+  DisplayToolkit& display = backdrop ? static_cast<DisplayToolkit&>(*backdrop) : sdlDisplay;
   std::optional<FltkSettingsDialog::Place> dialogPlace;
   if (monitor) dialogPlace = FltkSettingsDialog::Place{monitor->x, monitor->y, monitor->width, monitor->height};
   FltkSettingsDialog settingsDialog(dialogPlace);
   DiskMusicFinder musicFinder;
   MprisServer mpris;
-  ShowPlatform platform{audio, display, clock, settingsDialog, messageBox, &musicFinder, &mpris, desk.get()};
+  ShowPlatform platform{audio, display, clock, settingsDialog, messageBox, &musicFinder, &mpris,
+                        backdrop ? &*backdrop : nullptr, desk.get()};
   return runShow(platform, embeddedPicture(), request);
 }

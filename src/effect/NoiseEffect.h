@@ -46,6 +46,10 @@ class NoiseEffect {
   /// Within the flash limit the light is held steady for a second before the change and for a
   /// second after it, so that the change, one transition, never adds to a full second's count.
   void setPainMode(bool painMode, const std::uint32_t* picture);
+  /// The last frame again, at the width set since: its plan and the noise it started from. It
+  /// counts as no frame, and the flash limit and the noise that follows are left as they were,
+  /// so that a held frame can take a window's new shape.
+  void repaint(std::uint32_t* pixels);
 
   const FramePlan& plan() const { return plan_; }  //!< the last rendered frame's plan, as painted
   NoiseGenerator& generator() { return generator_; }
@@ -58,6 +62,7 @@ class NoiseEffect {
   std::int32_t width_ = 0;
   std::int32_t height_ = 0;
   NoiseGenerator generator_;                //!< the show's only source of noise
+  std::uint32_t frameNoiseStart_ = NoiseGenerator::kSeed;  //!< the generator's state as the last frame began
   std::optional<FlashLimiter> limiter_;     //!< only with the flash limit
   std::int64_t rendered_ = 0;               //!< frames so far: render's ticks
   std::int64_t ticksPerSecond_ = 1;         //!< of the flash limit's clock

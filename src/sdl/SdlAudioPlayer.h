@@ -46,6 +46,9 @@ class SdlAudioPlayer final : public AudioPlayer {
   void mute() override;
   void startOutput() override;
   MusicStatus playTrack(const std::string& fileName) override;
+  std::optional<MusicStatus> startTrack(const std::string& fileName) override;
+  std::optional<MusicStatus> startReplacing(const std::string& fileName) override;
+  std::optional<MusicStatus> startedTrackStatus() override;
   MusicStatus queueTrack(const std::string& fileName) override;
   std::optional<MusicStatus> queuedTrackStatus() override;
   TrackProgress trackProgress() override;
@@ -76,13 +79,20 @@ class SdlAudioPlayer final : public AudioPlayer {
   /// Queues the music of the background trial's answer when it has come; main thread.
   void collectTrial();
   /// Puts `next` in the queue's place, freeing what it replaces; main thread.
-  void setQueued(Mix_Music* next);
+  void setQueued(Mix_Music* next, TrackTags tags);
+  /// loadTriedMusic's music with its tags read by TagLib, on whichever thread tries it.
+  static TriedMusic loadTaggedMusic(const std::string& fileName);
+  /// Plays `tried`'s music, owned from now on, in place of whatever plays; a queued track is forgotten.
+  MusicStatus switchTo(TriedMusic tried);
+  /// Plays `tried`'s music, owned from now on, looped in place of the music of the cycle.
+  MusicStatus replaceWith(TriedMusic tried);
 
   bool mixerInitialised_ = false;  //!< Mix_Init succeeded; balanced by Mix_Quit
   bool audioSubsystem_ = false;    //!< SDL audio subsystem is up
   bool deviceOpen_ = false;
   bool noSoundReported_ = false;
   Mix_Music* music_ = nullptr;
+  TrackTags musicTags_;  //!< main thread: music_'s, from its file
   std::atomic<bool> muted_{false};  //!< read on the audio thread
   /// Read on the audio thread: while paused the history takes no blocks, so that the sound
   /// analysed goes on after the pause from where it stopped.
@@ -95,11 +105,15 @@ class SdlAudioPlayer final : public AudioPlayer {
   std::mutex trackMutex_;
   Mix_Music* queued_ = nullptr;         //!< opened, to start when the current music ends
   Mix_Music* startedByHook_ = nullptr;  //!< the queued music, started: music_'s successor
+  TrackTags queuedTags_;                //!< queued_'s
+  TrackTags startedTags_;               //!< startedByHook_'s
   std::vector<Mix_Music*> retired_;     //!< for the main thread to free
   std::optional<std::uint64_t> silentSince_;  //!< main thread: when the list's music was seen ended
   VisibleDelay visibleDelay_;       //!< main thread only
   std::unique_ptr<BackgroundTrial> trial_;      //!< while the device is open: tries the next track
   std::optional<MusicStatus> queuedVerdict_;   //!< main thread: the verdict on the file queued last, once known
+  bool startWanted_ = false;  //!< main thread: the trial under way is for startTrack, whose file plays at its verdict
+  bool startReplaces_ = false;  //!< main thread: that trial is startReplacing's, whose file loops in the cycle
   const std::uint64_t delayMicros_;  //!< how far before the moment seen each window lies
   FrequencyAnalyzer analyzer_;
   std::array<float, 2 * kFftSize> stereoWindow_{};

@@ -11,10 +11,12 @@
 #include <random>
 #include <regex>
 #include <stdexcept>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "CaptureTools.h"
+#include "HostileTags.h"
 
 namespace morvek {
 namespace {
@@ -131,6 +133,39 @@ INSTANTIATE_TEST_SUITE_P(Cases, WholeList,
                                          ContainerCase{"Mp4", {}, "mp4", false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST(HostileTitles, ReachTheChaptersAsValidUtf8CutAtTheCap) {
+  const ScratchDirectory scratch;
+  const fs::path sound = scratch / "sound.mp3";
+  makeMp3(sound, {{"sine 440 vol 0.5", 1.1}});
+  const std::string soundBytes = readFile(sound);
+  const std::vector<test::HostileTitle> titles = test::hostileTitles();
+  const fs::path chaptersFile = scratch / "chapters.txt";
+  std::vector<std::string> arguments{"--lossless", "--seconds", "track", "--chapters", chaptersFile.string()};
+  for (const test::HostileTitle& title : titles) {
+    const fs::path track = scratch / (std::string(title.name) + ".mp3");
+    std::ofstream(track, std::ios::binary) << title.tag << soundBytes;
+    arguments.push_back(track.string());
+  }
+  // A name that is not UTF-8 and has no tags names its chapter, as valid UTF-8 too.
+  const fs::path untagged = scratch / "caf\xe9.mp3";
+  fs::copy_file(sound, untagged);
+  arguments.push_back(untagged.string());
+  arguments.push_back((scratch / "hostile.mkv").string());
+  const CommandResult result = runCapture(smallVideo(arguments));
+  ASSERT_EQ(result.exitCode, 0) << result.errors;
+  std::istringstream lines(readFile(chaptersFile));
+  std::string line;
+  for (const test::HostileTitle& title : titles) {
+    ASSERT_TRUE(std::getline(lines, line)) << title.name;
+    EXPECT_EQ(line.substr(line.find(' ') + 1), title.shown) << title.name;
+  }
+  ASSERT_TRUE(std::getline(lines, line));
+  EXPECT_EQ(line.substr(line.find(' ') + 1), "caf\uFFFD");
+  const std::vector<ProbedChapter> chapters = probeChapters(scratch / "hostile.mkv");
+  ASSERT_EQ(chapters.size(), titles.size() + 1);
+  for (std::size_t i = 0; i < titles.size(); ++i) EXPECT_EQ(chapters[i].title, titles[i].shown) << titles[i].name;
+}
+
 TEST(LoopedList, GoesOnIntoItsFirstTrackWithAChapterAtEachStart) {
   const ScratchDirectory scratch;
   const fs::path first = scratch / "a.mp3";
@@ -171,13 +206,15 @@ TEST(ListWithBadTracks, SkipsEachWithOneLineNamingItAndPlaysTheRest) {
        video.string()}));
   ASSERT_EQ(result.exitCode, 0) << result.errors;
 
-  EXPECT_NE(result.errors.find("morvek-capture: skipped: cannot decode " + words.string() + ": it is not a sound file"),
+  EXPECT_NE(result.errors.find("morvek-capture: cannot decode " + words.string() + ": it is not a sound file"),
             std::string::npos)
       << result.errors;
-  EXPECT_NE(result.errors.find("morvek-capture: skipped: cannot open " + missing.string() + ": No such file"),
+  // The show's words for a file that is not there.
+  EXPECT_NE(result.errors.find("morvek-capture: cannot play " + missing.string() + ": missing.mp3 is not in " +
+                               scratch.path().string() + "\n"),
             std::string::npos)
       << result.errors;
-  EXPECT_EQ(timesIn(result.errors, "skipped"), 2u) << "one line each: " << result.errors;
+  EXPECT_EQ(timesIn(result.errors, "morvek-capture: cannot "), 2u) << "one line each: " << result.errors;
   EXPECT_EQ(firstDifference(decodeSound(video), joined({decodeSound(first), decodeSound(last)})), -1);
   EXPECT_EQ(probeChapters(video).size(), 2u);
 }
@@ -190,7 +227,7 @@ TEST(ListWithBadTracks, WithNoneThatPlaysFailsAsBadMusicDoesAndWritesNothing) {
   const CommandResult result =
       runCapture(smallVideo({words.string(), (scratch / "missing.mp3").string(), video.string()}));
   EXPECT_EQ(result.exitCode, 1);
-  EXPECT_NE(result.errors.find("skipped: cannot decode " + words.string()), std::string::npos) << result.errors;
+  EXPECT_NE(result.errors.find("morvek-capture: cannot decode " + words.string()), std::string::npos) << result.errors;
   EXPECT_NE(result.errors.find("morvek-capture: none of the 2 music files can be played\n"), std::string::npos)
       << result.errors;
   EXPECT_FALSE(fs::exists(video));
@@ -243,14 +280,15 @@ TEST(ListWithUnplayableFiles, SkipsEachWithItsLineInBoundedMemoryAndMakesTheVide
   const std::string errors = capture.errors();
   ASSERT_TRUE(end.exited && end.exitCode == 0) << errors;
   EXPECT_LT(end.maxResidentKiB, kBoundedMemoryKiB);
-  EXPECT_EQ(timesIn(errors, "morvek-capture: skipped: "), unplayable.size()) << "one line each: " << errors;
+  EXPECT_EQ(timesIn(errors, "morvek-capture: cannot play ") + timesIn(errors, "holds no sound"), unplayable.size())
+      << "one line each: " << errors;
   for (const std::string& name : unplayable) {
     EXPECT_NE(errors.find(name), std::string::npos) << name << " is not named: " << errors;
   }
-  EXPECT_NE(errors.find("skipped: cannot play " + fifo.string() + ": it is not a regular file\n"), std::string::npos)
+  EXPECT_NE(errors.find("morvek-capture: cannot play " + fifo.string() + ": it is not a regular file\n"), std::string::npos)
       << errors;
-  EXPECT_NE(errors.find("skipped: cannot play /dev/zero: it is not a regular file\n"), std::string::npos) << errors;
-  EXPECT_NE(errors.find("skipped: " + gigabyte.string() + " holds no sound that can be decoded\n"), std::string::npos)
+  EXPECT_NE(errors.find("morvek-capture: cannot play /dev/zero: it is not a regular file\n"), std::string::npos) << errors;
+  EXPECT_NE(errors.find("morvek-capture: " + gigabyte.string() + " holds no sound that can be decoded\n"), std::string::npos)
       << errors;
 
   // The files that cannot play change nothing: the video is, byte for byte, the one of the rest alone.
@@ -333,9 +371,12 @@ TEST(PlaylistOfMusic, PlaysItsEntriesResolvedFromItsFolderAndNamesTheMissingOne)
       runCapture(smallVideo({"--lossless", "--seconds", "track", playlist.string(), video.string()}));
   ASSERT_EQ(result.exitCode, 0) << result.errors;
 
-  EXPECT_EQ(chapterTitles(video), (std::vector<std::string>{"a", "b"}));
+  // The playlist's title for a file without tags, as the show says it.
+  EXPECT_EQ(chapterTitles(video), (std::vector<std::string>{"First", "b"}));
   EXPECT_EQ(firstDifference(decodeSound(video), joined({decodeSound(first), decodeSound(second)})), -1);
-  EXPECT_NE(result.errors.find("morvek-capture: skipped " + (scratch / "lists" / "../music/gone.mp3").string()),
+  // Where the list named the missing file, in the show's words.
+  EXPECT_NE(result.errors.find("morvek-capture: cannot play " + (scratch / "lists" / "../music/gone.mp3").string() +
+                               " (line 4 of mix.m3u): gone.mp3 is not in " + (scratch / "music").string() + "\n"),
             std::string::npos)
       << result.errors;
 }

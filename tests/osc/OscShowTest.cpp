@@ -73,9 +73,10 @@ TEST_F(OscShowTest, PauseHoldsThePicturePlayMovesItNextStartsTheNextTrackAndStop
     const char* what;
   };
   const std::vector<Step> steps = {
-      {"/morvek/pause", [] { return screenHoldsStill(kStillFor); }, "pause holds the picture"},
+      // The message takes a moment to arrive: the picture comes to hold still, and stays so.
+      {"/morvek/pause", [] { return waitUntil([] { return screenHoldsStill(kStillFor); }); }, "pause holds the picture"},
       {"/morvek/play", [] { return framesMove(kStateTimeout); }, "play moves it again"},
-      {"/morvek/toggle", [] { return screenHoldsStill(kStillFor); }, "toggle pauses"},
+      {"/morvek/toggle", [] { return waitUntil([] { return screenHoldsStill(kStillFor); }); }, "toggle pauses"},
       {"/morvek/toggle", [] { return framesMove(kStateTimeout); }, "toggle plays"},
       {"/morvek/next", [&] { return waitUntil([&] { return show.standardOutput().find("track 2 of 2") != std::string::npos; }); },
        "next starts the next track with its line"},
@@ -155,7 +156,7 @@ TEST_F(OscShowTest, JunkUnknownAddressesAndWrongTypesLeaveTheShowRunningEachSaid
   }
   EXPECT_TRUE(framesMove(kStateTimeout)) << "the show goes on";
   send("/morvek/pause");
-  EXPECT_TRUE(screenHoldsStill(kStillFor)) << "and still takes what it can read";
+  EXPECT_TRUE(waitUntil([] { return screenHoldsStill(kStillFor); })) << "and still takes what it can read";
   const std::string said = show.standardError();
   for (const char* line : {"morvek: OSC: ignoring what is not an OSC message",
                            "morvek: OSC: ignoring messages to addresses other than /morvek/'s (first /morvek/dance)",
