@@ -16,6 +16,7 @@ extern "C" {
 #include "capture/AlphaPlanes.h"
 #include "capture/FfmpegHandles.h"
 #include "capture/GreyToYuv.h"
+#include "capture/OutputContainer.h"
 #include "effect/LightRule.h"
 #include "frames/ShowScaler.h"
 #include "effect/FrequencyBins.h"
@@ -357,29 +358,14 @@ CaptureWriter::CaptureWriter(const std::string& path, const std::string& display
   Streams& s = *streams_;
   s.displayName = displayName;
   s.format = format;
-  const std::string url = fileUrl(path);
-  AVFormatContext* output = nullptr;
-  checked(avformat_alloc_output_context2(&output, nullptr, containerFor(displayName, format), url.c_str()),
-          s.failure("cannot write"));
-  s.output.reset(output);
-  // No library version or random identifiers in the file: the same capture gives the same bytes.
-  s.output->flags |= AVFMT_FLAG_BITEXACT;
+  s.output = newOutputContainer(path, containerFor(displayName, format), s.failure("cannot write"));
   s.packet.reset(allocated(av_packet_alloc()));
   s.openVideo();
   s.openSound();
   s.openScaler();
   s.openColourConverter();
 
-  checked(avio_open(&s.output->pb, url.c_str(), AVIO_FLAG_WRITE), s.failure("cannot write"));
-  AVDictionary* options = nullptr;
-  if (std::strcmp(s.output->oformat->name, "mp4") == 0) {
-    // A shared MP4 starts playing before it has fully arrived when its index comes first.
-    // A device cannot be read back to move the index: there every fragment carries its own.
-    av_dict_set(&options, "movflags", format.intoDevice ? "+frag_keyframe+empty_moov" : "+faststart", 0);
-  }
-  const int written = avformat_write_header(s.output.get(), &options);
-  av_dict_free(&options);
-  checked(written, s.failure("cannot write"));
+  startOutputFile(*s.output, path, format.intoDevice, s.failure("cannot write"));
 }
 
 CaptureWriter::~CaptureWriter() = default;
@@ -420,22 +406,7 @@ void CaptureWriter::writeSound(std::span<const float> interleavedStereo) {
 }
 
 void CaptureWriter::addChapters(std::span<const Chapter> chapters) {
-  AVFormatContext& output = *streams_->output;
-  for (const Chapter& chapter : chapters) {
-    // Made as FFmpeg's own ffmpeg tool makes them, so that the context frees them with itself.
-    auto** grown =
-        static_cast<AVChapter**>(av_realloc_array(output.chapters, output.nb_chapters + 1, sizeof(AVChapter*)));
-    if (grown == nullptr) throw std::bad_alloc();
-    output.chapters = grown;
-    auto* added = static_cast<AVChapter*>(av_mallocz(sizeof(AVChapter)));
-    if (added == nullptr) throw std::bad_alloc();
-    output.chapters[output.nb_chapters++] = added;
-    added->id = output.nb_chapters;
-    added->time_base = AVRational{1, kSampleRate};
-    added->start = chapter.start;
-    added->end = chapter.end;
-    checked(av_dict_set(&added->metadata, "title", chapter.title.c_str(), 0), streams_->failure("cannot write"));
-  }
+  addOutputChapters(*streams_->output, chapters, streams_->failure("cannot write"));
 }
 
 void CaptureWriter::finish() {
@@ -444,8 +415,7 @@ void CaptureWriter::finish() {
   s.encodePendingSound(true);
   s.encode(*s.soundEncoder, *s.soundStream, nullptr);
   s.encode(*s.videoEncoder, *s.videoStream, nullptr);
-  checked(av_write_trailer(s.output.get()), s.failure("cannot write"));
-  checked(avio_closep(&s.output->pb), s.failure("cannot write"));
+  finishOutputFile(*s.output, s.failure("cannot write"));
 }
 
 }  // namespace morvek

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -10,6 +9,7 @@ extern "C" {
 #include <libavutil/mathematics.h>
 }
 
+#include "capture/OutputContainer.h"
 #include "effect/FrequencyBins.h"
 
 namespace morvek {
@@ -149,29 +149,14 @@ SegmentedWriter::SegmentedWriter(const std::string& path, const std::string& dis
   s.displayName = displayName;
   s.format = format;
   s.videoTimeBase = videoTimeBase(format);
-  const std::string url = fileUrl(path);
-  AVFormatContext* output = nullptr;
-  checked(avformat_alloc_output_context2(&output, nullptr, containerFor(displayName, format), url.c_str()),
-          s.failure("cannot write"));
-  s.output.reset(output);
-  // No library version or random identifiers in the file: the same capture gives the same bytes.
-  s.output->flags |= AVFMT_FLAG_BITEXACT;
+  s.output = newOutputContainer(path, containerFor(displayName, format), s.failure("cannot write"));
   s.packet.reset(allocated(av_packet_alloc()));
   const bool globalHeader = (s.output->oformat->flags & AVFMT_GLOBALHEADER) != 0;
   // The encoders' parameters are those of every segment's encoder: the settings are fixed.
   s.videoStream = s.addStream(openVideoEncoder(format, globalHeader, displayName), "cannot encode video for");
   s.soundStream = s.addStream(openSoundEncoder(format, globalHeader, displayName), "cannot encode sound for");
 
-  checked(avio_open(&s.output->pb, url.c_str(), AVIO_FLAG_WRITE), s.failure("cannot write"));
-  AVDictionary* options = nullptr;
-  if (std::strcmp(s.output->oformat->name, "mp4") == 0) {
-    // A shared MP4 starts playing before it has fully arrived when its index comes first.
-    // A device cannot be read back to move the index: there every fragment carries its own.
-    av_dict_set(&options, "movflags", format.intoDevice ? "+frag_keyframe+empty_moov" : "+faststart", 0);
-  }
-  const int written = avformat_write_header(s.output.get(), &options);
-  av_dict_free(&options);
-  checked(written, s.failure("cannot write"));
+  startOutputFile(*s.output, path, format.intoDevice, s.failure("cannot write"));
 }
 
 SegmentedWriter::~SegmentedWriter() = default;
@@ -201,22 +186,7 @@ void SegmentedWriter::writeSegment(const std::deque<Packet>& sound, RecordStream
 }
 
 void SegmentedWriter::addChapters(std::span<const Chapter> chapters) {
-  AVFormatContext& output = *streams_->output;
-  for (const Chapter& chapter : chapters) {
-    // Made as FFmpeg's own ffmpeg tool makes them, so that the context frees them with itself.
-    auto** grown =
-        static_cast<AVChapter**>(av_realloc_array(output.chapters, output.nb_chapters + 1, sizeof(AVChapter*)));
-    if (grown == nullptr) throw std::bad_alloc();
-    output.chapters = grown;
-    auto* added = static_cast<AVChapter*>(av_mallocz(sizeof(AVChapter)));
-    if (added == nullptr) throw std::bad_alloc();
-    output.chapters[output.nb_chapters++] = added;
-    added->id = output.nb_chapters;
-    added->time_base = kSoundTimeBase;
-    added->start = chapter.start;
-    added->end = chapter.end;
-    checked(av_dict_set(&added->metadata, "title", chapter.title.c_str(), 0), streams_->failure("cannot write"));
-  }
+  addOutputChapters(*streams_->output, chapters, streams_->failure("cannot write"));
 }
 
 void SegmentedWriter::finish() {
@@ -224,8 +194,7 @@ void SegmentedWriter::finish() {
   for (; !s.queuedSound.empty(); s.queuedSound.pop_front()) {
     s.write(*s.queuedSound.front(), kSoundTimeBase, *s.soundStream);
   }
-  checked(av_write_trailer(s.output.get()), s.failure("cannot write"));
-  checked(avio_closep(&s.output->pb), s.failure("cannot write"));
+  finishOutputFile(*s.output, s.failure("cannot write"));
 }
 
 }  // namespace morvek
