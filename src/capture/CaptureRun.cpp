@@ -12,6 +12,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "files/QuotedName.h"
@@ -159,6 +160,36 @@ void writeChaptersFile(const std::string& path, const OutputTarget& target, cons
   });
 }
 
+/// The music from `written` up to `upTo`, handed to `write` in pieces of kSoundPieceFrames at most; the music
+/// before `nextWindow`, the next frame's window, is let go as the sound passes it. Returns where the sound now ends.
+template <typename Write>
+std::int64_t passSound(StreamedMusic& music, std::int64_t written, std::int64_t upTo, std::int64_t nextWindow,
+                       std::vector<float>& piece, Write&& write) {
+  while (written < upTo) {
+    const std::int64_t frames = std::min(upTo - written, kSoundPieceFrames);
+    piece.resize(static_cast<std::size_t>(frames) * 2);
+    music.copyFrames(written, piece);
+    write(piece);
+    written += frames;
+    music.forgetBefore(std::min(written, nextWindow));
+  }
+  return written;
+}
+
+/// The chapters of the list's first pass within the sound written, titled; the last frame may show a little
+/// longer than the music lasts, and the last chapter holds it too (it ends at `videoEnd` then).
+std::vector<Chapter> passChapters(const TrackSequence& sequence, const std::vector<std::string>& titles,
+                                  std::int64_t soundWritten, std::int64_t videoEnd) {
+  std::vector<TrackMark> pass;
+  for (const TrackSequence::TrackStart& start : sequence.firstPassStarts()) {
+    pass.push_back(TrackMark{start.frame, titles[start.track]});
+  }
+  std::vector<Chapter> chapters =
+      chaptersWithin(pass, sequence.firstPassFrames().value_or(std::numeric_limits<std::int64_t>::max()), soundWritten);
+  if (!chapters.empty()) chapters.back().end = std::max(soundWritten, videoEnd);
+  return chapters;
+}
+
 }  // namespace
 
 std::string skippedLine(const std::string& reason) { return reason; }
@@ -282,14 +313,8 @@ CaptureResult runCapture(const CaptureOptions& options, std::span<const std::uin
       // The sound that plays while this frame is on screen; the track heard once ends with itself.
       const std::int64_t nextWindow = frameWindowStart(frame + 1, rate);
       const std::int64_t soundEnd = music.musicEndAtOrBefore(frameStartSample(frame + 1, rate));
-      while (soundWritten < soundEnd) {
-        const std::int64_t piece = std::min(soundEnd - soundWritten, kSoundPieceFrames);
-        sound.resize(static_cast<std::size_t>(piece) * 2);
-        music.copyFrames(soundWritten, sound);
-        writer.writeSound(sound);
-        soundWritten += piece;
-        music.forgetBefore(std::min(soundWritten, nextWindow));
-      }
+      soundWritten = passSound(music, soundWritten, soundEnd, nextWindow, sound,
+                               [&](std::span<const float> piece) { writer.writeSound(piece); });
       music.forgetBefore(nextWindow);
       const std::int64_t total = options.wholeTrack ? (isCaptured(frame + 1) ? std::max(expectedFrames(), frame + 2)
                                                                              : frame + 1)
@@ -300,14 +325,7 @@ CaptureResult runCapture(const CaptureOptions& options, std::span<const std::uin
     // One file alone, without --chapters, makes the video it always made.
     std::string chaptersText;
     if (named.size() > 1 || chaptersTarget) {
-      std::vector<TrackMark> pass;
-      for (const TrackSequence::TrackStart& start : sequence.firstPassStarts()) {
-        pass.push_back(TrackMark{start.frame, titles[start.track]});
-      }
-      std::vector<Chapter> chapters = chaptersWithin(
-          pass, sequence.firstPassFrames().value_or(std::numeric_limits<std::int64_t>::max()), soundWritten);
-      // The last frame may show a little longer than the music lasts: the last chapter holds it too.
-      if (!chapters.empty()) chapters.back().end = std::max(soundWritten, frameStartSample(frame, rate));
+      const std::vector<Chapter> chapters = passChapters(sequence, titles, soundWritten, frameStartSample(frame, rate));
       writer.addChapters(chapters);
       chaptersText = chapterDescription(chapters, soundWritten);
       if (chaptersTarget) {
@@ -381,14 +399,8 @@ CaptureResult runCapture(const CaptureOptions& options, std::span<const std::uin
   // packets are all out of the encoder once the frames after it are planned.
   // Music before `nextWindow`, the next frame's window, is let go as the sound passes it.
   const auto feedSound = [&](std::int64_t upTo, std::int64_t nextWindow) {
-    while (soundWritten < upTo) {
-      const std::int64_t piece = std::min(upTo - soundWritten, kSoundPieceFrames);
-      soundPiece.resize(static_cast<std::size_t>(piece) * 2);
-      music.copyFrames(soundWritten, soundPiece);
-      sound.write(soundPiece);
-      soundWritten += piece;
-      music.forgetBefore(std::min(soundWritten, nextWindow));
-    }
+    soundWritten = passSound(music, soundWritten, upTo, nextWindow, soundPiece,
+                             [&](std::span<const float> piece) { sound.write(piece); });
   };
   const auto soundEnd = [&](std::int64_t position) {
     const std::int64_t end = music.musicEndAtOrBefore(position);
@@ -481,14 +493,7 @@ CaptureResult runCapture(const CaptureOptions& options, std::span<const std::uin
   std::vector<Chapter> chapters;
   const bool chaptersInVideo = named.size() > 1 || !options.chaptersPath.empty();
   if (chaptersInVideo) {
-    std::vector<TrackMark> pass;
-    for (const TrackSequence::TrackStart& start : sequence.firstPassStarts()) {
-      pass.push_back(TrackMark{start.frame, titles[start.track]});
-    }
-    chapters = chaptersWithin(pass, sequence.firstPassFrames().value_or(std::numeric_limits<std::int64_t>::max()),
-                              soundWritten);
-    // The last frame may show a little longer than the music lasts: the last chapter holds it too.
-    if (!chapters.empty()) chapters.back().end = std::max(soundWritten, frameStartSample(frame, rate));
+    chapters = passChapters(sequence, titles, soundWritten, frameStartSample(frame, rate));
     chaptersText = chapterDescription(chapters, soundWritten);
     if (chaptersTarget) {
       if (const std::string warning = shortChapterWarning(chapters, soundWritten); !warning.empty()) notice(warning);
