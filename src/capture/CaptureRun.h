@@ -34,7 +34,7 @@ CaptureResult runCapture(const CaptureOptions& options, std::span<const std::uin
                          const FrameProgress& progress, const CaptureNotice& notice);
 
 /// Joins the part files named by options.musicPaths into options.outputPath, and the chapters'
-/// text into options.chaptersPath when given: the bytes the same capture writes on one machine.
+/// text into options.chaptersPath when given: the bytes the same capture writes on one machine with --segments.
 /// Parts of another capture, a part missing and a part given twice are refused with one line
 /// (CaptureError) before anything is written.
 CaptureResult joinCapture(const CaptureOptions& options);

@@ -195,8 +195,8 @@ TEST_F(CaptureSegmentsTest, AListWithChaptersThroughPartsIsTheOneMachineVideoAnd
   makeMp3(second, {{"sine 5383 vol 0.02", 4}, {"whitenoise vol 0.4", 5}});
   const std::vector<std::string> options = {"--size", "320x240", "--fps", "10", "--seconds", "track"};
   std::vector<std::string> whole = options;
-  whole.insert(whole.end(), {"--segments", "--chapters", (folder_ / "whole.txt").string(), first.string(), second.string(),
-                             (folder_ / "whole.mp4").string()});
+  whole.insert(whole.end(), {"--segments", "--chapters", (folder_ / "whole.txt").string(), first.string(),
+                             second.string(), (folder_ / "whole.mp4").string()});
   const std::string wholeBytes = captured(whole);
   for (const char* part : {"1/2", "2/2"}) {
     std::vector<std::string> arguments = options;
