@@ -25,19 +25,20 @@ struct ShowBuffers {
   PictureBuffer picture{};    //!< filled once at start
 };
 
-void endShow(DisplayConsole& console, AudioPlayer& audio) {
+void endShow(DisplayConsole& console, AudioPlayer* player) {
   console.close();
-  audio.stop();
-  audio.free();
+  if (player == nullptr) return;
+  player->stop();
+  player->free();
 }
 
 /// What draws each frame, in one place for every kind of show: capture, gain, effect, present.
 class FrameDrawer {
  public:
   /// `surface` is the one runShow owns; with fill it is replaced by one of the view's shape.
-  FrameDrawer(AudioPlayer& audio, const RunSettings& settings, const ShowRequest& request, DisplayConsole& console,
+  FrameDrawer(AudioSource& sound, const RunSettings& settings, const ShowRequest& request, DisplayConsole& console,
               DisplayToolkit& toolkit, std::unique_ptr<PixelSurface>& surface, ShowBuffers& buffers)
-      : audio_(audio),
+      : sound_(sound),
         console_(console),
         toolkit_(toolkit),
         surface_(surface),
@@ -52,7 +53,7 @@ class FrameDrawer {
   /// One frame, drawn from the sound heard at `now` (the clock's milliseconds).
   void draw(std::uint32_t now) {
     if (fill_) followViewShape();
-    if (audio_.captureSpectrum(buffers_.spectrum)) {
+    if (sound_.captureSpectrum(buffers_.spectrum)) {
       // A failed capture leaves the buffer as it was, already scaled: only fresh ones are.
       const auto sinceLast = lastCapture_ ? static_cast<std::int32_t>(now - *lastCapture_) : 0;
       gain_.apply(buffers_.spectrum, std::max(sinceLast, 0) / 1000.0);
@@ -64,7 +65,7 @@ class FrameDrawer {
     surface_->unlock();
     surface_->copyTo(console_);
     console_.update();
-    audio_.frameShown();
+    sound_.frameShown();
   }
 
  private:
@@ -80,7 +81,7 @@ class FrameDrawer {
     width_ = width;
   }
 
-  AudioPlayer& audio_;
+  AudioSource& sound_;
   DisplayConsole& console_;
   DisplayToolkit& toolkit_;
   std::unique_ptr<PixelSurface>& surface_;
@@ -123,7 +124,8 @@ std::string refusalText(const std::vector<std::string>& reasons) {
 /// neither a track's heard time nor the frames' clock moves while the picture holds still.
 class ListPlayer {
  public:
-  ListPlayer(ShowPlatform& platform, TrackList list) : platform_(platform), list_(std::move(list)) {}
+  ListPlayer(ShowPlatform& platform, AudioPlayer& player, TrackList list)
+      : platform_(platform), player_(player), list_(std::move(list)) {}
 
   /// The current track is playing now (opened and started by the caller): queues the next and
   /// says so once the next is known.
@@ -134,7 +136,7 @@ class ListPlayer {
     // Queued first, so that the count said already leaves out a next track that cannot play;
     // with that track still on trial, the line is said on the frame its verdict comes.
     queueUpcoming();
-    tags_ = platform_.audio.trackTags();
+    tags_ = platform_.sound.trackTags();
     ++trackSerial_;
     pendingLine_ = PendingLine{list_.currentNumber(), list_.current()->name, tags_};
     if (!trying_) sayPendingLine();
@@ -145,7 +147,7 @@ class ListPlayer {
   bool playCurrent() {
     while (!list_.ended()) {
       const Track& track = *list_.current();
-      const MusicStatus status = platform_.audio.playTrack(track.path);
+      const MusicStatus status = player_.playTrack(track.path);
       if (status.playable) {
         started();
         return true;
@@ -159,7 +161,7 @@ class ListPlayer {
   /// Follows the audio player once a frame. False when the show is over.
   bool followMusic() {
     followTrial();
-    switch (platform_.audio.trackProgress()) {
+    switch (player_.trackProgress()) {
       case TrackProgress::Playing:
         return true;
       case TrackProgress::NextStarted:
@@ -180,12 +182,12 @@ class ListPlayer {
         return true;
       case PlayerStep::Pause:
         pausedAt_ = platform_.clock.milliseconds();
-        platform_.audio.pause();
+        player_.pause();
         return true;
       case PlayerStep::Resume:
         heldMs_ += platform_.clock.milliseconds() - *pausedAt_;
         pausedAt_.reset();
-        platform_.audio.resume();
+        player_.resume();
         return true;
       case PlayerStep::Next:
         return skipForward();
@@ -231,9 +233,9 @@ class ListPlayer {
   void queueUpcoming() {
     trying_ = false;
     while (const Track* upcoming = list_.upcoming()) {
-      MusicStatus status = platform_.audio.queueTrack(upcoming->path);
+      MusicStatus status = player_.queueTrack(upcoming->path);
       if (status.playable) {
-        const std::optional<MusicStatus> verdict = platform_.audio.queuedTrackStatus();
+        const std::optional<MusicStatus> verdict = player_.queuedTrackStatus();
         if (!verdict) {
           trying_ = true;
           return;
@@ -250,7 +252,7 @@ class ListPlayer {
   /// the trial of the one after it when it cannot play. The frames go on meanwhile.
   void followTrial() {
     if (!trying_) return;
-    const std::optional<MusicStatus> verdict = platform_.audio.queuedTrackStatus();
+    const std::optional<MusicStatus> verdict = player_.queuedTrackStatus();
     if (!verdict) return;
     trying_ = false;
     if (!verdict->playable) {
@@ -269,6 +271,7 @@ class ListPlayer {
   }
 
   ShowPlatform& platform_;
+  AudioPlayer& player_;
   TrackList list_;
   PlayerState state_{PlayerSource::List};
   std::uint32_t trackStart_ = 0;           //!< play time when the current track started
@@ -294,7 +297,14 @@ std::unique_ptr<ListPlayer> listFromDrop(ShowPlatform& platform, const RunSettin
   for (const std::string& problem : music.problems) platform.messageBox.note(problem);
   if (music.tracks.empty()) return nullptr;
   TrackList list(music.tracks, {request.shuffle, settings.loop, request.shuffleSeed + dropNumber});
-  auto player = std::make_unique<ListPlayer>(platform, std::move(list));
+  if (platform.player == nullptr) {
+    // Each is refused in the order a list would have tried them.
+    for (; !list.ended(); list.dropCurrent()) {
+      platform.messageBox.note(cannotPlay(list.current()->path, {false, kNotPlayingFiles}));
+    }
+    return nullptr;
+  }
+  auto player = std::make_unique<ListPlayer>(platform, *platform.player, std::move(list));
   if (!player->playCurrent()) return nullptr;
   return player;
 }
@@ -311,7 +321,7 @@ ExpandedMusic expandDropped(ShowPlatform& platform, const std::vector<std::strin
 /// only shows it again and gathers keys and drops.
 void runListFrames(ShowPlatform& platform, const RunSettings& settings, const ShowRequest& request,
                    DisplayConsole& console, FrameDrawer& drawer, std::unique_ptr<ListPlayer> player) {
-  AudioPlayer& audio = platform.audio;
+  AudioPlayer* audio = platform.player;
   std::uint64_t drops = 1;  // the drop that may have made this list was the first
   while (!console.key()) {
     const std::uint32_t now = player->playMs();
@@ -347,11 +357,11 @@ void runListFrames(ShowPlatform& platform, const RunSettings& settings, const Sh
 bool endsLive(PlayerAction action) { return stepFor(PlayerSource::Live, Playback::Playing, action) == PlayerStep::End; }
 
 /// What the player controls show of live sound: the source, always playing.
-PlayerStatus liveStatus(AudioPlayer& audio) {
+PlayerStatus liveStatus(AudioSource& sound) {
   PlayerStatus status;
   status.abilities = PlayerState(PlayerSource::Live).abilities();
   status.trackSerial = 1;
-  status.tags = audio.trackTags();
+  status.tags = sound.trackTags();
   return status;
 }
 
@@ -360,7 +370,7 @@ PlayerStatus liveStatus(AudioPlayer& audio) {
 /// playlist or several files made, which now plays and goes on in `runListFrames`.
 std::unique_ptr<ListPlayer> runFrames(ShowPlatform& platform, const RunSettings& settings, const ShowRequest& request,
                                       DisplayConsole& console, FrameDrawer& drawer) {
-  AudioPlayer& audio = platform.audio;
+  AudioPlayer* audio = platform.player;
   Clock& clock = platform.clock;
 
   std::uint32_t cycleStart = clock.milliseconds();
@@ -388,19 +398,19 @@ std::unique_ptr<ListPlayer> runFrames(ShowPlatform& platform, const RunSettings&
           return nullptr;
         }
       }
-      controls->show(liveStatus(audio));
+      controls->show(liveStatus(platform.sound));
     }
 
     if (const std::vector<std::string> dropped = console.droppedFiles(); !dropped.empty()) {
       ExpandedMusic music = expandDropped(platform, dropped);
-      // One sound file takes the place of the music in the cycle, as it always has; a folder,
-      // a playlist or several files are a list that lasts the music.
+      // One sound file takes the place of the music in the cycle; a folder, a playlist or
+      // several files are a list that lasts the music.
       const bool oneFile = dropped.size() == 1 && music.problems.empty() && music.tracks.size() == 1 &&
                            music.tracks.front().path == dropped.front();
       if (!oneFile) {
         if (auto list = listFromDrop(platform, settings, request, music, 0)) return list;
       } else {
-        const MusicStatus status = audio.replaceMusic(dropped.front());
+        const MusicStatus status = audio ? audio->replaceMusic(dropped.front()) : MusicStatus{false, kNotPlayingFiles};
         if (status.playable) {
           cycleStart = clock.milliseconds();  // the new music starts a new cycle
           continue;
@@ -427,7 +437,8 @@ TrackList openFirstPlayable(ShowPlatform& platform, const ShowRequest& request, 
   TrackList list(std::move(tracks), {request.shuffle, false, request.shuffleSeed});
   while (!list.ended()) {
     const Track& track = *list.current();
-    const MusicStatus status = platform.audio.openStream(track.path);
+    const MusicStatus status =
+        platform.player ? platform.player->openStream(track.path) : MusicStatus{false, kNotPlayingFiles};
     if (status.playable) break;
     refusals.push_back(cannotPlay(track.path, status));
     list.dropCurrent();
@@ -480,18 +491,21 @@ int runShow(ShowPlatform& platform, std::span<const std::uint8_t> pictureFile, c
   // The picture comes first, before any audio or display work.
   loadPicture(pictureFile, buffers->picture);
 
-  AudioPlayer& audio = platform.audio;
-  if (!audio.isExpectedEngine()) {
+  // Without a player the sound is live and there is no engine to check, nor music to open.
+  AudioPlayer* audio = platform.player;
+  if (audio && !audio->isExpectedEngine()) {
     platform.messageBox.show(kEngineMessage, kEngineCaption);
     return kExitFailed;
   }
-  audio.initialise();
+  if (audio) audio->initialise();
   std::optional<TrackList> namedMusic;
   if (request.musicNamed) {
     namedMusic = openNamedMusic(platform, request);
     if (!namedMusic) return kExitFailed;
-  } else if (const MusicStatus music = audio.openStream(request.musicFile); !music.playable) {
-    platform.messageBox.note("no music: " + music.reason);
+  } else if (audio) {
+    if (const MusicStatus music = audio->openStream(request.musicFile); !music.playable) {
+      platform.messageBox.note("no music: " + music.reason);
+    }
   }
 
   try {
@@ -499,7 +513,7 @@ int runShow(ShowPlatform& platform, std::span<const std::uint8_t> pictureFile, c
     // Music chosen beside the settings window (the page's file input, or a drop on it) lasts as
     // named music does: each track once, in order, and then the show ends.
     if (!namedMusic && !request.tracks.empty()) namedMusic = openChosenMusic(platform, request);
-    if (!settings.sound) audio.mute();
+    if (audio && !settings.sound) audio->mute();
 
     // Created in this order and released in reverse as the scope ends, on every path.
     std::unique_ptr<DisplayConsole> console = platform.display.createConsole();
@@ -510,18 +524,18 @@ int runShow(ShowPlatform& platform, std::span<const std::uint8_t> pictureFile, c
     console->open(kWindowTitle, kShowWidth, kShowHeight, format);
     std::unique_ptr<PixelSurface> surface = platform.display.createSurface(console->width(), console->height(), format);
 
-    audio.startOutput();
-    FrameDrawer drawer(audio, settings, request, *console, platform.display, surface, *buffers);
+    if (audio) audio->startOutput();
+    FrameDrawer drawer(platform.sound, settings, request, *console, platform.display, surface, *buffers);
     std::unique_ptr<ListPlayer> list;
     if (namedMusic) {
-      // Loop is chosen in the settings window, after the list was opened.
+      // Loop is chosen in the settings window, after the list was opened; a list opened only on a player.
       TrackList named = std::move(*namedMusic);
       named.setLoop(settings.loop);
-      audio.playOnce();
-      list = std::make_unique<ListPlayer>(platform, std::move(named));
+      audio->playOnce();
+      list = std::make_unique<ListPlayer>(platform, *audio, std::move(named));
       list->started();
     } else {
-      audio.playLooped();
+      if (audio) audio->playLooped();
       list = runFrames(platform, settings, request, *console, drawer);
     }
     if (list) runListFrames(platform, settings, request, *console, drawer, std::move(list));

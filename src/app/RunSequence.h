@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/AudioPlayer.h"
+#include "app/AudioSource.h"
 #include "app/Clock.h"
 #include "app/DisplayConsole.h"
 #include "app/MessageBox.h"
@@ -29,6 +30,8 @@ constexpr int kShowHeight = kFrameHeight;
 constexpr char kEngineMessage[] = "BASS version 1.8 was not loaded";
 constexpr char kEngineCaption[] = "Incorrect BASS.DLL";
 constexpr char kErrorCaption[] = "morvek";
+/// Why a show without a player refuses a file.
+constexpr char kNotPlayingFiles[] = "the show is listening, not playing a file";
 
 /// Process exit codes.
 constexpr int kExitShowEnded = 0;
@@ -37,7 +40,9 @@ constexpr int kExitFailed = 2;  //!< wrong audio engine, a named music file that
 
 /// The services the show runs on; main hands in the real ones, tests fakes.
 struct ShowPlatform {
-  AudioPlayer& audio;
+  /// Plays the music; null for a show of live sound, which plays no file and refuses those it is given.
+  AudioPlayer* player;
+  AudioSource& sound;  //!< what the frames are drawn from: the player's music, or the live sound
   DisplayToolkit& display;
   Clock& clock;
   SettingsDialog& settingsDialog;

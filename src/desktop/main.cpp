@@ -86,13 +86,15 @@ int main(int argc, char** argv) {
   SdlLibrary sdl;
   SdlClock clock;
   SdlMessageBox messageBox;
+  // Live sound plays nothing: a show that listens has no player.
   std::optional<SdlAudioPlayer> player;
   if (!listener) player.emplace(command.delay);
-  AudioPlayer& audio = listener ? static_cast<AudioPlayer&>(*listener) : *player;
+  AudioPlayer* playback = player ? &*player : nullptr;
+  AudioSource& sound = listener ? static_cast<AudioSource&>(*listener) : *player;
   SdlDisplayToolkit display;
   FltkSettingsDialog settingsDialog;
   DiskMusicFinder musicFinder;
   MprisServer mpris;
-  ShowPlatform platform{audio, display, clock, settingsDialog, messageBox, &musicFinder, &mpris};
+  ShowPlatform platform{playback, sound, display, clock, settingsDialog, messageBox, &musicFinder, &mpris};
   return runShow(platform, embeddedPicture(), request);
 }

@@ -12,6 +12,7 @@
 #include "analysis/SampleHistory.h"
 #include "analysis/VisibleDelay.h"
 #include "app/AudioPlayer.h"
+#include "app/AudioSource.h"
 
 namespace morvek {
 
@@ -24,7 +25,7 @@ namespace morvek {
 /// timestamp, so the history needs no device allowance of its own. The window is
 /// placed for the moment the frame will be on the canvas, as on the desktop; for a
 /// microphone it ends at the newest frame, since nothing newer has been heard.
-class WebAudioPlayer final : public AudioPlayer {
+class WebAudioPlayer final : public AudioPlayer, public AudioSource {
  public:
   static constexpr int kSampleRate = 44100;  //!< the context runs at the analysis rate; the browser resamples
 

@@ -28,7 +28,7 @@ int main() {
     applyFillParameter(request);
     WebSettingsDialog settingsDialog(audio, messageBox, musicFinder, request);
     WebPlayerControls playerControls;
-    ShowPlatform platform{audio, display, clock, settingsDialog, messageBox, &musicFinder, &playerControls};
+    ShowPlatform platform{&audio, audio, display, clock, settingsDialog, messageBox, &musicFinder, &playerControls};
     exitCode = runShow(platform, embeddedPicture(), request);
   }  // the audio context and the canvas are gone before the page says so
   reportExit(exitCode);
