@@ -16,13 +16,13 @@
 #include "app/PlayerControls.h"
 #include "app/SettingsDialog.h"
 #include "effect/FrameGeometry.h"
+#include "effect/ShowCycle.h"
 #include "tracks/TrackList.h"
 #include "analysis/SpectrumGain.h"
 
 namespace morvek {
 
 constexpr char MUSIC_FILE[] = "noise004_040930_.mp3";  //!< opened from the current directory
-constexpr std::uint32_t kCycleMs = 120000;              //!< one cycle of the show
 constexpr char kWindowTitle[] = "morvek";
 constexpr int kShowWidth = kClassicFrameWidth;  //!< the window's width, and the frame's without fill
 constexpr int kShowHeight = kFrameHeight;
