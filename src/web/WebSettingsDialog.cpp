@@ -140,7 +140,7 @@ void WebSettingsDialog::takeChosenFiles() {
   for (std::vector<std::string> group = takeChosenGroup(); !group.empty(); group = takeChosenGroup()) {
     ExpandedMusic music = finder_.expand(group);
     for (const std::string& problem : music.problems) messageBox_.note(problem);
-    // The first track that can play is heard at once, as a chosen file always was; the rest
+    // The first track that can play is heard at once, as one chosen file is; the rest
     // wait for OK, when the show plays them as a list.
     auto first = music.tracks.begin();
     for (; first != music.tracks.end(); ++first) {
