@@ -9,11 +9,11 @@
 
 namespace morvek {
 
-/// What became of a list's music since the last look.
+/// What became of a list's music since the last look; the page reads the values (morvek-constants.js).
 enum class TrackProgress {
-  Playing,      //!< the current track goes on
-  NextStarted,  //!< it ended and the queued track took its place, without a gap
-  Ended,        //!< it ended with nothing queued, and its last sound has been heard
+  Playing = 0,      //!< the current track goes on
+  NextStarted = 1,  //!< it ended and the queued track took its place, without a gap
+  Ended = 2,        //!< it ended with nothing queued, and its last sound has been heard
 };
 
 /// Called from the main thread only. Apart from the engine check, results are

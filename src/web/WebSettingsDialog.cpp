@@ -18,11 +18,6 @@ namespace morvek {
 
 namespace {
 
-/// What the page reports from the window: a key (its DialogKey), or the mouse on a control;
-/// from beside it, a file chosen or dropped, or the microphone asked for.
-/// The page's window has no close box, so nothing asks it to close.
-enum class DialogEventKind { Key = 0, MouseDown = 1, Click = 2, Music = 3, Listen = 4 };
-
 constexpr char kDefaultGainText[] = "1";
 
 /// The font the desktop window uses; the page falls back to any sans-serif face.

@@ -2,6 +2,7 @@
 // @brief Web Audio for the show: the music or the microphone through the tap worklet, and what reached the speakers.
 
 import { morvekChoices } from './morvek-choices.js';
+import { MusicProblem, TrackProgress } from './morvek-constants.js';
 
 // mediabunny reads the music's headers. Asked for as the page loads, beside the show's own
 // WebAssembly, so that the check of the first file does not wait for it; without it the
@@ -16,7 +17,7 @@ export const morvekAudio = {
   gain: null,
   music: null,        // { element, source } now feeding the tap, or null
   queued: null,       // { element, name } of a list, loaded to follow the music when it ends
-  trackStates: { playing: 0, nextStarted: 1, ended: 2 },  // numbered as TrackProgress in AudioPlayer.h
+  trackStates: TrackProgress,
   trackState: 0,      // what became of a list's music since the show last looked
   microphone: null,   // { stream, source } now feeding the tap, or null
   muted: false,
@@ -24,8 +25,7 @@ export const morvekAudio = {
   paused: false,      // a list is paused: the music holds where it is and the tap's blocks are not kept
   blocks: [],         // what the tap posted and the show has not taken yet
   maxBlocks: 256,     // about three seconds: older blocks are dropped while nobody takes them
-  // Why a file cannot be played, numbered as MusicProblem in WebAudioPlayer.cpp.
-  problems: { none: 0, missing: 1, folder: 2, empty: 3, notSound: 4, refused: 5 },
+  problems: MusicProblem,  // why a file cannot be played
 
   supported() {
     if (typeof AudioContext === 'undefined' || typeof AudioWorkletNode === 'undefined') return false;
@@ -158,8 +158,8 @@ export const morvekAudio = {
     return { title: text(tags.title), artist: text(tags.artist), album: text(tags.album), image };
   },
 
-  // One of the tags of the music playing (0 title, 1 artist, 2 album), or ''.
-  tag(which) { return this.music?.tags?.[['title', 'artist', 'album'][which]] ?? ''; },
+  // The tag `name` of the music playing ('title', 'artist' or 'album'), or ''.
+  tag(name) { return this.music?.tags?.[name] ?? ''; },
 
   // The music's length in seconds, or -1 when the element cannot tell.
   length() {
@@ -251,7 +251,7 @@ export const morvekAudio = {
     this.trackState = this.trackStates.nextStarted;
   },
 
-  // What became of a list's music since the show last looked, numbered as TrackProgress.
+  // What became of a list's music since the show last looked, as a TrackProgress.
   takeTrackState() {
     const state = this.trackState;
     if (state === this.trackStates.nextStarted) this.trackState = this.trackStates.playing;

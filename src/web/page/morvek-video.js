@@ -7,6 +7,7 @@
 // browser's. mediabunny and the frames' module are loaded at the first video, so the show never waits for them.
 import { morvekAudio } from './morvek-audio.js';
 import { morvekChoices } from './morvek-choices.js';
+import { MorvekFramesNextResult, kPainBoxId } from './morvek-constants.js';
 import { musicHead, mp3Trim } from './morvek-music-trim.js';
 import { morvekSettings } from './morvek-settings.js';
 import { morvekPage } from './morvek-state.js';
@@ -17,10 +18,7 @@ import { RateConverter, kSampleRate, mixToStereo, mixWeights, withinFullScale } 
 // made with fill always (morvek-capture --fill), the others when "fill the screen" is ticked.
 const kSizes = { '1024x768': [1024, 768], '720p': [1280, 720], '1080p': [1920, 1080],
                  '1080x1920': [1080, 1920, true], '1080x1080': [1080, 1080, true] };
-// morvekFramesNext's answers (MorvekFramesNextResult in PageFrames.h).
-const kFrameMade = 1;
-const kNoMoreFrames = 0;
-const kSoundNeeded = 2;
+const { kFrameMade, kNoMoreFrames, kSoundNeeded } = MorvekFramesNextResult;  // morvekFramesNext's answers
 // H.264 High, which plays everywhere and which video sites take; VP9 in WebM where there is no H.264 encoder.
 const kContainers = [
   { codec: 'avc', fullCodecString: 'avc1.640028', format: 'mp4', extension: 'mp4' },
@@ -42,8 +40,6 @@ function videoQuality(mediabunny, codec, width, height, fps) {
 
 /// The bitrate of the video at `width` x `height` and `fps`, in bits a second.
 export function videoBitrate(width, height, fps) { return Math.round(kBitsPerPixel * width * height * fps); }
-// The settings window's picture-mode check box, numbered as kPainBoxId in SettingsDialogTemplate.h.
-const kPainBoxId = 1006;
 
 /// What to keep of an Ogg stream (Opus, Vorbis): its last page's granule position says where the sound ends, inside
 /// the last packet, and FFmpeg ends it there for morvek-capture. mediabunny leaves out the start's pre-skip but gives
@@ -208,7 +204,7 @@ export const morvekVideo = {
                          (list, text) => frames._morvekTracksRefusal(list, text, sampleRate, channels)) || null;
   },
 
-  // The show's line for `path`, which cannot be played for `problem` (numbered as morvekAudio.problems).
+  // The show's line for `path`, which cannot be played for `problem` (a MusicProblem).
   unplayable(frames, path, problem) {
     const folder = this.cString(frames, morvekAudio.folder());
     try {
