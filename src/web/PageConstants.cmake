@@ -62,21 +62,19 @@ function(lowerFirst name result)
   set(${result} "${first}${rest}" PARENT_SCOPE)
 endfunction()
 
-# The value of constexpr whole number `name` in `code`.
-function(numberIn code header name result)
-  if(NOT code MATCHES "constexpr [A-Za-z0-9_:]+ ${name} = (-?[0-9]+);")
-    fail("${header}" "${name}" "is not a constexpr whole number")
-  endif()
-  set(${result} ${CMAKE_MATCH_1} PARENT_SCOPE)
-endfunction()
-
-# The string constant `name` in `code`, as the literal it is written with: C++ and JavaScript
-# escape a quote and a backslash alike.
-function(stringIn code header name result)
-  if(NOT code MATCHES "constexpr char ${name}\\[\\] = (\"([^\"\\\\]|\\\\.)*\");")
-    fail("${header}" "${name}" "is not a constexpr string")
+# What the first group of `pattern` matches in `code`; a failure that says `name` `why` when nothing does.
+function(firstMatch code pattern header name why result)
+  if(NOT code MATCHES "${pattern}")
+    fail("${header}" "${name}" "${why}")
   endif()
   set(${result} "${CMAKE_MATCH_1}" PARENT_SCOPE)
+endfunction()
+
+# The value of constexpr whole number `name` in `code`.
+function(numberIn code header name result)
+  firstMatch("${code}" "constexpr [A-Za-z0-9_:]+ ${name} = (-?[0-9]+);" "${header}" ${name}
+             "is not a constexpr whole number" value)
+  set(${result} ${value} PARENT_SCOPE)
 endfunction()
 
 # The enumerators of enum `name` in `code`, as the lines of a JavaScript object, and in
@@ -144,7 +142,9 @@ function(controlsIn code header name result)
       fail("${header}" "${name}" "names a kind ControlKind does not have: ${kindName}")
     endif()
     if(NOT text MATCHES "^\"")
-      stringIn("${code}" "${header}" ${text} text)
+      # The constant's literal as it is written: C++ and JavaScript escape a quote and a backslash alike.
+      firstMatch("${code}" "constexpr char ${text}\\[\\] = (\"([^\"\\\\]|\\\\.)*\");" "${header}" ${text}
+                 "is not a constexpr string" text)
     endif()
     rectArray("${rect}" "${header}" "${name}" rectText)
     string(APPEND lines "  Object.freeze({ id: ${id}, kind: ${kind}, text: ${text}, rect: Object.freeze(${rectText}) }),\n")
@@ -168,10 +168,9 @@ foreach(entry IN LISTS SHARED)
     numberIn("${code}" "${header}" ${name} value)
     string(APPEND module "export const ${name} = ${value};\n")
   elseif(kind STREQUAL "rect")
-    if(NOT code MATCHES "constexpr DialogRect ${name}{([^}]*)};")
-      fail("${header}" "${name}" "is not a constexpr DialogRect")
-    endif()
-    rectArray("${CMAKE_MATCH_1}" "${header}" "${name}" rect)
+    firstMatch("${code}" "constexpr DialogRect ${name}{([^}]*)};" "${header}" ${name} "is not a constexpr DialogRect"
+               numbers)
+    rectArray("${numbers}" "${header}" "${name}" rect)
     string(APPEND module "export const ${name} = Object.freeze(${rect});\n")
   elseif(kind STREQUAL "controls")
     controlsIn("${code}" "${header}" ${name} lines)
