@@ -1,6 +1,7 @@
 // The gain on one capture beside the frame it feeds: the automatic rule and a fixed factor.
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <vector>
 
 #include "analysis/SpectrumGain.h"

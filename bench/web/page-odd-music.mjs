@@ -40,7 +40,7 @@ async function measure(c) {
     };
     const answered = async () => c.line === null
       ? loudBand(await frameRows(page) ?? [])
-      : page.evaluate(() => document.querySelectorAll('#notes li').length > 0);
+      : page.evaluate(() => document.querySelectorAll('#notes > p').length > 0);
     const started = Date.now();
     await page.setInputFiles('#music-file', odd.path(c));
     let answerMs = null;

@@ -4,13 +4,15 @@
 // Usage: node page-video.mjs WEB_DIR CAPTURE_BINARY
 //
 // The music is made here (sox, lame): noise under a slow tremolo, as MP3 at 128 kbit/s. Memory is the peak of
-// the page's JavaScript heap (chromium's own figure) and of the frames' WebAssembly memory, sampled every
-// quarter of a second through the render.
+// the page's JavaScript heap (chromium's own figure, the show's thread only), of the frames' WebAssembly memory in
+// the video's worker (as the worker reports it), and of the resident memory of all the browser's processes,
+// sampled every quarter of a second through the render.
 import { execFileSync } from 'node:child_process';
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { startServer, launchBrowser, waitForState } from '../../tests/web/support/harness.mjs';
+import { browserResident } from './browser-memory.mjs';
 
 const [webDir, capture] = process.argv.slice(2);
 if (!webDir || !capture) {
@@ -46,20 +48,22 @@ async function render(file, size, fps) {
     await page.selectOption('#video-fps', String(fps));
     let peakHeap = 0;
     let peakWasm = 0;
+    let peakResident = 0;
     const started = Date.now();
     await page.click('#make-video');
     for (;;) {
       const state = await page.evaluate(() => document.body.dataset.video);
       const { metrics } = await session.send('Performance.getMetrics');
       peakHeap = Math.max(peakHeap, metrics.find((metric) => metric.name === 'JSHeapUsedSize').value);
-      peakWasm = Math.max(peakWasm, await page.evaluate(() => morvekVideo.libraries?.frames.HEAPU8.length ?? 0));
+      peakWasm = Math.max(peakWasm, await page.evaluate(() => morvekVideo.workerMemory));
+      peakResident = Math.max(peakResident, browserResident(browser));
       if (state !== 'rendering') {
         if (state !== 'done') throw new Error(`the render of ${file} ended ${state}: ${await page.textContent('#video-status')}`);
         break;
       }
       await page.waitForTimeout(250);
     }
-    return { seconds: (Date.now() - started) / 1000, peakHeap, peakWasm };
+    return { seconds: (Date.now() - started) / 1000, peakHeap, peakWasm, peakResident };
   } finally {
     await page.close();
   }
@@ -71,9 +75,11 @@ try {
 
   const short = await render(minute, '1024x768', 30);
   const long = await render(tenMinutes, '1024x768', 30);
-  console.log(`memory, 1024x768 30 fps: 1 minute ${mb(short.peakHeap)} MB heap + ${mb(short.peakWasm)} MB wasm; `
-              + `10 minutes ${mb(long.peakHeap)} MB heap + ${mb(long.peakWasm)} MB wasm; `
-              + `difference ${mb(long.peakHeap + long.peakWasm - short.peakHeap - short.peakWasm)} MB`);
+  console.log(`memory, 1024x768 30 fps: 1 minute ${mb(short.peakHeap)} MB heap + ${mb(short.peakWasm)} MB wasm, `
+              + `${mb(short.peakResident)} MB resident; 10 minutes ${mb(long.peakHeap)} MB heap + `
+              + `${mb(long.peakWasm)} MB wasm, ${mb(long.peakResident)} MB resident; difference `
+              + `${mb(long.peakHeap + long.peakWasm - short.peakHeap - short.peakWasm)} MB heap and wasm, `
+              + `${mb(long.peakResident - short.peakResident)} MB resident`);
 
   const hd = await render(minute, '720p', 60);
   console.log(`720p60 render of 60 s of music: ${hd.seconds.toFixed(1)} s, ${(hd.seconds / 60).toFixed(2)} of the music's length`);

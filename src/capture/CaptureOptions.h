@@ -2,6 +2,7 @@
 /// @brief The command line of morvek-capture: its options, their checks and the help text.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>

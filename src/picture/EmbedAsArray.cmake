@@ -1,5 +1,4 @@
-# Writes a C++ file that holds INPUT byte for byte as EMBEDDED_PICTURE, for the web
-# build, whose assembler has no .incbin. Usage: cmake -DINPUT=... -DOUTPUT=... -P EmbedAsArray.cmake
+# Writes a C++ file that holds INPUT byte for byte as EMBEDDED_PICTURE. Usage: cmake -DINPUT=... -DOUTPUT=... -P EmbedAsArray.cmake
 file(READ ${INPUT} hex HEX)
 string(LENGTH "${hex}" digits)
 math(EXPR bytes "${digits} / 2")

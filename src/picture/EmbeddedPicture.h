@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <span>
 
-/// The whole PCX file (assets/cincinnati-bridge.pcx), assembled in by EmbeddedPicture.S.
+/// The whole PCX file (assets/cincinnati-bridge.pcx), written out as an array by EmbedAsArray.cmake.
 extern "C" const std::uint8_t EMBEDDED_PICTURE[];
 extern "C" const std::uint32_t EMBEDDED_PICTURE_SIZE;  //!< bytes in EMBEDDED_PICTURE
 

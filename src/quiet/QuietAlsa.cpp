@@ -4,9 +4,8 @@
 
 #include <dlfcn.h>
 
-#include <cstdarg>  // before ALSA's header, which uses va_list without including it
-
-#include <alsa/error.h>
+// ALSA's headers are reached through this one: its others refuse to be included on their own.
+#include <alsa/asoundlib.h>
 
 namespace morvek {
 

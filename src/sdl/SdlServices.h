@@ -2,6 +2,8 @@
 /// @brief SDL's millisecond clock and message box, and the library's lifetime.
 #pragma once
 
+#include <cstdint>
+
 #include "app/Clock.h"
 #include "app/MessageBox.h"
 

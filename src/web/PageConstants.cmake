@@ -21,6 +21,7 @@ set(morvekPageShared
   "tracks/PlayerState.h|enum|PlayerAction"
   "tracks/PlayerState.h|enum|Playback"
   "web/video/PageFrames.h|enum|MorvekFramesNextResult"
+  "app/SettingsDialogTemplate.h|number|kOkButtonId"
   "app/SettingsDialogTemplate.h|number|kPainBoxId"
   "app/SettingsDialogTemplate.h|rect|kSettingsClientRect"
   "app/SettingsDialogTemplate.h|controls|kSettingsControls"

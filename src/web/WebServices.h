@@ -5,6 +5,7 @@
 #include "app/Clock.h"
 #include "app/MessageBox.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>

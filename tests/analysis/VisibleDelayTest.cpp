@@ -1,6 +1,7 @@
 // The running estimate of how long a capture takes to reach the screen.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 

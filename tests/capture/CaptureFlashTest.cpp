@@ -2,6 +2,7 @@
 // within the limit by the plain measure over the lossless frames, and nothing changed without it.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <memory>

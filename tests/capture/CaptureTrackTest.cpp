@@ -1,6 +1,7 @@
 // The real morvek-capture with --seconds track: the music once, to the last frame that carries it, and no more.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 

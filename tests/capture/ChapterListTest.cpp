@@ -1,6 +1,7 @@
 // The video's chapters: one at each track's start, repeated with a looped list, and their text for a description.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 

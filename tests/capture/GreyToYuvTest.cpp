@@ -1,6 +1,7 @@
 // Grey frames as H.264 wants them: studio-range luma, flat chroma, strides respected.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <vector>
 
 #include "capture/GreyToYuv.h"

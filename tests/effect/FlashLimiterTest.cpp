@@ -1,9 +1,11 @@
 // The flash limit held to the plain measure: hostile music, rendered frames, every region and second counted.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <iterator>
 #include <functional>
+#include <memory>
 #include <random>
 #include <string>
 #include <string_view>

@@ -1,6 +1,7 @@
 // The measure of large-area flashes against its plain cases: square waves, jitter, bright swings and a bar.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <vector>

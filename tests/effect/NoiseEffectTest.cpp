@@ -1,6 +1,7 @@
 // The noise effect: frame states, band rows, grey levels and the fixed noise sequence.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 

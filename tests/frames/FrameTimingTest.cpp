@@ -1,6 +1,8 @@
 // Which sound each captured frame is seen with and looks at, and how many frames a capture has.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include "frames/FrameTiming.h"
 
 namespace morvek {

@@ -2,7 +2,9 @@
 // goes, holding only what is still to be heard.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
 #include <vector>
 
 #include "frames/FramesError.h"

@@ -1,6 +1,8 @@
 // Several tracks heard as one: back to back without a gap, the failing ones told once and left out.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <span>
 #include <string>

@@ -9,6 +9,7 @@
 // - the guess at the track's length is never negative, and never less than what has been decoded;
 // - reading windows forward holds no more frames than the stream's own bounds allow, whatever
 //   a header says about rate or length.
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdlib>

@@ -2,6 +2,7 @@
 /// @brief What every playlist reader must hold on any bytes: read in two pieces cut anywhere, it gives what the whole gives.
 #pragma once
 
+#include <cstdint>
 #include <cstdlib>
 #include <string_view>
 #include <vector>

@@ -227,6 +227,7 @@ const ContentsCase kContentsCases[] = {
          "usr/share/man/man1/morvek.1.gz",
          "usr/share/doc/morvek/README.md.gz",
          "usr/share/doc/morvek/cincinnati-bridge.md",
+         "usr/share/doc/morvek/docs/show.png",
          "usr/share/doc/morvek/copyright",
          "usr/share/doc/morvek/changelog.gz",
          std::string("usr/share/") + kDesktopEntryPath,
@@ -244,28 +245,6 @@ const ContentsCase kContentsCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Packages, ContentsTest, ::testing::ValuesIn(kContentsCases),
                          [](const ::testing::TestParamInfo<ContentsCase>& info) { return testName(info.param.package); });
-
-/// The packages that debian/control's Build-Depends names, alternatives included, without
-/// versions, architectures and build profiles.
-std::set<std::string> buildDepends() {
-  std::istringstream control(readFile(sourceFile("debian/control")));
-  std::string field;
-  bool inField = false;
-  for (std::string line; std::getline(control, line);) {
-    if (line.starts_with("Build-Depends:")) {
-      inField = true;
-      field += line.substr(line.find(':') + 1);
-    } else if (inField && line.starts_with(" ")) {
-      field += line;
-    } else {
-      inField = false;
-    }
-  }
-  std::set<std::string> names;
-  const std::regex name(R"((^|[,|])\s*([a-z0-9][a-z0-9+.-]+))");
-  for (std::sregex_iterator it(field.begin(), field.end(), name), end; it != end; ++it) names.insert((*it)[2]);
-  return names;
-}
 
 /// The libraries a program asks the dynamic linker for (its NEEDED entries).
 std::vector<std::string> neededLibraries(const fs::path& program) {
@@ -364,6 +343,7 @@ TEST(DebPackageTest, PackagedFilesAreTheirSourcesWhetherCompressedOrNot) {
       {"morvek", "usr/share/doc/morvek/copyright", "debian/copyright"},
       {"morvek", "usr/share/doc/morvek/README.md.gz", "README.md"},
       {"morvek", "usr/share/doc/morvek/cincinnati-bridge.md", "assets/cincinnati-bridge.md"},
+      {"morvek", "usr/share/doc/morvek/docs/show.png", "docs/show.png"},
       {"morvek-capture", "usr/share/man/man1/morvek-capture.1.gz", "man/morvek-capture.1"},
       {"morvek-capture", "usr/share/doc/morvek-capture/changelog.gz", "debian/changelog"},
       {"morvek-capture", "usr/share/doc/morvek-capture/copyright", "debian/copyright"},
@@ -433,6 +413,40 @@ TEST(DebPackageTest, CapturePackageAloneWritesAnH264VideoWithoutADisplayByteForB
                                                shellQuote((work / "packaged.mp4").string()));
   EXPECT_EQ(probe.output, "h264\n") << probe.errors;
   EXPECT_TRUE(readFile(work / "packaged.mp4") == readFile(work / "built.mp4")) << "the videos differ";
+}
+
+/// The Tests: names of debian/tests/control, which autopkgtest runs against the installed packages.
+std::vector<std::string> autopkgtestNames(const std::string& control) {
+  std::vector<std::string> names;
+  std::istringstream lines(control);
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.starts_with("Tests:")) continue;
+    std::istringstream words(std::regex_replace(line.substr(6), std::regex(","), " "));
+    for (std::string name; words >> name;) names.push_back(name);
+  }
+  return names;
+}
+
+// As autopkgtest runs them on a machine with both packages installed: from the package's root,
+// the installed programs on the PATH, a scratch folder in AUTOPKGTEST_TMP, and anything on
+// standard error a failure.
+TEST(DebPackageTest, AutopkgtestsPassAgainstThePackagesInAScratchRootWithNothingOnStandardError) {
+  const std::string control = readFile(sourceFile("debian/tests/control"));
+  EXPECT_TRUE(std::regex_search(control, std::regex(R"(\nRestrictions:[^\n]*\bsuperficial\b)"))) << control;
+  EXPECT_TRUE(std::regex_search(control, std::regex(R"(\nDepends: morvek, morvek-capture\n)"))) << control;
+  const std::vector<std::string> names = autopkgtestNames(control);
+  ASSERT_FALSE(names.empty()) << control;
+  const ScratchInstall installed;
+  ASSERT_EQ(installed.result().exitCode, 0) << installed.result().errors;
+  for (const std::string& name : names) {
+    const TempDir scratch;
+    const test::CommandResult run = runCommand(
+        "cd " + shellQuote(MORVEK_SOURCE_DIR) + " && env -u DISPLAY -u WAYLAND_DISPLAY PATH=" +
+        shellQuote((installed / "usr/bin").string() + ":/usr/bin:/bin") + " AUTOPKGTEST_TMP=" +
+        shellQuote(scratch.path()) + " " + shellQuote(sourceFile("debian/tests/" + name).string()));
+    EXPECT_EQ(run.exitCode, 0) << name << ": " << run.output << run.errors;
+    EXPECT_EQ(run.errors, "") << name;
+  }
 }
 
 /// The arguments of a desktop entry's Exec line for the opened files, as a file manager

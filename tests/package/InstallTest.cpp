@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <ostream>
 #include <regex>
 #include <set>
@@ -41,6 +42,7 @@ TEST_F(InstallTest, PutsProgramsManualPagesDocumentsAndDesktopFilesUnderThePrefi
       "share/man/man1/morvek-capture.1",
       "share/doc/morvek/README.md",
       "share/doc/morvek/cincinnati-bridge.md",
+      "share/doc/morvek/docs/show.png",
       "share/doc/morvek/copyright",
       "share/doc/morvek/changelog",
       std::string("share/") + kDesktopEntryPath,
@@ -58,10 +60,26 @@ TEST_F(InstallTest, ManualPagesAndNotesAreTheSourceFiles) {
       {"share/man/man1/morvek-capture.1", "man/morvek-capture.1"},
       {"share/doc/morvek/README.md", "README.md"},
       {"share/doc/morvek/cincinnati-bridge.md", "assets/cincinnati-bridge.md"},
+      {"share/doc/morvek/docs/show.png", "docs/show.png"},
   };
   for (const auto& [installed, source] : copies) {
     EXPECT_EQ(readFile(prefix / installed), readFile(sourceFile(source))) << installed;
   }
+}
+
+TEST_F(InstallTest, EveryFileTheInstalledReadmeLinksToIsInstalledBesideIt) {
+  const fs::path notes = prefix / "share/doc/morvek";
+  const std::string readme = readFile(notes / "README.md");
+  // [text](target) and ![text](target); addresses and anchors lead elsewhere.
+  const std::regex link(R"(\]\(([^)\s]+)\))");
+  int links = 0;
+  for (std::sregex_iterator it(readme.begin(), readme.end(), link), end; it != end; ++it) {
+    const std::string target = (*it)[1];
+    if (target.find("://") != std::string::npos || target.starts_with("#") || target.starts_with("mailto:")) continue;
+    ++links;
+    EXPECT_TRUE(fs::is_regular_file(notes / target)) << target << " is linked from the README but not installed";
+  }
+  EXPECT_GE(links, 1) << "the README's picture";
 }
 
 TEST_F(InstallTest, CopyrightCarriesTheLicenceInDebiansFormat) {
@@ -125,35 +143,42 @@ TEST_F(InstallTest, DesktopEntryStartsTheInstalledShowWithTheOpenedFileAndNamesT
   EXPECT_TRUE(fs::is_regular_file(prefix / "share/icons/hicolor/scalable/apps" / (icon + ".svg"))) << icon;
 }
 
-TEST_F(InstallTest, MetainfoLaunchesTheEntryAndProvidesEveryTypeItOpens) {
-  const std::vector<std::string> entryTypes =
-      desktopEntryList(desktopEntryValue(readFile(prefix / "share" / kDesktopEntryPath), "MimeType"));
+TEST_F(InstallTest, MetainfoLaunchesTheEntry) {
   const std::string metainfo = readFile(prefix / "share" / kMetainfoPath);
   EXPECT_EQ(xmlElementTexts(metainfo, "launchable"), std::vector<std::string>{fs::path(kDesktopEntryPath).filename()});
-  const std::vector<std::string> provided = xmlElementTexts(metainfo, "mediatype");
-  EXPECT_EQ(std::set<std::string>(provided.begin(), provided.end()),
-            std::set<std::string>(entryTypes.begin(), entryTypes.end()));
-  EXPECT_EQ(provided.size(), entryTypes.size()) << "a type is listed twice";
 }
 
-TEST_F(InstallTest, EveryTypeTheEntryOpensIsOneTheMimeDatabaseKnows) {
-  const std::set<std::string> known = knownMimeTypes(kMimeDatabase);
-  ASSERT_GT(known.size(), 100u) << "no MIME types read from " << kMimeDatabase;
-  const std::string entry = readFile(prefix / "share" / kDesktopEntryPath);
-  for (const std::string& type : desktopEntryList(desktopEntryValue(entry, "MimeType"))) {
-    EXPECT_TRUE(known.contains(type)) << type << " is neither a type nor an alias in " << kMimeDatabase;
-  }
-}
-
-TEST_F(InstallTest, EntryOpensEveryTestedFormatThatAFileManagerNamesByItsExtension) {
-  const std::string entry = readFile(prefix / "share" / kDesktopEntryPath);
-  const std::vector<std::string> opened = desktopEntryList(desktopEntryValue(entry, "MimeType"));
+// A desktop where the user chose no default asks its cache, which lists every entry that names
+// a type by file name: an entry that named audio types and folders was the default opener of
+// folders, and of music before mpv. Named for none, the show is still offered under "Open With".
+TEST_F(InstallTest, NoTypeHasTheShowAsItsDefaultOpenerBesideAPlayerAndAFileManager) {
+  std::vector<std::string> types{"inode/directory"};
   for (const char* extension : {"mp3", "ogg", "oga", "opus", "flac", "wav", "mod", "xm", "it", "s3m", "m3u", "m3u8"}) {
-    const std::set<std::string> types = mimeTypesOfExtension(kMimeDatabase, extension);
-    ASSERT_FALSE(types.empty()) << "no type for *." << extension;
-    EXPECT_TRUE(std::any_of(types.begin(), types.end(), [&](const std::string& type) {
-      return std::find(opened.begin(), opened.end(), type) != opened.end();
-    })) << "*." << extension << " is " << ::testing::PrintToString(types);
+    for (const std::string& type : mimeTypesOfExtension(kMimeDatabase, extension)) types.push_back(type);
+  }
+  ASSERT_GT(types.size(), 12u) << "no types read from " << kMimeDatabase;
+  std::string playerTypes;
+  for (const std::string& type : types) {
+    if (type != "inode/directory") playerTypes += type + ";";
+  }
+  // The desktop's files, as a distribution installs them, and a home with no choices made.
+  const TempDir desktop;
+  const fs::path applications = desktop / "share/applications";
+  fs::create_directories(applications);
+  fs::create_directories(desktop / "home");
+  fs::copy_file(prefix / "share" / kDesktopEntryPath, applications / fs::path(kDesktopEntryPath).filename());
+  std::ofstream(applications / "mpv.desktop") << "[Desktop Entry]\nType=Application\nName=mpv\nExec=mpv %U\nMimeType="
+                                              << playerTypes << "\n";
+  std::ofstream(applications / "pcmanfm.desktop")
+      << "[Desktop Entry]\nType=Application\nName=PCManFM\nExec=pcmanfm %U\nMimeType=inode/directory;\n";
+  const test::CommandResult cache = runCommand("update-desktop-database " + shellQuote(applications.string()));
+  ASSERT_EQ(cache.exitCode, 0) << cache.errors;
+  const std::string environment = "env -i PATH=/usr/bin:/bin HOME=" + shellQuote((desktop / "home").string()) +
+                                  " XDG_DATA_DIRS=" + shellQuote((desktop / "share").string()) +
+                                  " XDG_CONFIG_DIRS=" + shellQuote((desktop / "etc").string()) + " ";
+  for (const std::string& type : types) {
+    const test::CommandResult query = runCommand(environment + "xdg-mime query default " + shellQuote(type));
+    EXPECT_EQ(query.output, type == "inode/directory" ? "pcmanfm.desktop\n" : "mpv.desktop\n") << type << query.errors;
   }
 }
 
@@ -214,6 +239,15 @@ TEST_P(ManualPageTest, ManualPageDescribesEveryOptionOfTheHelp) {
     EXPECT_NE(page.find("Fl " + name.substr(1)), std::string::npos) << name << " is not in " << GetParam().page;
   }
   EXPECT_GE(listed, 3) << "the help lists fewer options than expected:\n" << help.output;
+}
+
+TEST_P(ManualPageTest, HelpNamesEveryPlaylistFormTheProgramReads) {
+  const test::CommandResult help = runCommand("env -u DISPLAY " + shellQuote(GetParam().program) + " --help");
+  ASSERT_EQ(help.exitCode, 0) << help.errors;
+  for (const char* form : {"M3U", "M3U8", "PLS", "XSPF"}) {
+    EXPECT_TRUE(std::regex_search(help.output, std::regex(std::string("\\b") + form + "\\b"))) << form << " is not in\n"
+                                                                                           << help.output;
+  }
 }
 
 const ManualPageCase kManualPageCases[] = {

@@ -2,6 +2,7 @@
 // belong to, nothing waited for on the caller's thread, and every music handed over or freed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>

@@ -90,6 +90,7 @@ TEST_F(PageConstantsTest, EverySharedEnumHasEachOfItsValuesUnderItsName) {
 }
 
 TEST_F(PageConstantsTest, NumbersAndTheSettingsWindowsTemplateAreTheHeaders) {
+  expectHolds(numberText("kOkButtonId", kOkButtonId));
   expectHolds(numberText("kPainBoxId", kPainBoxId));
   expectHolds(numberText("kSampleRate", kSampleRate));
   expectHolds(numberText("kExitShowEnded", kExitShowEnded));

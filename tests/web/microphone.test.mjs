@@ -80,7 +80,7 @@ for (const { what, browser, setUp, reason } of [
     if (setUp) await page.addInitScript(setUp);
     await startShow(page, server.url('loud'), {}, async () => {
       await listen(page);
-      await page.waitForFunction(() => document.querySelectorAll('#notes li').length > 0, null, { timeout: 5000 });
+      await page.waitForFunction(() => document.querySelectorAll('#notes > p').length > 0, null, { timeout: 5000 });
     });
     assert.deepEqual(await notes(page), [`cannot listen to a microphone: ${reason}`]);
     assert.equal(await page.evaluate(() => document.body.dataset.input), 'file');

@@ -34,7 +34,7 @@ after(async () => {
 const fixture = (name) => join(process.env.MORVEK_WEB_FIXTURES, name);
 const loudBand = (runs) => runs.map((run) => run.kind).join() === 'black,noise,black';
 const softBar = (runs) => runs.some((run) => run.kind === 'grey 222');
-const noteCount = (page) => page.evaluate(() => document.querySelectorAll('#notes li').length);
+const noteCount = (page) => page.evaluate(() => document.querySelectorAll('#notes > p').length);
 const inUse = (page) => page.evaluate(() => document.getElementById('input-in-use').textContent);
 
 // The soft tone first, so that a file that plays shows by the band it lights.
@@ -95,7 +95,7 @@ test('hostile files chosen at the settings window are said in their lines and th
   withPage(browser, async (page) => {
     const chosen = ['zeros.wav', 'one-hz.wav'].map((file) => oddCases.find((c) => c.file === file));
     await startShow(page, server.url('soft'), {}, (p) => p.setInputFiles('#music-file', chosen.map((c) => odd.path(c))));
-    await page.waitForFunction(() => document.querySelectorAll('#notes li').length >= 2, null, { timeout: kAnswerMillis });
+    await page.waitForFunction(() => document.querySelectorAll('#notes > p').length >= 2, null, { timeout: kAnswerMillis });
     assert.deepEqual(await notes(page), chosen.map((c) => c.line));
     assert.ok(softBar(await waitForFrame(page, softBar, kAnswerMillis)), 'the page\'s own soft tone');
   }));

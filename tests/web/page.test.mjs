@@ -58,8 +58,8 @@ test('settings window shows its caption and texts with the focus on sound', () =
     };
   });
   assert.equal(window.caption, '"who cares? idiot! i certainly don\'t."');
-  // OK follows the boxes in the page, as Tab reaches it.
-  assert.deepEqual(window.texts, ['sound', 'fullscreen', 'loop', 'contains loud noise! beware your ears!', 'PAiN', 'OK']);
+  // In the page as they stand, row by row and left to right, as Tab reaches them: OK after the boxes.
+  assert.deepEqual(window.texts, ['fullscreen', 'loop', 'sound', 'PAiN', 'contains loud noise! beware your ears!', 'OK']);
   assert.deepEqual(window.focused, ['1000']);
   assert.deepEqual(window.ticked.sort(), ['1000', '1001']);
   assert.equal(window.buttons, 0, 'no close box');
@@ -95,14 +95,15 @@ test('settings window is laid out from the template in dialog units of its font'
   }
 }));
 
-test('Tab and Shift+Tab move the focus through the boxes in template order and Space ticks when it comes up',
+test('Tab and Shift+Tab move the focus through the boxes in the order they stand and Space ticks when it comes up',
      () => withPage(async (page) => {
   await page.goto(server.url('loud'));
   await waitForState(page, 'settings');
   // The page's own focus, on a box of the window; the whole cycle through the page is in reach.test.mjs.
   const focused = () => page.evaluate(() => document.activeElement?.closest('#settings [data-id]')?.dataset.id);
   assert.equal(await focused(), '1000', 'sound first');
-  const steps = [['Tab', '1001'], ['Tab', '1002'], ['Tab', '1006'], ['Shift+Tab', '1002'], ['Shift+Tab', '1001'],
+  // Left to right: fullscreen 1001, loop 1002, sound 1000, PAiN 1006.
+  const steps = [['Tab', '1006'], ['Shift+Tab', '1000'], ['Shift+Tab', '1002'], ['Shift+Tab', '1001'],
                  ['Tab', '1002']];
   for (const [key, expected] of steps) {
     await page.keyboard.press(key);
@@ -267,17 +268,22 @@ test('a two-hour MP3 plays within a few seconds of OK', () => withPage(async (pa
   assert.deepEqual(await notes(page), []);
 }));
 
-test('a browser that cannot decode MP3 gets the engine message and fails', () => withPage(async (page) => {
-  await page.addInitScript(() => { HTMLMediaElement.prototype.canPlayType = () => ''; });
-  await page.goto(server.url('loud'));
-  await waitForState(page, 'failed');
-  const message = await page.evaluate(() => ({
-    caption: document.querySelector('#message .caption').textContent,
-    text: document.querySelector('#message .text').textContent,
+// A browser without what the show hears through gets a line of the page's own, not the desktop's engine message.
+for (const { without, breakIt, line } of [
+  { without: 'AudioWorklet', breakIt: () => { delete window.AudioWorkletNode; },
+    line: /^This browser cannot play the show: its Web Audio has no AudioWorklet, through which the show hears the music\./ },
+  { without: 'MP3', breakIt: () => { HTMLMediaElement.prototype.canPlayType = () => ''; },
+    line: /^This browser cannot play the show: it plays no MP3/ },
+]) {
+  test(`a browser without ${without} gets the page's own line and fails`, () => withPage(async (page) => {
+    await page.addInitScript(breakIt);
+    await page.goto(server.url('loud'));
+    await waitForState(page, 'failed');
+    assert.match(await page.textContent('#status'), line);
+    assert.equal(await page.locator('#message').isVisible(), false, 'no message box of the desktop\'s');
+    assert.equal(await page.locator('#settings').isVisible(), false);
   }));
-  assert.deepEqual(message, { caption: 'Incorrect BASS.DLL', text: 'BASS version 1.8 was not loaded' });
-  assert.equal(await page.locator('#settings').isVisible(), false);
-}));
+}
 
 test('a canvas that cannot draw ends the show through the display error, with its message', () => withPage(async (page) => {
   await page.addInitScript(() => {
@@ -357,7 +363,7 @@ for (const { how, give, line } of [
   test(`an unplayable file ${how} gives a line and the page's music plays`, () => withPage(async (page) => {
     await startShow(page, server.url('loud'), {}, async () => {
       await give(page);
-      await page.waitForFunction(() => document.querySelectorAll('#notes li').length > 0);
+      await page.waitForFunction(() => document.querySelectorAll('#notes > p').length > 0);
     });
     assert.deepEqual(await notes(page), [line]);
     assert.ok(loudBand(await waitForFrame(page, loudBand)), 'the page\'s own music');
@@ -368,7 +374,7 @@ test('an unplayable file dropped during the show gives a line and the show goes 
   await startShow(page, server.url('soft'));
   assert.ok(softBar(await waitForFrame(page, softBar)));
   await dropFile(page, { name: 'words.txt', text: 'These are words, not sound.' });
-  await page.waitForFunction(() => document.querySelectorAll('#notes li').length > 0, null, { timeout: 5000 });
+  await page.waitForFunction(() => document.querySelectorAll('#notes > p').length > 0, null, { timeout: 5000 });
   assert.deepEqual(await notes(page), ['cannot play words.txt: not a sound file the show can play']);
   // The show runs on over the stretch; the four-second tone may loop with a frame's gap meanwhile.
   await throughout(page, 500, async () => assert.equal(await pageState(page), 'running'));
@@ -538,12 +544,12 @@ test('in full screen the line for an unplayable dropped file is shown over the s
   await startShow(page, server.url('loud'), { fullscreen: true });
   await page.waitForFunction(() => document.fullscreenElement?.id === 'show', null, { timeout: 5000 });
   await dropFile(page, { name: 'words.txt', text: 'These are words, not sound.' });
-  await page.waitForFunction(() => document.querySelectorAll('#notes li').length > 0, null, { timeout: 5000 });
-  const line = page.locator('#notes li');
+  await page.waitForFunction(() => document.querySelectorAll('#notes > p').length > 0, null, { timeout: 5000 });
+  const line = page.locator('#notes > p');
   assert.equal(await line.textContent(), 'cannot play words.txt: not a sound file the show can play');
   assert.equal(await line.evaluate((element) => document.fullscreenElement.contains(element)), true);
   assert.equal(await line.isVisible(), true);
   await page.keyboard.press('Escape');
   await waitForState(page, 'ended');
-  assert.equal(await page.locator('#notes li').count(), 1, 'the line stays in the page after the show');
+  assert.equal(await page.locator('#notes > p').count(), 1, 'the line stays in the page after the show');
 }));

@@ -78,19 +78,25 @@ async function cycle(page, key) {
   assert.fail(`${key} never came back to ${start}: ${visited.join(', ')}`);
 }
 
-/// axe-core's serious and critical violations on the page as it is now: "rule: target" lines.
+// Rules of axe-core's best practices that the page holds to whatever their impact: one main landmark holding all
+// of it, and one heading.
+const kPageRules = ['landmark-one-main', 'page-has-heading-one', 'region', 'heading-order'];
+
+/// axe-core's serious and critical violations on the page as it is now, and those of kPageRules: "rule: target" lines.
 async function axeViolations(page) {
-  await page.addScriptTag({ path: axePath });
-  const violations = await page.evaluate(async () => (await axe.run(document, { resultTypes: ['violations'] }))
-    .violations.filter((violation) => ['serious', 'critical'].includes(violation.impact))
-    .flatMap((violation) => violation.nodes.map((node) => `${violation.id}: ${node.target.join(' ')}`)));
+  if (!(await page.evaluate(() => typeof axe !== 'undefined'))) await page.addScriptTag({ path: axePath });
+  const violations = await page.evaluate(async (pageRules) => (await axe.run(document, { resultTypes: ['violations'] }))
+    .violations.filter((violation) => ['serious', 'critical'].includes(violation.impact)
+                       || pageRules.includes(violation.id))
+    .flatMap((violation) => violation.nodes.map((node) => `${violation.id}: ${node.target.join(' ')}`)), kPageRules);
   return violations;
 }
 
 test('Tab from the first box visits every control of the page in order, each with a visible focus, and Shift+Tab '
      + 'the same backwards', () => atSettings(desktop, async (page) => {
-  const expected = ['fullscreen', 'loop', 'PAiN', 'OK', 'music-file', 'listen', 'gain', 'flashes', 'fill',
-                    'make-video', 'video-size', 'video-fps'];
+  // The boxes as they stand, left to right: fullscreen, loop, sound, PAiN; the model puts its focus on sound.
+  const expected = ['PAiN', 'OK', 'music-file', 'listen', 'gain', 'flashes', 'fill', 'make-video', 'video-size',
+                    'video-fps', 'fullscreen', 'loop'];
   assert.equal((await focused(page)).name, 'sound');
   assert.deepEqual(await cycle(page, 'Tab'), expected);
   assert.deepEqual(await cycle(page, 'Shift+Tab'), [...expected].reverse());
@@ -99,11 +105,11 @@ test('Tab from the first box visits every control of the page in order, each wit
 
 // Space on a box ticks it and Enter anywhere but on a button or a link is OK; a button keeps its own Enter.
 for (const { name, steps, ticked } of [
-  { name: 'Space on loop, then Enter', steps: ['Tab', 'Tab', 'Space', 'Enter'], ticked: ['1000', '1002'] },
-  { name: 'Enter on OK', steps: ['Tab', 'Tab', 'Tab', 'Tab', 'Enter'], ticked: ['1000'] },
-  { name: 'Space on OK', steps: ['Tab', 'Tab', 'Tab', 'Tab', 'Space'], ticked: ['1000'] },
-  { name: 'Enter on the gain', steps: [...Array(7).fill('Tab'), 'Enter'], ticked: ['1000'] },
-  { name: 'Enter on the flash limit after Space ticked it', steps: [...Array(8).fill('Tab'), 'Space', 'Enter'],
+  { name: 'Space on loop, then Enter', steps: ['Shift+Tab', 'Space', 'Enter'], ticked: ['1000', '1002'] },
+  { name: 'Enter on OK', steps: ['Tab', 'Tab', 'Enter'], ticked: ['1000'] },
+  { name: 'Space on OK', steps: ['Tab', 'Tab', 'Space'], ticked: ['1000'] },
+  { name: 'Enter on the gain', steps: [...Array(5).fill('Tab'), 'Enter'], ticked: ['1000'] },
+  { name: 'Enter on the flash limit after Space ticked it', steps: [...Array(6).fill('Tab'), 'Space', 'Enter'],
     ticked: ['1000'] },
 ]) {
   test(`the keyboard alone starts the show: ${name}`, () => atSettings(desktop, async (page) => {
@@ -154,14 +160,48 @@ test('boxes clicked while the show is still taking the music chosen before them 
 }));
 
 test('axe-core finds nothing serious with the settings window shown, nor with the show running, its buttons hidden '
-     + 'or shown', () => atSettings(desktop, async (page) => {
+     + 'or shown, with and without lines in the page', () => atSettings(desktop, async (page) => {
   assert.deepEqual(await axeViolations(page), [], 'the settings window');
+  await page.setInputFiles('#music-file', fixture('text.mp3'));
+  await page.waitForFunction(() => document.getElementById('notes').childElementCount > 0, null, { timeout: 5000 });
+  assert.deepEqual(await axeViolations(page), [], 'the settings window with a line');
+  await page.click('#settings [data-id="1001"]');  // windowed
   await page.keyboard.press('Enter');
   await waitForState(page, 'running');
-  assert.deepEqual(await axeViolations(page), [], 'the show');
+  assert.deepEqual(await axeViolations(page), [], 'the show with a line');
   await page.keyboard.press('Tab');
   assert.equal(await page.isVisible('#show-controls'), true);
   assert.deepEqual(await axeViolations(page), [], 'the show with its buttons');
+  await page.keyboard.press('Escape');
+  await page.keyboard.press('Escape');
+  await waitForState(page, 'ended');
+  assert.deepEqual(await axeViolations(page), [], 'after the show');
+}));
+
+test('a screen reader hears the page: one main landmark and one heading, the music chosen, PAiN as picture mode, '
+     + 'and whether the show\'s pause is pressed', () => atSettings(desktop, async (page) => {
+  const tree = () => page.locator('body').ariaSnapshot();
+  assert.equal(await page.getByRole('main').count(), 1, 'one main landmark');
+  assert.equal(await page.getByRole('heading').count(), 1, 'one heading');
+  assert.equal(await page.getByRole('checkbox', { name: 'PAiN, picture mode' }).count(), 1, await tree());
+  // What was chosen is said where a screen reader hears it, and the keyboard is back at OK for the show.
+  await page.setInputFiles('#music-file', fixture('loud.mp3'));
+  await page.waitForFunction(() => document.getElementById('input-in-use').textContent === 'music: loud.mp3');
+  assert.equal(await page.getByRole('status').filter({ hasText: 'music: loud.mp3' }).count(), 1, await tree());
+  assert.equal(await page.evaluate(() => document.activeElement?.dataset.id), '1', 'the focus is on OK');
+  await page.click('#settings [data-id="1001"]');  // windowed
+  await page.click('#settings [data-id="1002"]');  // looped, as a list that can be paused
+  await page.keyboard.press('Enter');
+  await waitForState(page, 'running');
+  await page.keyboard.press('Tab');
+  const pause = page.getByRole('button', { name: 'pause' });
+  assert.equal(await pause.getAttribute('aria-pressed'), 'false');
+  await pause.click();
+  await page.waitForFunction(() => document.body.dataset.player === 'paused', null, { timeout: 5000 });
+  assert.equal(await pause.getAttribute('aria-pressed'), 'true');
+  await pause.click();
+  await page.waitForFunction(() => document.body.dataset.player === 'playing', null, { timeout: 5000 });
+  assert.equal(await pause.getAttribute('aria-pressed'), 'false');
 }));
 
 /// Chooses a short WAV, makes its video and takes it as the browser's download; returns its path.
@@ -177,7 +217,8 @@ function videoFrames(path) {
                                          'stream=nb_read_frames', '-of', 'csv=p=0', path]).toString().trim());
 }
 
-/// The files in the page's private folder, once they are `wanted` (an array of names) or the time is up.
+/// The files in the page's private folder, once they are `wanted` (an array of names) or the time is up; at once
+/// for `wanted` null.
 async function privateFiles(page, wanted, timeout = 10000) {
   const list = () => page.evaluate(async () => {
     const root = await navigator.storage.getDirectory();
@@ -188,7 +229,7 @@ async function privateFiles(page, wanted, timeout = 10000) {
   });
   const end = Date.now() + timeout;
   let names = await list();
-  while (JSON.stringify(names) !== JSON.stringify(wanted) && Date.now() < end) {
+  while (wanted && JSON.stringify(names) !== JSON.stringify(wanted) && Date.now() < end) {
     await page.waitForFunction(() => true, null, { polling: 100 });
     await new Promise((resolve) => { setTimeout(resolve, 100); });
     names = await list();
@@ -228,6 +269,9 @@ test('a video made during the show shows its progress over the show and is offer
   await videoDone(page);
   assert.equal(await page.isVisible('#show-controls #video-download'), true, 'offered over the show');
   await page.keyboard.press('Escape');
+  assert.equal(await page.isVisible('#show-controls'), false, 'Escape took the buttons away');
+  assert.equal(await page.evaluate(() => document.body.dataset.state), 'running', 'and left the show running');
+  await page.keyboard.press('Escape');
   await waitForState(page, 'ended');
   assert.equal(await page.isVisible('#video-download'), true, 'offered after the show');
   assert.match(await page.getAttribute('#video-download', 'href'), /^morvek-download\//, 'served by the worker');
@@ -241,12 +285,14 @@ test('a second video removes the first one\'s file, which was not downloaded, an
   await page.setInputFiles('#music-file', fixture('video.wav'));
   await page.click('#make-video');
   await videoDone(page);
-  assert.equal((await privateFiles(page, ['video.mp4'])).length, 1, 'the first video is stored');
+  const [first] = await privateFiles(page, null);
+  assert.match(first ?? '', /^video-[0-9a-f-]{36}$/, 'the first video is stored under a name of the page\'s own');
   await page.setInputFiles('#music-file', fixture('one.mp3'));
   await page.click('#make-video');
   await videoDone(page);
-  const names = await privateFiles(page, ['one.mp4']);
-  assert.deepEqual(names.map((name) => name.replace(/^\d+-/, '')), ['one.mp4']);
+  const names = await privateFiles(page, null);
+  assert.equal(names.length, 1, `one video is stored: ${names}`);
+  assert.notEqual(names[0], first);
   assert.equal(await page.textContent('#video-download'), 'download one.mp4');
 }));
 
@@ -355,3 +401,51 @@ test('at 1280 x 900 the page beside the settings window reads at 14 px or more, 
   await page.click('#show-controls button[data-key="27"]');
   await waitForState(page, 'ended');
 }));
+
+// Every layout the page has: the desktop's window, phones upright, a small one and one held sideways, and a desktop
+// window at 200 % zoom, whose CSS size is a phone's. `phone` says whether the one-column layout is wanted.
+const kLayouts = [
+  { name: 'a desktop window at 1280 x 900', touch: false, size: [1280, 900], phone: false },
+  { name: 'a phone upright at 390 x 844', touch: true, size: [390, 844], phone: true },
+  { name: 'a small phone at 360 x 640', touch: true, size: [360, 640], phone: true },
+  { name: 'a phone held sideways at 844 x 390', touch: true, size: [844, 390], phone: true },
+  { name: 'a 1280 x 900 window at 200 % zoom (640 x 450)', touch: false, size: [640, 450], phone: true },
+];
+
+/// A fresh page in `layout`, its settings window up.
+const inLayout = (layout, body) => atSettings(layout.touch ? phone : desktop, async (page) => {
+  await page.setViewportSize({ width: layout.size[0], height: layout.size[1] });
+  await body(page);
+});
+
+for (const layout of kLayouts) {
+  test(`in ${layout.name} a box shows its tick once it is ticked`, () => inLayout(layout, async (page) => {
+    const box = page.locator('#settings [data-id="1002"] input');  // loop, unticked at first
+    const before = await box.screenshot();
+    if (layout.touch) await box.tap(); else await box.click();
+    await page.waitForFunction(() => document.querySelector('#settings [data-id="1002"] input').checked);
+    await page.mouse.move(0, 0);
+    assert.notDeepEqual(await box.screenshot(), before, 'the box looks the same ticked as unticked');
+  }));
+
+  test(`in ${layout.name} the four boxes come in Tab order as they stand, row by row and left to right`,
+       () => inLayout(layout, async (page) => {
+    const places = await page.evaluate(() => [...document.querySelectorAll('#settings .check-box input')]
+      .map((box) => { const { left, top } = box.getBoundingClientRect(); return { left, top }; }));
+    assert.equal(places.length, 4);
+    for (let index = 1; index < places.length; index += 1) {
+      const [before, after] = [places[index - 1], places[index]];
+      const inOrder = Math.abs(after.top - before.top) < 8 ? after.left > before.left : after.top > before.top;
+      assert.ok(inOrder, `box ${index + 1} in Tab order stands before box ${index}: ${JSON.stringify(places)}`);
+    }
+  }));
+}
+
+for (const layout of kLayouts.filter(({ phone: small }) => small)) {
+  test(`in ${layout.name} the page reads at 16 px, every target is at least 44 x 44 px and nothing is wider than `
+       + 'the screen', () => inLayout(layout, async (page) => {
+    assert.deepEqual(await smallTexts(page, 16), []);
+    assert.deepEqual(await smallTargets(page, 44), []);
+    assert.ok(await page.evaluate(() => document.documentElement.scrollWidth <= innerWidth), 'no sideways scrolling');
+  }));
+}

@@ -14,6 +14,7 @@ import { pathToFileURL } from 'node:url';
 const pageModule = (name) => import(pathToFileURL(join(process.env.MORVEK_WEB_DIR, name)).href);
 const { RateConverter, mixToStereo, mixWeights, withinFullScale } = await pageModule('morvek-video-sound.js');
 const { mp3Trim } = await pageModule('morvek-music-trim.js');
+const { mp3Frames } = await pageModule('morvek-mp3-stream.js');
 
 const fixture = (name) => join(process.env.MORVEK_WEB_FIXTURES, name);
 
@@ -25,6 +26,43 @@ test('an MP3 from lame is trimmed of its encoder delay and decoder delay, and of
 test('files that are no MP3 with a LAME tag are not trimmed', () => {
   for (const name of ['video.wav', 'text.mp3', 'empty.mp3']) assert.equal(mp3Trim(readFileSync(fixture(name))), null, name);
 });
+
+/// `bytes` as a stream of pieces of `size` bytes.
+function streamOf(bytes, size) {
+  return new ReadableStream({
+    start(controller) {
+      for (let at = 0; at < bytes.length; at += size) controller.enqueue(Uint8Array.from(bytes.subarray(at, at + size)));
+      controller.close();
+    },
+  });
+}
+
+/// The frames of the MP3 `bytes` read as a stream of `size`-byte pieces.
+async function framesOf(bytes, size) {
+  const frames = [];
+  for await (const frame of mp3Frames(streamOf(bytes, size), bytes.length)) frames.push(frame);
+  return frames;
+}
+
+// An MP3 behind an ID3 tag with a picture (first.mp3), one with a Xing tag (one.mp3) and two hours without one
+// (long.mp3, MPEG-2.5 at 8 kHz): read as a stream, the frames FFmpeg counts, whatever the size of the pieces.
+for (const name of ['one.mp3', 'first.mp3', 'long.mp3']) {
+  test(`${name} read as a stream gives FFmpeg's frames, in pieces of any size`, async () => {
+    const bytes = readFileSync(fixture(name));
+    const counted = Number(execFileSync('ffprobe', ['-v', 'error', '-count_packets', '-select_streams', 'a',
+                                                    '-show_entries', 'stream=nb_read_packets', '-of', 'csv=p=0',
+                                                    fixture(name)]).toString().trim().replace(/,$/, ''));
+    const whole = await framesOf(bytes, bytes.length);
+    assert.equal(whole.length, counted);
+    // Pieces of a byte and of a few cut every header and tag; the long file is cut less finely, to be quick.
+    for (const size of bytes.length < 1e6 ? [1, 7, 4096] : [997, 65536]) {
+      const pieces = await framesOf(bytes, size);
+      assert.equal(pieces.length, whole.length, `pieces of ${size} bytes`);
+      assert.ok(pieces.every((frame, index) => Buffer.from(frame).equals(Buffer.from(whole[index]))),
+                `pieces of ${size} bytes give other frames`);
+    }
+  });
+}
 
 const ramp = (count, scale) => Float32Array.from({ length: count }, (_, i) => i * scale);
 

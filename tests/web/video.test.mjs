@@ -36,14 +36,16 @@ after(async () => {
 
 const fixture = (name) => join(process.env.MORVEK_WEB_FIXTURES, name);
 
-/// A fresh page on the loud music, its settings window up; `beforeLoad` runs in it before its scripts.
-async function withPage(body, beforeLoad = null) {
+/// A fresh page on the loud music, its settings window up; `beforeLoad` runs in it before its scripts, and
+/// `inWorker` (functions) with recordRender in the video's worker before each render.
+async function withPage(body, { beforeLoad = null, inWorker = [] } = {}) {
   const page = await browser.newPage();
   try {
     if (beforeLoad) await page.addInitScript(beforeLoad);
     await page.goto(server.url('loud'));
     await waitForState(page, 'settings');
-    await page.evaluate(recordRender);
+    await page.evaluate((sources) => { window.morvekVideoPreludes = sources; },
+                        [recordRender, ...inWorker].map((prelude) => `(${prelude})();`));
     await body(page);
   } finally {
     await page.close();
@@ -114,7 +116,7 @@ function frameFigures(bytes, width, height) {
 }
 const frameHashes = (bytes, width, height) => frameFigures(bytes, width, height).hashes;
 
-// In the page before its scripts: every frame handed to VideoFrame as pixels, hashed and its band's mean grey
+// In the video's worker: every frame handed to VideoFrame as pixels, hashed and its band's mean grey
 // taken as frameFigures does.
 function recordFrames() {
   window.morvekTestFrames = [];
@@ -136,7 +138,7 @@ function recordFrames() {
   window.VideoFrame.prototype = Original.prototype;
 }
 
-// In the page after its scripts: what a render was made of, for a failure to tell: the settings the frames were
+// In the video's worker: what a render was made of, for a failure to tell: the settings the frames were
 // opened with; each track's sound frames as decoded and as kept after the trim; and, at each track's end, an FNV-1a
 // hash of all the sound the frames had been given until then, the same in every run that gives the same frames.
 function recordRender() {
@@ -250,7 +252,7 @@ for (const { mode, captureOptions } of [{ mode: 'noise', captureOptions: [] },
     assert.equal(made.length, expected.length);
     const first = made.findIndex((hash, frame) => hash !== expected[frame]);
     assert.equal(first, -1, await differsFromCapture(page, first, expectedMeans));
-  }, recordFrames));
+  }, { inWorker: [recordFrames] }));
 }
 
 // With fill the frames take the video's shape as morvek-capture --fill makes them: "vertical 1080x1920" and "square
@@ -285,7 +287,7 @@ for (const { size, tick, width, height, captureOptions } of [
     assert.equal(first, -1, await differsFromCapture(page, first * kEvery));
     const picture = probe((await download(page)).path).streams.find((stream) => stream.codec_type === 'video');
     assert.deepEqual([picture.width, picture.height], [width, height]);
-  }, recordFrames));
+  }, { inWorker: [recordFrames] }));
 }
 
 test('with no music chosen the page\'s own MP3 is rendered, named after it, trimmed to the capture\'s frames',
@@ -303,6 +305,12 @@ test('with no music chosen the page\'s own MP3 is rendered, named after it, trim
   assert.equal(Number(streams.find((stream) => stream.codec_type === 'video').nb_read_frames), captured);
 }));
 
+/// In the page before its scripts: the browser says it has a quota of `quota` bytes for the page, `usage` of them
+/// used, whatever the disk of the machine that runs the test.
+function roomFor(quota, usage = 0) {
+  return `navigator.storage.estimate = async () => ({ quota: ${quota}, usage: ${usage} });`;
+}
+
 test('cancel mid-render stops at once, offers nothing and leaves nothing in the private folder',
      () => withPage(async (page) => {
   await makeVideo(page, 'long.mp3');
@@ -313,7 +321,57 @@ test('cancel mid-render stops at once, offers nothing and leaves nothing in the 
   assert.ok(Date.now() - pressed < 2000, `stopped ${Date.now() - pressed} ms after cancel`);
   assert.equal(await page.isVisible('#video-download'), false);
   assert.deepEqual(await privateFiles(page), []);
-}));
+}, { beforeLoad: roomFor(1e12) }));
+
+test('a video larger than the room the browser has left is refused before it starts, with a line that says how '
+     + 'much it needs and has, and nothing is stored', () => withPage(async (page) => {
+  await makeVideo(page, 'long.mp3');
+  assert.equal(await waitForVideo(page), 'failed');
+  // 120:23 of music at 1024 x 768 and 30 frames a second, as the room line beside the button reckons it.
+  assert.equal(await page.textContent('#video-status'), 'The video needs about 10824 MB of the browser\'s storage, '
+               + 'and the browser has room for 900 MB: choose a smaller size, 30 frames a second or less music.');
+  assert.match(await page.textContent('#video-space'), /^about 10824 MB for 120:23 of music/);
+  assert.deepEqual(await privateFiles(page), []);
+  assert.equal(await page.evaluate(() => morvekVideoStore.held.size), 0, 'no file was made for it');
+}, { beforeLoad: roomFor(1e9, 1e8) }));
+
+// In the video's worker: how many bytes of the chosen files have been read, and how many of them before the video's
+// file was asked for (morvekTestReadBeforeStart).
+function countFileReads() {
+  window.morvekTestRead = 0;
+  const { arrayBuffer, stream } = Blob.prototype;
+  // mediabunny and the page read a file, or a slice of it, whole or as a stream: what is handed out is counted.
+  Blob.prototype.arrayBuffer = async function countedArrayBuffer() {
+    const bytes = await arrayBuffer.call(this);
+    window.morvekTestRead += bytes.byteLength;
+    return bytes;
+  };
+  Blob.prototype.stream = function countedStream() {
+    return stream.call(this).pipeThrough(new TransformStream({
+      transform(chunk, controller) {
+        window.morvekTestRead += chunk.byteLength;
+        controller.enqueue(chunk);
+      },
+    }));
+  };
+  const { askForRoom } = morvekVideo;
+  morvekVideo.askForRoom = function countedAsk(message) {
+    window.morvekTestReadBeforeStart = window.morvekTestRead;
+    return askForRoom.call(this, message);
+  };
+}
+
+test('a long MP3\'s video starts after reading only the start of the file, and reads the rest as the sound is '
+     + 'decoded', () => withPage(async (page) => {
+  await makeVideo(page, 'long.mp3');  // 7.2 MB, two hours at 8 kb/s without a Xing tag
+  await page.waitForFunction(() => Number(document.body.dataset.videoProgress) > 0.001, null, { timeout: 30000 });
+  await page.click('#video-cancel');
+  assert.equal(await waitForVideo(page, 5000), 'cancelled');
+  const { before, read } = await page.evaluate(() => ({ before: window.morvekTestReadBeforeStart,
+                                                         read: window.morvekTestRead }));
+  assert.ok(before < 1.5e6, `${before} bytes of 7.2 MB read before the video started`);
+  assert.ok(read < 4e6, `${read} bytes read by the time it was cancelled, early on`);
+}, { beforeLoad: roomFor(1e12), inWorker: [countFileReads] }));
 
 // A single file that the video cannot be made of fails with its reason; in a list it would be skipped with it.
 for (const { file, line } of [
@@ -340,7 +398,7 @@ test('an Opus file at 48 kHz gives as many frames as morvek-capture gives, each 
   const made = await page.evaluate(() => window.morvekTestMeans);
   assert.equal(made.length, expected.means.length);
   assertCloseFrames(made, expected.means, 0, made.length);
-}, recordFrames));
+}, { inWorker: [recordFrames] }));
 
 // The show and the video give one line for the same file: the show's when it is chosen, the video's when it is made.
 for (const { file, line } of [
@@ -367,11 +425,11 @@ test('where H.264 is refused the video is VP9 and Opus in WebM', () => withPage(
   const picture = streams.find((stream) => stream.codec_type === 'video');
   assert.deepEqual([picture.width, picture.height], [1280, 720]);
   assert.equal(Number(picture.nb_read_frames), kSeconds * kFps);
-}, () => {
+}, { inWorker: [() => {
   const original = VideoEncoder.isConfigSupported.bind(VideoEncoder);
   VideoEncoder.isConfigSupported = async (config) => (config.codec.startsWith('avc1')
     ? { supported: false, config } : original(config));
-}));
+}] }));
 
 test('a browser without WebCodecs says so in a line, and the show still starts', () => withPage(async (page) => {
   await makeVideo(page, 'video.wav');
@@ -379,7 +437,7 @@ test('a browser without WebCodecs says so in a line, and the show still starts',
   assert.match(await page.textContent('#video-status'), /no WebCodecs/);
   await page.keyboard.press('Enter');
   await waitForState(page, 'running');
-}, () => { delete window.VideoEncoder; }));
+}, { beforeLoad: () => { delete window.VideoEncoder; } }));
 
 test('files chosen together are one video, back to back as morvek-capture --seconds track joins them, and one that '
      + 'is not sound is skipped with a line', () => withPage(async (page) => {
@@ -403,7 +461,7 @@ test('files chosen together are one video, back to back as morvek-capture --seco
   const video = await download(page);
   assert.equal(video.name, 'one.mp4');
   assert.ok(Math.abs(Number(probe(video.path).format.duration) - 7.5) < 0.05);
-}, recordFrames));
+}, { inWorker: [recordFrames] }));
 
 test('a dropped folder is one video of its sound files in the show\'s order, named after the folder',
      () => withPage(async (page) => {
@@ -421,7 +479,7 @@ test('a dropped folder is one video of its sound files in the show\'s order, nam
   const first = made.findIndex((hash, frame) => hash !== expected.hashes[frame]);
   assert.equal(first, -1, await differsFromCapture(page, first, expected.means));
   assert.equal((await download(page)).name, 'Album.mp4');
-}, recordFrames));
+}, { inWorker: [recordFrames] }));
 
 /// What a failure says of the first frame that differs from the capture's: every line the page said and its
 /// video's status, which name a track that could not be decoded to its end; what the frames were opened with and
@@ -440,7 +498,7 @@ async function differsFromCapture(page, frame, expectedMeans = null) {
     + `${from}: the page's ${around(means)}${expectedMeans ? `, the capture's ${around(expectedMeans)}` : ''}`;
 }
 
-// In the page before its scripts: the browser's audio decoder hands its sound on in pieces of every size from one
+// In the video's worker: the browser's audio decoder hands its sound on in pieces of every size from one
 // frame to a few hundred, each after a wait of up to 30 ms, in order and all before its flush ends, as a decoder on a
 // loaded machine may; a pseudo-random sequence from a fixed seed, so that every run is the same.
 function decodeUnevenly() {
@@ -493,7 +551,7 @@ test('the frames depend on the sound alone, not on the pieces the decoder hands 
   assert.equal(made.length, expected.hashes.length);
   const first = made.findIndex((hash, frame) => hash !== expected.hashes[frame]);
   assert.equal(first, -1, await differsFromCapture(page, first, expected.means));
-}, `${recordFrames}\nrecordFrames();\n(${decodeUnevenly})();`));
+}, { inWorker: [recordFrames, decodeUnevenly] }));
 
 test('5.1 sound is mixed down as morvek-capture mixes it, within full scale', () => withPage(async (page) => {
   const expected = captureFigures(['surround.wav'], 'surround');
@@ -505,7 +563,7 @@ test('5.1 sound is mixed down as morvek-capture mixes it, within full scale', ()
   // The centre and the surrounds at -3 dB, added into a side unscaled, would be 1.27 times full scale.
   const peak = soundPeak((await download(page)).path);
   assert.ok(peak > 0.3 && peak < 0.9, `the sound peaks at ${peak}`);
-}, recordFrames));
+}, { inWorker: [recordFrames] }));
 
 test('sound beyond full scale is clipped before the encoder', () => withPage(async (page) => {
   await makeVideo(page, 'float8.wav');

@@ -1,4 +1,5 @@
 // Command-line PCX writer: raw 8-bit grey pixels on stdin, the PCX file on stdout.
+#include <cstdint>
 #include <exception>
 #include <iostream>
 #include <iterator>

@@ -2,7 +2,8 @@
 // @brief Web Audio for the show: the music or the microphone through the tap worklet, and what reached the speakers.
 
 import { morvekChoices } from './morvek-choices.js';
-import { MusicProblem, TrackProgress } from './morvek-constants.js';
+import { TrackProgress } from './morvek-constants.js';
+import { checkOnServer, kMusicProblems } from './morvek-music-check.js';
 
 // mediabunny reads the music's headers. Asked for as the page loads, beside the show's own
 // WebAssembly, so that the check of the first file does not wait for it; without it the
@@ -25,11 +26,24 @@ export const morvekAudio = {
   paused: false,      // a list is paused: the music holds where it is and the tap's blocks are not kept
   blocks: [],         // what the tap posted and the show has not taken yet
   maxBlocks: 256,     // about three seconds: older blocks are dropped while nobody takes them
-  problems: MusicProblem,  // why a file cannot be played
+  problems: kMusicProblems,
 
-  supported() {
-    if (typeof AudioContext === 'undefined' || typeof AudioWorkletNode === 'undefined') return false;
-    return document.createElement('audio').canPlayType('audio/mpeg') !== '';
+  supported() { return this.missing() === null; },
+
+  // Why this browser cannot play the show, in the page's own words; null when it can.
+  missing() {
+    if (typeof AudioContext === 'undefined' || typeof AudioWorkletNode === 'undefined') {
+      // Browsers offer AudioWorklet only to secure pages: over https, or from this machine.
+      return isSecureContext
+        ? 'This browser cannot play the show: its Web Audio has no AudioWorklet, through which the show hears '
+          + 'the music. A current Firefox, Chromium or Safari has it.'
+        : 'This browser cannot play the show here: it offers AudioWorklet, through which the show hears the music, '
+          + 'only to a page served over https or from this machine.';
+    }
+    if (document.createElement('audio').canPlayType('audio/mpeg') === '') {
+      return 'This browser cannot play the show: it plays no MP3, and the show\'s own music is one.';
+    }
+    return null;
   },
 
   async initialise(sampleRate, blockFrames) {
@@ -59,20 +73,8 @@ export const morvekAudio = {
   // The folder a name is looked for in, for people: the page's own address without its file.
   folder() { return new URL('.', location.href).href; },
 
-  // A file on the server: is it there, and is there anything in it? Asks for its headers
-  // only, so that nothing is sent twice. A server that will not answer that leaves it to
-  // the <audio> element to find out.
-  async checkOnServer(url) {
-    try {
-      const response = await fetch(url, { method: 'HEAD', cache: 'no-store' });
-      if (response.status === 404) return this.problems.missing;
-      if (response.status === 405 || response.status === 501) return this.problems.none;
-      if (!response.ok) return this.problems.refused;
-      return response.headers.get('Content-Length') === '0' ? this.problems.empty : this.problems.none;
-    } catch (error) {
-      return this.problems.refused;
-    }
-  },
+  // A file on the server: is it there, and is there anything in it?
+  checkOnServer(url) { return checkOnServer(url); },
 
   // A new element on `url`, ready to play, or why not.
   loadElement(url) {
@@ -158,8 +160,8 @@ export const morvekAudio = {
     return { title: text(tags.title), artist: text(tags.artist), album: text(tags.album), image };
   },
 
-  // The tag `name` of the music playing ('title', 'artist' or 'album'), or ''.
-  tag(name) { return this.music?.tags?.[name] ?? ''; },
+  // One of the tags of the music playing (0 title, 1 artist, 2 album), or ''.
+  tag(which) { return this.music?.tags?.[['title', 'artist', 'album'][which]] ?? ''; },
 
   // The music's length in seconds, or -1 when the element cannot tell.
   length() {

@@ -132,6 +132,7 @@ export const morvekChoices = {
       }
       this.addGroup(names);
       input.value = '';
+      if (names.length > 0) morvekSettings.focusOk();
     });
     // Once used, the button gives the keyboard back to the settings window, so that Enter is OK again.
     const listen = document.getElementById('listen');

@@ -4,7 +4,8 @@
 //
 // A download from a blob URL gives the page no word of its end, so the page could only guess when its file may go.
 // Streamed from here, the end of the stream is the end of the download: the file goes then, and never before.
-'use strict';
+// A module worker, registered as one by morvek-video-store.js.
+import { contentDisposition } from './morvek-download-name.js';
 
 const kFolder = 'morvek-videos';
 const kPath = '/morvek-download/';
@@ -33,6 +34,7 @@ async function serve(stored, name) {
     folder = await (await navigator.storage.getDirectory()).getDirectoryHandle(kFolder);
     file = await (await folder.getFileHandle(stored)).getFile();
   } catch (error) {
+    tell({ stored, state: 'missing' });
     return new Response('This video is no longer kept in the browser.', { status: 404 });
   }
   tell({ stored, state: 'downloading' });
@@ -58,7 +60,7 @@ async function serve(stored, name) {
     headers: {
       'Content-Type': name.endsWith('.webm') ? 'video/webm' : 'video/mp4',
       'Content-Length': String(file.size),
-      'Content-Disposition': `attachment; filename*=UTF-8''${encodeURIComponent(name)}`,
+      'Content-Disposition': contentDisposition(name),
       'Cache-Control': 'no-store',
     },
   });

@@ -42,6 +42,8 @@ export const morvekMediaSession = {
     const newTrack = this.shown?.serial !== serial;
     this.shown = { playback, serial };
     document.body.dataset.player = playbackNames[playback];
+    // The pause button is pressed while the list holds, so that a screen reader says which it is.
+    document.querySelector('#show-controls [data-key="32"]')?.setAttribute('aria-pressed', String(playback === 1));
     if (!('mediaSession' in navigator)) return;
     this.setHandlers();
     navigator.mediaSession.playbackState = playback === Playback.playing ? 'playing'
@@ -66,6 +68,7 @@ export const morvekMediaSession = {
     this.queue = [];
     this.shown = null;
     delete document.body.dataset.player;
+    document.querySelector('#show-controls [data-key="32"]')?.setAttribute('aria-pressed', 'false');
     if (!('mediaSession' in navigator)) return;
     if (this.handlersSet) {
       for (const name of ['play', 'pause', 'nexttrack', 'previoustrack', 'stop']) {

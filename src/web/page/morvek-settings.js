@@ -5,7 +5,7 @@
 // Tab reaches them in turn with the rest of the page, screen readers know them and a tap works as a click. The
 // show's dialog model still decides: every click and focus is handed to it, and it says what is ticked.
 
-import { ControlKind, DialogEventKind, DialogKey } from './morvek-constants.js';
+import { ControlKind, DialogEventKind, DialogKey, kOkButtonId, kPainBoxId } from './morvek-constants.js';
 import { morvekPage } from './morvek-state.js';
 
 // The settings window.
@@ -17,6 +17,9 @@ export const morvekSettings = {
     Enter: DialogKey.enter, Escape: DialogKey.escape,
   },
   events: DialogEventKind,
+  ids: { ok: kOkButtonId, pain: kPainBoxId },
+  // What a screen reader says for a box whose short text does not say what it does.
+  spokenNames: { [kPainBoxId]: 'PAiN, picture mode' },
   window: null,
   client: null,
   controls: new Map(),  // id -> the control's element (the <button>, or the check box's <label>)
@@ -85,6 +88,7 @@ export const morvekSettings = {
       const box = document.createElement('input');
       box.type = 'checkbox';
       box.className = 'box';
+      if (this.spokenNames[id]) box.setAttribute('aria-label', this.spokenNames[id]);
       element.append(box);
     }
     if (kind !== this.kinds.staticText) {
@@ -100,9 +104,21 @@ export const morvekSettings = {
       input.addEventListener('click', () => this.post({ kind: this.events.click, id }));
       this.controls.set(id, element);
     }
-    // OK comes after the boxes in the page, so that Tab reaches it after them and before what is beside the window.
     if (kind === this.kinds.pushButton) this.okButton = element;
-    this.client.insertBefore(element, this.okButton?.isConnected ? this.okButton : null);
+    // In the page the controls stand in the order they are seen, row by row and left to right, so that Tab goes
+    // through them as the eye does (the arrows keep the template's order, the model's): OK, under the boxes, comes
+    // after them and before what is beside the window.
+    const box = { x, y, height };
+    const after = [...this.client.children].find((other) => this.readsBefore(box, other.style));
+    this.client.insertBefore(element, after ?? null);
+  },
+
+  // Whether a control at `box` (numbers) is read before one placed by `style` (px texts): a row above it, or
+  // the same row (their heights overlap) and further left.
+  readsBefore(box, style) {
+    const [x, y, height] = [style.left, style.top, style.height].map((text) => parseFloat(text));
+    const sameRow = box.y < y + height && y < box.y + box.height;
+    return sameRow ? box.x < x : box.y < y;
   },
 
   focusable(element) { return element.matches('button') ? element : element.querySelector('input'); },
@@ -120,11 +136,16 @@ export const morvekSettings = {
     }
   },
 
+  // The keyboard at OK, once music was chosen beside the window: the next Enter starts the show with it.
+  focusOk() {
+    if (this.window?.hidden === false && this.okButton) this.okButton.focus({ preventScroll: true });
+  },
+
   // The keyboard's place back in the window, where a control beside it was used (Enter is OK again). Over the
   // show and after it the focus stays where it is.
   returnFocus() {
     if (this.window?.hidden !== false) return;
-    const element = this.client.querySelector('.focused') ?? this.controls.get(1);
+    const element = this.client.querySelector('.focused') ?? this.controls.get(this.ids.ok);
     if (element) this.focusable(element).focus({ preventScroll: true });
   },
 

@@ -42,6 +42,12 @@ export const morvekShow = {
       // Tab brings up the buttons over the show, and then goes through them and the video's; Enter and Space are
       // theirs while one of them has the focus, and the arrows a list's.
       const onControls = event.target instanceof Element && this.controls.contains(event.target);
+      // Escape takes the buttons away first, as it closes what is over a page; once they are gone it is the show's.
+      if (event.key === 'Escape' && !this.controls.hidden) {
+        event.preventDefault();
+        this.showControls(false);
+        return;
+      }
       if (event.key === 'Tab') {
         if (this.controls.hidden) {
           event.preventDefault();
@@ -146,10 +152,11 @@ export const morvekShow = {
     stage.hidden = true;
     this.canvas.removeEventListener('pointerup', this.onTap);
     this.controls.hidden = true;
-    document.body.append(this.controls);
+    const main = document.querySelector('main');
+    main.append(this.controls);
     // After the show the video being made, or made, stays offered in the page.
     document.getElementById('status').after(document.getElementById('video'));
-    document.body.append(document.getElementById('notes'));
+    main.append(document.getElementById('notes'));
     stage.replaceChildren();
     this.canvas = null;
     this.context2d = null;

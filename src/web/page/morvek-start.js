@@ -11,9 +11,11 @@ import { morvekSettings } from './morvek-settings.js';
 import { morvekShow } from './morvek-show.js';
 import { morvekPage } from './morvek-state.js';
 import { morvekVideo } from './morvek-video.js';
+import { morvekVideoStore } from './morvek-video-store.js';
 
 Object.assign(globalThis, {
-  morvekPage, morvekChoices, morvekAudio, morvekShow, morvekSettings, morvekVideo, morvekMediaSession,
+  morvekPage, morvekChoices, morvekAudio, morvekShow, morvekSettings, morvekVideo, morvekVideoStore,
+  morvekMediaSession,
 });
 
 // Emscripten's runtime reads this object when morvek.js starts.
@@ -24,4 +26,6 @@ globalThis.Module = {
 morvekChoices.watch();
 morvekVideo.watch();
 morvekShow.watchControls();
-morvekPage.loadShow();
+// Without what the show listens through, the page says so in its own words before any of the show is loaded.
+const missing = morvekAudio.missing();
+if (missing) morvekPage.fail(missing); else morvekPage.loadShow();

@@ -34,7 +34,7 @@ export const morvekPage = {
 
   // One line that stays in the page and interrupts nothing.
   note(text) {
-    const line = document.createElement('li');
+    const line = document.createElement('p');
     line.textContent = text;
     document.getElementById('notes').append(line);
   },

@@ -1,7 +1,7 @@
 /// @file PageFrames.h
-/// @brief The page's video frames in WebAssembly, as a C interface for the page's JavaScript (morvek-video.js).
+/// @brief The page's video frames in WebAssembly, as a C interface for the video's worker (morvek-video-worker.js).
 ///
-/// The page drives it from one loop on the main thread: it pushes sound until the next frame has all it hears
+/// The worker drives it from one loop on its own thread: it pushes sound until the next frame has all it hears
 /// (or the music has ended), then takes the frame. Nothing here waits or calls back.
 #pragma once
 

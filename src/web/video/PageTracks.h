@@ -1,6 +1,6 @@
 /// @file PageTracks.h
 /// @brief What the page's video makes of the chosen music, in the core's words: the tracks in the show's order,
-/// whether a track's sound may be played, and names as messages show them. A C interface for morvek-video.js.
+/// whether a track's sound may be played, and names as messages show them. A C interface for morvek-video-worker.js.
 #pragma once
 
 namespace morvek {

@@ -1,6 +1,7 @@
 #include "ShowRun.h"
 
 #include <cctype>
+#include <cstdint>
 
 namespace morvek::e2e {
 

@@ -44,16 +44,6 @@ std::vector<std::string> xmlElementTexts(const std::string& document, const std:
   return texts;
 }
 
-std::set<std::string> knownMimeTypes(const fs::path& mimePackage) {
-  const std::string database = readFile(mimePackage);
-  const std::regex definition(R"re(<(mime-type|alias) type="([^"]+)")re");
-  std::set<std::string> types;
-  for (std::sregex_iterator it(database.begin(), database.end(), definition), end; it != end; ++it) {
-    types.insert((*it)[2]);
-  }
-  return types;
-}
-
 std::set<std::string> mimeTypesOfExtension(const fs::path& mimePackage, const std::string& extension) {
   const std::string database = readFile(mimePackage);
   const std::regex type(R"re(<mime-type type="([^"]+)")re");

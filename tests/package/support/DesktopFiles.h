@@ -27,9 +27,6 @@ std::vector<std::string> xmlElementTexts(const std::string& document, const std:
 /// Where shared-mime-info keeps the types that file managers give to files.
 inline constexpr char kMimeDatabase[] = "/usr/share/mime/packages/freedesktop.org.xml";
 
-/// Every MIME type name, main or alias, that one of shared-mime-info's package files defines.
-std::set<std::string> knownMimeTypes(const std::filesystem::path& mimePackage);
-
 /// The types that a shared-mime-info package file gives to files named `*.extension`.
 /// Where several claim one name, as application/x-object and audio/x-mod claim *.mod,
 /// a file manager looks into the file to choose.

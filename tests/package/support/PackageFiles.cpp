@@ -3,6 +3,8 @@
 
 #include <fstream>
 #include <iterator>
+#include <regex>
+#include <sstream>
 #include <stdexcept>
 
 namespace morvek::package {
@@ -31,5 +33,25 @@ std::string readFile(const fs::path& file) {
 }
 
 fs::path sourceFile(const std::string& relative) { return fs::path(MORVEK_SOURCE_DIR) / relative; }
+
+std::set<std::string> buildDepends() {
+  std::istringstream control(readFile(sourceFile("debian/control")));
+  std::string field;
+  bool inField = false;
+  for (std::string line; std::getline(control, line);) {
+    if (line.starts_with("Build-Depends:")) {
+      inField = true;
+      field += line.substr(line.find(':') + 1);
+    } else if (inField && line.starts_with(" ")) {
+      field += line;
+    } else {
+      inField = false;
+    }
+  }
+  std::set<std::string> names;
+  const std::regex name(R"((^|[,|])\s*([a-z0-9][a-z0-9+.-]+))");
+  for (std::sregex_iterator it(field.begin(), field.end(), name), end; it != end; ++it) names.insert((*it)[2]);
+  return names;
+}
 
 }  // namespace morvek::package

@@ -20,6 +20,10 @@ std::string readFile(const std::filesystem::path& file);
 /// The source tree's copy of a file, such as "man/morvek.1".
 std::filesystem::path sourceFile(const std::string& relative);
 
+/// The packages that debian/control's Build-Depends names, alternatives included, without
+/// versions, architectures and build profiles.
+std::set<std::string> buildDepends();
+
 /// The version the build gives the programs and the package.
 inline constexpr char kProjectVersion[] = MORVEK_PROJECT_VERSION;
 

@@ -61,6 +61,7 @@ export async function launchBrowser(extraArgs = [], contextOptions = {}) {
   });
   return {
     context,
+    profile,
     newPage: () => context.newPage(),
     close: async () => {
       await context.close();
@@ -71,7 +72,7 @@ export async function launchBrowser(extraArgs = [], contextOptions = {}) {
 
 /// The lines the page has noted, in order.
 export function notes(page) {
-  return page.evaluate(() => [...document.querySelectorAll('#notes li')].map((line) => line.textContent));
+  return page.evaluate(() => [...document.querySelectorAll('#notes > p')].map((line) => line.textContent));
 }
 
 export function pageState(page) {
