@@ -160,8 +160,8 @@ export const morvekAudio = {
     return { title: text(tags.title), artist: text(tags.artist), album: text(tags.album), image };
   },
 
-  // One of the tags of the music playing (0 title, 1 artist, 2 album), or ''.
-  tag(which) { return this.music?.tags?.[['title', 'artist', 'album'][which]] ?? ''; },
+  // The tag `name` of the music playing ('title', 'artist' or 'album'), or ''.
+  tag(name) { return this.music?.tags?.[name] ?? ''; },
 
   // The music's length in seconds, or -1 when the element cannot tell.
   length() {
