@@ -16,7 +16,9 @@ namespace morvek {
 struct PlayerStatus {
   Playback playback = Playback::Playing;
   PlayerAbilities abilities;
+  PlayerSource source = PlayerSource::List;
   std::uint64_t trackSerial = 0;  //!< new for every track started, the same track again included
+  std::size_t trackPlace = 0;     //!< the track's place in the list as it was made, from 1; the same in every pass
   std::string fileName;           //!< the track's name for people; the title where the tags carry none
   TrackTags tags;
   /// How far into the track, paused time left out. Changes every frame, so controls that

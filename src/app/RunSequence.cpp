@@ -68,17 +68,29 @@ class FrameDrawer {
     sound_.frameShown();
   }
 
+  /// While paused: with fill, the frame held on screen re-made at the view's new shape, the
+  /// same band and the same noise, so that a window resized, maximised or made full screen
+  /// during a pause shows no old shape.
+  void holdFrame() {
+    if (!fill_ || !lastFrame_ || !followViewShape()) return;
+    effect_.repaint(surface_->lock());
+    surface_->unlock();
+    surface_->copyTo(console_);
+  }
+
  private:
-  /// The frame takes the shape the view has now; a view with no area (a window minimised) leaves it.
-  void followViewShape() {
+  /// The frame takes the shape the view has now; a view with no area (a window minimised) leaves
+  /// it. Whether the shape changed.
+  bool followViewShape() {
     const ViewSize view = console_.viewSize();
-    if (view.width <= 0 || view.height <= 0) return;
+    if (view.width <= 0 || view.height <= 0) return false;
     const std::int32_t width = fillWidthFor(view.width, view.height);
-    if (width == width_) return;
+    if (width == width_) return false;
     surface_ = toolkit_.createSurface(width, kShowHeight, PixelFormat{});
     if (painMode_) picture_ = framedPicture(buffers_.picture, width);
     effect_.setWidth(width, painMode_ ? picture_.data() : nullptr);
     width_ = width;
+    return true;
   }
 
   AudioSource& sound_;
@@ -210,9 +222,15 @@ class ListPlayer {
     status.playback = state_.playback();
     status.abilities = state_.abilities();
     status.trackSerial = trackSerial_;
-    if (const Track* track = list_.current()) status.fileName = track->name;
+    if (const Track* track = list_.current()) {
+      status.fileName = track->name;
+      status.trackPlace = list_.currentIndex() + 1;
+    }
     status.tags = tags_;
     status.positionMicros = 1000 * static_cast<std::int64_t>(std::max(static_cast<std::int32_t>(now - trackStart_), 0));
+    // Between the end of the sound and the next track's start, the play clock runs past the
+    // track's length, which no player's position does.
+    if (tags_.lengthMicros >= 0) status.positionMicros = std::min(status.positionMicros, tags_.lengthMicros);
     return status;
   }
 
@@ -326,6 +344,7 @@ void runListFrames(ShowPlatform& platform, const RunSettings& settings, const Sh
   while (!console.key()) {
     const std::uint32_t now = player->playMs();
     if (player->paused()) {
+      drawer.holdFrame();
       console.update();
     } else {
       drawer.draw(now);
@@ -360,7 +379,9 @@ bool endsLive(PlayerAction action) { return stepFor(PlayerSource::Live, Playback
 PlayerStatus liveStatus(AudioSource& sound) {
   PlayerStatus status;
   status.abilities = PlayerState(PlayerSource::Live).abilities();
+  status.source = PlayerSource::Live;
   status.trackSerial = 1;
+  status.trackPlace = 1;
   status.tags = sound.trackTags();
   return status;
 }

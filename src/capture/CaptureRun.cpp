@@ -26,6 +26,7 @@
 #include "frames/TrackSequence.h"
 #include "picture/PictureBuffer.h"
 #include "picture/PictureDecoder.h"
+#include "taglib/TagReader.h"
 
 namespace morvek {
 
@@ -153,7 +154,7 @@ CaptureResult runCapture(const CaptureOptions& options, std::span<const std::uin
       named.size(),
       [&](std::size_t index) -> std::unique_ptr<MusicSource> {
         auto file = std::make_shared<MusicFile>(named[index].path);
-        titles[index] = trackTitle(file->title(), named[index].path);
+        titles[index] = trackTitle(readTrackTags(named[index].path).title, named[index].path);
         decoding = file;
         return std::make_unique<SharedMusic>(std::move(file));
       },

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "effect/FrequencyBins.h"
+#include "tracks/TagText.h"
 
 namespace morvek {
 
@@ -94,8 +95,9 @@ std::string shortChapterWarning(std::span<const Chapter> chapters, std::int64_t 
 }
 
 std::string trackTitle(const std::string& title, const std::string& path) {
-  if (title.find_first_not_of(" \t") != std::string::npos) return title;
-  return std::filesystem::path(path).stem().string();
+  // The tag reader has cleaned the title; a file's name may hold any bytes but '/'.
+  if (title.find_first_not_of(" \t") != std::string::npos) return cleanTagText(title);
+  return cleanTagText(std::filesystem::path(path).stem().string());
 }
 
 }  // namespace morvek

@@ -48,7 +48,8 @@ constexpr std::int64_t kShortestSiteChapterSeconds = 10;
 std::string shortChapterWarning(std::span<const Chapter> chapters, std::int64_t videoEnd);
 
 /// A track's name for its chapter: `title` when it holds more than spaces, else the file
-/// name of `path` without its extension ("03 Finale" for "album/03 Finale.flac").
+/// name of `path` without its extension ("03 Finale" for "album/03 Finale.flac"); cleaned
+/// by cleanTagText, so that the chapters are valid UTF-8 whatever the name's bytes.
 std::string trackTitle(const std::string& title, const std::string& path);
 
 }  // namespace morvek

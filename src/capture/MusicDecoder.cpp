@@ -116,14 +116,6 @@ class MusicFile::Reader {
     return std::max(decoded, decoded / share);
   }
 
-  std::string title() const {
-    // Ogg and Opus keep their tags on the stream, MP3 and FLAC on the file.
-    for (const AVDictionary* tags : {input_->metadata, input_->streams[streamIndex_]->metadata}) {
-      if (const AVDictionaryEntry* title = av_dict_get(tags, "title", nullptr, 0)) return title->value;
-    }
-    return {};
-  }
-
  private:
   CaptureError noSound() const { return CaptureError(path_ + " holds no sound that can be decoded"); }
 
@@ -253,7 +245,6 @@ void MusicFile::rewind() {
 
 double MusicFile::expectedSeconds() const { return reader_->expectedSeconds(); }
 
-std::string MusicFile::title() const { return reader_->title(); }
 
 std::vector<float> decodeMusic(const std::string& path, std::int64_t maxFrames) {
   MusicFile file(path);

@@ -37,9 +37,6 @@ class MusicFile final : public MusicSource {
 
   static constexpr double kLearningSeconds = 1.0;
 
-  /// The title the file's tags give the track (the file's, else its sound stream's), or "".
-  std::string title() const;
-
  private:
   class Reader;
   std::string path_;

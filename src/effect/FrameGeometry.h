@@ -55,13 +55,4 @@ constexpr std::int32_t fillWidthFor(std::int64_t width, std::int64_t height) {
   return static_cast<std::int32_t>(std::clamp<std::int64_t>(2 * halfWidth, kMinFrameSide, kMaxFrameSide));
 }
 
-/// Whether a frame `frameWidth` x kFrameHeight has the shape of a `width` x `height` target to
-/// within a column of the frame's own: stretched over the whole target it then shows no more
-/// than its width's rounding. A width held at its limits, for a target of an extreme shape, does not.
-constexpr bool hasShapeOf(std::int32_t frameWidth, std::int64_t width, std::int64_t height) {
-  // |frameWidth - 768 w / h| <= 1, times h.
-  const std::int64_t apart = frameWidth * height - kFrameHeight * width;
-  return (apart < 0 ? -apart : apart) <= height;
-}
-
 }  // namespace morvek

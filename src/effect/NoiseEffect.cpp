@@ -29,7 +29,14 @@ void NoiseEffect::renderAt(std::uint32_t* pixels, std::int64_t tick) {
   ++rendered_;
   plan_ = planFrame(std::span<const float, kSpectrumBins>(spectrum_, kSpectrumBins), height_, plan_);
   if (limiter_) plan_ = limiter_->limit(plan_, tick);
+  frameNoiseStart_ = generator_.state();
   paintFrame(PaintJob{pixels, width_, height_, painMode_, picture_, plan_}, generator_);
+}
+
+void NoiseEffect::repaint(std::uint32_t* pixels) {
+  NoiseGenerator again;
+  again.setState(frameNoiseStart_);
+  paintFrame(PaintJob{pixels, width_, height_, painMode_, picture_, plan_}, again);
 }
 
 }  // namespace morvek

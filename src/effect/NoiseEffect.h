@@ -38,6 +38,11 @@ class NoiseEffect {
   /// render for a frame shown at `tick`; only the flash limit reads the time.
   void renderAt(std::uint32_t* pixels, std::int64_t tick);
 
+  /// The last frame again, at the width set since: its plan and the noise it started from. It
+  /// counts as no frame, and the flash limit and the noise that follows are left as they were,
+  /// so that a held frame can take a window's new shape.
+  void repaint(std::uint32_t* pixels);
+
   const FramePlan& plan() const { return plan_; }  //!< the last rendered frame's plan, as painted
   NoiseGenerator& generator() { return generator_; }
 
@@ -49,6 +54,7 @@ class NoiseEffect {
   std::int32_t width_ = 0;
   std::int32_t height_ = 0;
   NoiseGenerator generator_;                //!< the show's only source of noise
+  std::uint32_t frameNoiseStart_ = NoiseGenerator::kSeed;  //!< the generator's state as the last frame began
   std::optional<FlashLimiter> limiter_;     //!< only with the flash limit
   std::int64_t rendered_ = 0;               //!< frames so far: render's ticks
 };

@@ -33,9 +33,10 @@ FrameSize showFrameFor(FrameSize video, bool fill) {
 }
 
 PictureArea showPlaceIn(FrameSize video, bool fill) {
-  const FrameSize show = showFrameFor(video, fill);
-  if (fill && hasShapeOf(show.width, video.width, video.height)) return PictureArea{0, 0, video.width, video.height};
-  return showAreaIn(video, show);
+  // Filling, a shape beyond the widest or narrowest frame is stretched over the whole video as
+  // well: a fill has no black sides.
+  if (fill) return PictureArea{0, 0, video.width, video.height};
+  return showAreaIn(video, showFrameFor(video, fill));
 }
 
 }  // namespace morvek

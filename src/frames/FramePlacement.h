@@ -39,9 +39,10 @@ PictureArea showAreaIn(FrameSize frame, FrameSize show = kShowFrameSize);
 /// `fill` kFrameHeight rows as wide as the video's shape asks (fillWidthFor).
 FrameSize showFrameFor(FrameSize video, bool fill);
 
-/// Where the show's frame lies in the video: as showAreaIn, or with `fill` the whole video,
-/// the show's frame stretched by the little its width was rounded. A show whose width was held
-/// at its limits for a video of an extreme shape is placed as showAreaIn places it.
+/// Where the show's frame lies in the video: as showAreaIn, or with `fill` the whole video, the
+/// show's frame stretched by the little its width was rounded. A video wider than the widest
+/// frame's shape (kMaxFrameWidth columns, 32:3) or narrower than the narrowest's (kMinFrameWidth,
+/// 1:48) has the frame held at that limit stretched across it, wider or taller than drawn.
 PictureArea showPlaceIn(FrameSize video, bool fill);
 
 }  // namespace morvek

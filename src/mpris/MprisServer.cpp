@@ -8,8 +8,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string_view>
 #include <utility>
+
+#include "tracks/TagText.h"
 
 namespace morvek {
 
@@ -201,13 +204,31 @@ int MprisServer::onPlayerMethod(sd_bus_message* call, void* self, sd_bus_error* 
     return sd_bus_error_set(error, SD_BUS_ERROR_NOT_SUPPORTED, "morvek plays the music it was started with");
   }
   // Seek and SetPosition do nothing, as MPRIS asks of a player whose CanSeek is false.
-  if (member == "Next") server.actions_.push_back(PlayerAction::Next);
-  if (member == "Previous") server.actions_.push_back(PlayerAction::Previous);
-  if (member == "Pause") server.actions_.push_back(PlayerAction::Pause);
-  if (member == "PlayPause") server.actions_.push_back(PlayerAction::PlayPause);
-  if (member == "Stop") server.actions_.push_back(PlayerAction::Stop);
-  if (member == "Play") server.actions_.push_back(PlayerAction::Play);
+  std::optional<PlayerAction> action;
+  if (member == "Next") action = PlayerAction::Next;
+  if (member == "Previous") action = PlayerAction::Previous;
+  if (member == "Pause") action = PlayerAction::Pause;
+  if (member == "PlayPause") action = PlayerAction::PlayPause;
+  if (member == "Stop") action = PlayerAction::Stop;
+  if (member == "Play") action = PlayerAction::Play;
+  if (action) {
+    server.actions_.push_back(*action);
+    server.foreseePlayback(*action);
+  }
   return sd_bus_reply_method_return(call, "");
+}
+
+void MprisServer::foreseePlayback(PlayerAction action) {
+  if (!shown_) return;
+  Playback foreseen = status_.playback;
+  switch (stepFor(status_.source, status_.playback, action)) {
+    case PlayerStep::Pause: foreseen = Playback::Paused; break;
+    case PlayerStep::Resume: foreseen = Playback::Playing; break;
+    default: return;
+  }
+  status_.playback = foreseen;
+  const char* changed[] = {"PlaybackStatus", nullptr};
+  sd_bus_emit_properties_changed_strv(bus_, kObjectPath, kPlayerInterface, const_cast<char**>(changed));
 }
 
 int MprisServer::getRootProperty(sd_bus*, const char*, const char*, const char* property, sd_bus_message* reply,
@@ -243,13 +264,17 @@ int MprisServer::appendMetadata(sd_bus_message* reply) const {
   int r = sd_bus_message_open_container(reply, 'a', "{sv}");
   if (r < 0 || !shown_) return r < 0 ? r : sd_bus_message_close_container(reply);
   const PlayerStatus& status = status_;
-  const std::string trackId = kTrackPathPrefix + std::to_string(status.trackSerial);
-  r = appendEntry(reply, "mpris:trackid", "o", status.trackSerial == 0 ? kNoTrack : trackId.c_str());
-  const std::string& title = status.tags.title.empty() ? status.fileName : status.tags.title;
+  const std::string trackId = kTrackPathPrefix + std::to_string(status.trackPlace);
+  r = appendEntry(reply, "mpris:trackid", "o", status.trackPlace == 0 ? kNoTrack : trackId.c_str());
+  // sd-bus refuses a whole message for one string that is not UTF-8, and a file's name may hold
+  // any bytes: every string is cleaned on its way out, whoever made it.
+  const std::string title = cleanTagText(status.tags.title.empty() ? status.fileName : status.tags.title);
+  const std::string artist = cleanTagText(status.tags.artist);
+  const std::string album = cleanTagText(status.tags.album);
   if (r >= 0 && !title.empty()) r = appendEntry(reply, "xesam:title", "s", title.c_str());
   // xesam:artist is a list of names; the tag is one.
-  if (r >= 0 && !status.tags.artist.empty()) r = appendEntry(reply, "xesam:artist", "as", 1, status.tags.artist.c_str());
-  if (r >= 0 && !status.tags.album.empty()) r = appendEntry(reply, "xesam:album", "s", status.tags.album.c_str());
+  if (r >= 0 && !artist.empty()) r = appendEntry(reply, "xesam:artist", "as", 1, artist.c_str());
+  if (r >= 0 && !album.empty()) r = appendEntry(reply, "xesam:album", "s", album.c_str());
   if (r >= 0 && status.tags.lengthMicros >= 0) {
     r = appendEntry(reply, "mpris:length", "x", static_cast<std::int64_t>(status.tags.lengthMicros));
   }

@@ -42,6 +42,10 @@ class MprisServer final : public PlayerControls {
   static int getPlayerProperty(sd_bus* bus, const char* path, const char* interface, const char* property,
                                sd_bus_message* reply, void* self, sd_bus_error* error);
   int appendMetadata(sd_bus_message* reply) const;
+  /// What `action`, taken from the bus, will make of the playback, said at once: the frame loop
+  /// takes it only on its next turn, and a client that asks after its call has returned must not
+  /// read the state from before.
+  void foreseePlayback(PlayerAction action);
 
   bool tried_ = false;  //!< connected() has run once, whatever it found
   bool off_ = false;    //!< no bus, or it failed: the show goes on without

@@ -12,6 +12,7 @@
 #include "files/MusicFileCheck.h"
 #include "trial/MusicTrial.h"
 #include "quiet/QuietAlsa.h"
+#include "taglib/TagReader.h"
 
 namespace morvek {
 
@@ -51,7 +52,7 @@ void SdlAudioPlayer::initialise() {
   if (!deviceOpen_) return reportNoSound(Mix_GetError());
   Mix_SetPostMix(&SdlAudioPlayer::postMix, this);
   // The file was looked at when it was queued: the worker runs the decoders' trial alone.
-  trial_ = std::make_unique<BackgroundTrial>([](const std::string& fileName) { return loadTriedMusic(fileName); },
+  trial_ = std::make_unique<BackgroundTrial>([](const std::string& fileName) { return loadTaggedMusic(fileName); },
                                              [](TriedMusic& tried) { Mix_FreeMusic(tried.music); });
   hookOwner_ = this;
   Mix_HookMusicFinished(&SdlAudioPlayer::musicFinished);
@@ -67,6 +68,7 @@ MusicStatus SdlAudioPlayer::openStream(const std::string& fileName) {
   if (music_ != nullptr) return {true, {}};
   TriedMusic tried = tryMusic(fileName);
   music_ = tried.music;
+  musicTags_ = std::move(tried.tags);
   return tried.status;
 }
 
@@ -74,12 +76,20 @@ TriedMusic SdlAudioPlayer::tryMusic(const std::string& fileName) const {
   // A file that is not there or cannot be read is refused even when nothing could play it.
   if (MusicStatus file = checkMusicFile(fileName); !file.playable) return {nullptr, file};
   if (!deviceOpen_) return {nullptr, {true, {}}};
-  return loadTriedMusic(fileName);
+  return loadTaggedMusic(fileName);
+}
+
+TriedMusic SdlAudioPlayer::loadTaggedMusic(const std::string& fileName) {
+  TriedMusic tried = loadTriedMusic(fileName);
+  // SDL_mixer's own tags are cut at about 1 KiB and read UTF-16 wrongly; TagLib's are the capture's too.
+  if (tried.music != nullptr) tried.tags = readTrackTags(fileName);
+  return tried;
 }
 
 MusicStatus SdlAudioPlayer::replaceMusic(const std::string& fileName) {
   if (MusicStatus file = checkMusicFile(fileName); !file.playable) return file;
   if (!deviceOpen_) return {false, "there is no sound device"};
+  // The default show's music is no player's track: its tags are never shown.
   TriedMusic tried = loadTriedMusic(fileName);
   if (tried.music == nullptr) return tried.status;
   Mix_Music* next = tried.music;
@@ -87,6 +97,7 @@ MusicStatus SdlAudioPlayer::replaceMusic(const std::string& fileName) {
   // heard before the new music, so the frames go on showing what sounds.
   if (music_ != nullptr) Mix_FreeMusic(music_);  // halts it first
   music_ = next;
+  musicTags_ = {};
   Mix_PlayMusic(music_, -1);
   return {true, {}};
 }
@@ -130,6 +141,7 @@ MusicStatus SdlAudioPlayer::playTrack(const std::string& fileName) {
     return {false, kNotPlayable};
   }
   music_ = next;
+  musicTags_ = std::move(tried.tags);
   return {true, {}};
 }
 
@@ -157,14 +169,15 @@ void SdlAudioPlayer::collectTrial() {
   std::optional<TriedMusic> answer = trial_->takeAnswer();
   if (!answer) return;
   queuedVerdict_ = answer->status;
-  if (answer->music != nullptr) setQueued(answer->music);
+  if (answer->music != nullptr) setQueued(answer->music, std::move(answer->tags));
 }
 
-void SdlAudioPlayer::setQueued(Mix_Music* next) {
+void SdlAudioPlayer::setQueued(Mix_Music* next, TrackTags tags) {
   Mix_Music* forgotten = nullptr;
   {
     const std::lock_guard lock(trackMutex_);
     forgotten = std::exchange(queued_, next);
+    std::swap(queuedTags_, tags);
   }
   if (forgotten != nullptr) Mix_FreeMusic(forgotten);
 }
@@ -178,6 +191,7 @@ TrackProgress SdlAudioPlayer::trackProgress() {
   {
     const std::lock_guard lock(trackMutex_);
     started = std::exchange(startedByHook_, nullptr);
+    if (started != nullptr) std::swap(musicTags_, startedTags_);
   }
   freeRetired();
   if (started != nullptr) {
@@ -192,6 +206,7 @@ TrackProgress SdlAudioPlayer::trackProgress() {
   {
     const std::lock_guard lock(trackMutex_);
     queued = std::exchange(queued_, nullptr);
+    if (queued != nullptr) std::swap(musicTags_, queuedTags_);
   }
   if (queued != nullptr) {
     // Queued after the music had already ended, a track shorter than a frame: late, not lost.
@@ -216,6 +231,8 @@ void SDLCALL SdlAudioPlayer::musicFinished() {
   // already held by this thread, and starting here is what leaves no block of silence between.
   if (Mix_PlayMusic(next, 1) == 0) {
     player->startedByHook_ = next;
+    // A swap, so that the audio thread neither allocates nor frees.
+    std::swap(player->startedTags_, player->queuedTags_);
   } else {
     player->retired_.push_back(next);
   }
@@ -251,11 +268,7 @@ void SdlAudioPlayer::resume() {
 
 TrackTags SdlAudioPlayer::trackTags() {
   if (music_ == nullptr) return {};
-  TrackTags tags;
-  // SDL_mixer answers "" for a tag the file does not carry.
-  tags.title = Mix_GetMusicTitleTag(music_);
-  tags.artist = Mix_GetMusicArtistTag(music_);
-  tags.album = Mix_GetMusicAlbumTag(music_);
+  TrackTags tags = musicTags_;
   const double seconds = Mix_MusicDuration(music_);
   if (seconds > 0.0) tags.lengthMicros = static_cast<std::int64_t>(seconds * 1e6);
   return tags;

@@ -77,13 +77,16 @@ class SdlAudioPlayer final : public AudioPlayer, public AudioSource {
   /// Queues the music of the background trial's answer when it has come; main thread.
   void collectTrial();
   /// Puts `next` in the queue's place, freeing what it replaces; main thread.
-  void setQueued(Mix_Music* next);
+  void setQueued(Mix_Music* next, TrackTags tags);
+  /// loadTriedMusic's music with its tags read by TagLib, on whichever thread tries it.
+  static TriedMusic loadTaggedMusic(const std::string& fileName);
 
   bool mixerInitialised_ = false;  //!< Mix_Init succeeded; balanced by Mix_Quit
   bool audioSubsystem_ = false;    //!< SDL audio subsystem is up
   bool deviceOpen_ = false;
   bool noSoundReported_ = false;
   Mix_Music* music_ = nullptr;
+  TrackTags musicTags_;  //!< main thread: music_'s, from its file
   std::atomic<bool> muted_{false};  //!< read on the audio thread
   /// Read on the audio thread: while paused the history takes no blocks, so that the sound
   /// analysed goes on after the pause from where it stopped.
@@ -96,6 +99,8 @@ class SdlAudioPlayer final : public AudioPlayer, public AudioSource {
   std::mutex trackMutex_;
   Mix_Music* queued_ = nullptr;         //!< opened, to start when the current music ends
   Mix_Music* startedByHook_ = nullptr;  //!< the queued music, started: music_'s successor
+  TrackTags queuedTags_;                //!< queued_'s
+  TrackTags startedTags_;               //!< startedByHook_'s
   std::vector<Mix_Music*> retired_;     //!< for the main thread to free
   std::optional<std::uint64_t> silentSince_;  //!< main thread: when the list's music was seen ended
   VisibleDelay visibleDelay_;       //!< main thread only

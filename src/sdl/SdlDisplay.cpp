@@ -91,18 +91,10 @@ ViewSize SdlDisplayConsole::viewSize() const {
 }
 
 SDL_Rect SdlDisplayConsole::frameRect() const {
+  // The whole window, whatever the frame's shape: a frame held at its widest or narrowest for a
+  // window of an extreme shape is stretched across it, never boxed in.
   const ViewSize view = viewSize();
-  if (hasShapeOf(width_, view.width, view.height)) return SDL_Rect{0, 0, view.width, view.height};
-  // A frame held at its narrowest or widest for a window of an extreme shape: as large as fits, centred.
-  SDL_Rect rect{0, 0, view.width, view.height};
-  if (static_cast<std::int64_t>(view.width) * height_ > static_cast<std::int64_t>(view.height) * width_) {
-    rect.w = static_cast<int>(static_cast<std::int64_t>(view.height) * width_ / height_);
-  } else {
-    rect.h = static_cast<int>(static_cast<std::int64_t>(view.width) * height_ / width_);
-  }
-  rect.x = (view.width - rect.w) / 2;
-  rect.y = (view.height - rect.h) / 2;
-  return rect;
+  return SDL_Rect{0, 0, view.width, view.height};
 }
 
 void SdlDisplayConsole::load(const std::uint32_t* pixels, int width, int height) {

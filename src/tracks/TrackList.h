@@ -58,6 +58,9 @@ class TrackList {
   bool ended() const { return current() == nullptr; }
   /// The current track's place in its pass, from 1, as said to the listener ("2 of 10").
   std::size_t currentNumber() const;
+  /// The current track's place in the list as it was made, from 0: the same in every pass and
+  /// order, so that it names the track. Only while a track is current.
+  std::size_t currentIndex() const { return played_[position_].track; }
   /// How many tracks a pass holds: the tracks not dropped.
   std::size_t count() const { return liveCount_; }
 

@@ -8,6 +8,7 @@
 #include <SDL2/SDL_mixer.h>
 
 #include "files/MusicStatus.h"
+#include "tracks/TrackTags.h"
 
 namespace morvek {
 
@@ -15,6 +16,7 @@ namespace morvek {
 struct TriedMusic {
   Mix_Music* music = nullptr;  //!< set exactly when status.playable
   MusicStatus status;
+  TrackTags tags{};  //!< what the file's tags say, read by whoever tried it: never on the frame loop for a queued track
 };
 
 /// Decodes up to kTrialFrames of the file (libsndfile, or mpg123 for an MP3 that starts after

@@ -919,8 +919,42 @@ TEST_F(RunSequenceListTest, PlayerControlsPassActionsInAndSeeTheStateAndTheTrack
   }
   EXPECT_EQ(controls.shown[0].fileName, "a.ogg");
   EXPECT_EQ(controls.shown[1].fileName, "b.ogg");
+  EXPECT_EQ(controls.shown[0].trackPlace, 1u);
+  EXPECT_EQ(controls.shown[1].trackPlace, 2u) << "the track's place in the list, not its count of starts";
   EXPECT_EQ(controls.shown[1].tags, audio.tags);
   EXPECT_EQ(controls.shown[0].abilities, (PlayerAbilities{true, true, true, true}));
+}
+
+TEST_F(RunSequenceListTest, FillRemakesTheHeldFrameAtTheWindowsNewShapeWhilePaused) {
+  name({"a.ogg"});
+  request.fill = true;
+  audio.loudness = {5.0f};
+  script.keysAtFrame[2] = {' '};
+  script.viewFromFrame = {{3, {1920, 1080}}};
+  script.keysAtFrame[5] = {' '};
+  script.keysAtFrame[6] = {kEscapeKey};
+  EXPECT_EQ(run(), 0);
+  // Frames 1 and 2 drawn, the pause's frames 3 to 5 held, the one after it drawn anew.
+  EXPECT_THAT(loadedSizes(), ElementsAre("1024x768", "1024x768", "1366x768", "1366x768"));
+  EXPECT_EQ(count("capture"), 3u) << "a held frame is made from no new sound";
+  const std::vector<std::uint32_t>& held = FakeSurface::middleRows[2];
+  const auto lit = std::count_if(held.begin(), held.end(), [](std::uint32_t pixel) { return pixel != 0; });
+  EXPECT_GT(lit, static_cast<std::ptrdiff_t>(held.size() * 9 / 10)) << "the band across the new width";
+  EXPECT_NE(held.back() | held[held.size() - 2] | held[held.size() - 3], 0u);
+}
+
+TEST_F(RunSequenceListTest, ThePositionShownStopsAtTheTracksLengthWhileItsEndIsHeard) {
+  name({"a.ogg", "b.ogg"});
+  audio.tags = {"Title", "Artist", "Album", 2000000};
+  // The sound has ended, the next track has not started yet, and the listener pauses there.
+  clock.script = {1000, 1000, 1000, 1000, 9000};
+  controls.actionsAtCall[3] = {PlayerAction::Pause};
+  controls.actionsAtCall[5] = {PlayerAction::Stop};
+  EXPECT_EQ(run(), 0);
+  ASSERT_EQ(controls.shown.size(), 4u);
+  EXPECT_EQ(controls.shown.back().playback, Playback::Paused);
+  EXPECT_EQ(controls.shown.back().positionMicros, 2000000);
+  for (const PlayerStatus& status : controls.shown) EXPECT_LE(status.positionMicros, 2000000);
 }
 
 TEST_F(RunSequenceListTest, ListeningShowsTheSourceAsPlayingAndTakesOnlyStop) {

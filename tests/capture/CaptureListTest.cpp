@@ -11,10 +11,12 @@
 #include <random>
 #include <regex>
 #include <stdexcept>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "CaptureTools.h"
+#include "HostileTags.h"
 
 namespace morvek {
 namespace {
@@ -130,6 +132,39 @@ INSTANTIATE_TEST_SUITE_P(Cases, WholeList,
                          testing::Values(ContainerCase{"Matroska", {"--lossless"}, "mkv", true},
                                          ContainerCase{"Mp4", {}, "mp4", false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST(HostileTitles, ReachTheChaptersAsValidUtf8CutAtTheCap) {
+  const ScratchDirectory scratch;
+  const fs::path sound = scratch / "sound.mp3";
+  makeMp3(sound, {{"sine 440 vol 0.5", 1.1}});
+  const std::string soundBytes = readFile(sound);
+  const std::vector<test::HostileTitle> titles = test::hostileTitles();
+  const fs::path chaptersFile = scratch / "chapters.txt";
+  std::vector<std::string> arguments{"--lossless", "--seconds", "track", "--chapters", chaptersFile.string()};
+  for (const test::HostileTitle& title : titles) {
+    const fs::path track = scratch / (std::string(title.name) + ".mp3");
+    std::ofstream(track, std::ios::binary) << title.tag << soundBytes;
+    arguments.push_back(track.string());
+  }
+  // A name that is not UTF-8 and has no tags names its chapter, as valid UTF-8 too.
+  const fs::path untagged = scratch / "caf\xe9.mp3";
+  fs::copy_file(sound, untagged);
+  arguments.push_back(untagged.string());
+  arguments.push_back((scratch / "hostile.mkv").string());
+  const CommandResult result = runCapture(smallVideo(arguments));
+  ASSERT_EQ(result.exitCode, 0) << result.errors;
+  std::istringstream lines(readFile(chaptersFile));
+  std::string line;
+  for (const test::HostileTitle& title : titles) {
+    ASSERT_TRUE(std::getline(lines, line)) << title.name;
+    EXPECT_EQ(line.substr(line.find(' ') + 1), title.shown) << title.name;
+  }
+  ASSERT_TRUE(std::getline(lines, line));
+  EXPECT_EQ(line.substr(line.find(' ') + 1), "caf\uFFFD");
+  const std::vector<ProbedChapter> chapters = probeChapters(scratch / "hostile.mkv");
+  ASSERT_EQ(chapters.size(), titles.size() + 1);
+  for (std::size_t i = 0; i < titles.size(); ++i) EXPECT_EQ(chapters[i].title, titles[i].shown) << titles[i].name;
+}
 
 TEST(LoopedList, GoesOnIntoItsFirstTrackWithAChapterAtEachStart) {
   const ScratchDirectory scratch;

@@ -155,15 +155,18 @@ TEST_P(FilledCapture, DrawsTheBandAcrossTheWholeVideoOnItsOwnRows) {
         ASSERT_EQ(lit, 0) << "row " << y << " lies outside the band, frame " << frame;
         continue;
       }
-      // The fixture's faint noise leaves about a pixel in ten at 0: most are lit.
-      ASSERT_GT(lit, c.width * 3 / 4) << "row " << y << ", frame " << frame;
+      // The fixture's faint noise leaves about a pixel in ten at 0: most are lit. A row of a
+      // few pixels is held to half, since a few dark ones among 16 are chance, not a side.
+      ASSERT_GE(lit, c.width >= 64 ? c.width * 3 / 4 : c.width / 2) << "row " << y << ", frame " << frame;
       ++bandRows;
       litLeft += row[0] != 0;
       litRight += row[c.width - 1] != 0;
     }
-    // The first and last columns carry the band as every other does: no side is black.
-    EXPECT_GT(litLeft, bandRows * 3 / 4) << "frame " << frame;
-    EXPECT_GT(litRight, bandRows * 3 / 4) << "frame " << frame;
+    // The first and last columns carry the band as every other does: no side is black. A band
+    // of a few rows is held to half, as a short row is above.
+    const int edgeRows = bandRows >= 64 ? bandRows * 3 / 4 : bandRows / 2;
+    EXPECT_GT(litLeft, edgeRows) << "frame " << frame;
+    EXPECT_GT(litRight, edgeRows) << "frame " << frame;
     // 334 show rows, scaled to the height, give or take a row of rounding at each end.
     EXPECT_NEAR(bandRows, 334.0 * c.height / 768, 2.0) << "frame " << frame;
   }
@@ -185,7 +188,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, FilledCapture,
                                          FillCase{"Vertical", "1080x1920", 1080, 1920, 432},
                                          FillCase{"Square", "1080x1080", 1080, 1080, 768},
                                          FillCase{"Sixteen10", "1920x1200", 1920, 1200, 1228},
-                                         FillCase{"Hd720", "720p", 1280, 720, 1366}),
+                                         FillCase{"Hd720", "720p", 1280, 720, 1366},
+                                         // beyond the widest and narrowest frames: stretched across, no black sides
+                                         FillCase{"WiderThanTheWidest", "7680x640", 7680, 640, 8192},
+                                         FillCase{"Strip", "8192x16", 8192, 16, 8192},
+                                         FillCase{"Column", "16x8192", 16, 8192, 16}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CaptureSizeTest, FillingAFourByThreeVideoWritesTheSameBytesAsWithoutFill) {

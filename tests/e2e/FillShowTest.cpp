@@ -4,6 +4,7 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "Desktop.h"
 #include "ShowProcess.h"
@@ -103,8 +104,10 @@ TEST_F(FillShowTest, AResizedWindowShowsTheBandAcrossItsNewShapeFromTheNextFrame
   ASSERT_EQ(first->width, 1024);
   EXPECT_EQ(waitForFilledBand(Area{first->x, first->y, 1024, 768}), "");
 
-  // Wide, then tall: each shape the frame takes has the band across all of it.
-  for (const Area& area : {Area{0, 0, 1600, 900}, Area{300, 40, 600, 1000}}) {
+  // Wide, then tall, then beyond the widest and the narrowest frames (which are stretched
+  // across): each shape the frame takes has the band across all of it.
+  for (const Area& area : {Area{0, 0, 1600, 900}, Area{300, 40, 600, 1000}, Area{0, 400, 1920, 100},
+                           Area{900, 40, 16, 1000}}) {
     placeWindow(window, area.x, area.y, area.width, area.height);
     const std::optional<WindowGeometry> placed = windowGeometry(window);
     ASSERT_TRUE(placed.has_value());
@@ -113,6 +116,22 @@ TEST_F(FillShowTest, AResizedWindowShowsTheBandAcrossItsNewShapeFromTheNextFrame
     EXPECT_EQ(waitForFilledBand(Area{placed->x, placed->y, area.width, area.height}), "")
         << area.width << "x" << area.height;
   }
+  endWithEscape(show, window);
+}
+
+TEST_F(FillShowTest, APausedShowRemakesItsHeldFrameAtTheWindowsNewShape) {
+  ShowProcess show(dir.path(), environment, showBinary(), {"--fill", musicPath().string()});
+  const std::string window = startShow(show, {"Tab", "space", "Return"});
+  const std::optional<WindowGeometry> first = windowGeometry(window);
+  ASSERT_TRUE(first.has_value());
+  ASSERT_EQ(waitForFilledBand(Area{first->x, first->y, first->width, first->height}), "");
+  test::runCommand("xdotool key space");
+  // Beyond the widest frame, where the held frame of the old shape once stood boxed in the middle.
+  placeWindow(window, 0, 400, 1920, 100);
+  EXPECT_EQ(waitForFilledBand(Area{0, 400, 1920, 100}), "");
+  const Screenshot before = takeScreenshot();
+  std::this_thread::sleep_for(300ms);
+  EXPECT_TRUE(takeScreenshot().rgb == before.rgb) << "the show is still paused";
   endWithEscape(show, window);
 }
 

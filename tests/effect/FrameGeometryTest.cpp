@@ -35,15 +35,6 @@ INSTANTIATE_TEST_SUITE_P(
                       // extreme shapes are held at the narrowest and widest frames
                       ShapeCase{16, 8192, 16}, ShapeCase{8192, 16, 8192}, ShapeCase{8192, 700, 8192}));
 
-TEST(FrameGeometry, HasShapeOfAllowsOnlyTheWidthsRounding) {
-  EXPECT_TRUE(hasShapeOf(1366, 1920, 1080));  // 1365.3
-  EXPECT_TRUE(hasShapeOf(1228, 1920, 1200));  // 1228.8
-  EXPECT_TRUE(hasShapeOf(1024, 1024, 768));
-  EXPECT_FALSE(hasShapeOf(1024, 1920, 1080));
-  EXPECT_FALSE(hasShapeOf(1364, 1920, 1080));  // 1.3 columns off
-  EXPECT_FALSE(hasShapeOf(8192, 8192, 16));    // held at the limit
-}
-
 TEST(FrameGeometry, BandRowsAreTodaysAtAnyWidth) {
   // The plans know only the height: a frame of any width has the same rows.
   EXPECT_EQ(loudBandRows(kFrameHeight), (BandRows{202, 536}));

@@ -124,5 +124,28 @@ TEST(NoiseEffectWidth, ANewWidthGoesOnWithTheSameNoise) {
   EXPECT_EQ(rig.render(), independentLoudFrame(1366, state, 1.0));
 }
 
+TEST(NoiseEffectWidth, ARepaintMakesTheHeldFrameAtANewWidthAndLeavesTheNextFrameAsItWas) {
+  // A paused show whose window changes its shape: the frame on screen is made again at the new
+  // width from the noise it began with, and the frames after the pause are what they would have been.
+  WideRig rig(1024, false);
+  rig.spectrum[10] = 1.0f;
+  std::uint32_t state = NoiseGenerator::kSeed;
+  const std::vector<std::uint32_t> held = rig.render();
+  std::uint32_t heldState = NoiseGenerator::kSeed;
+  ASSERT_EQ(held, independentLoudFrame(1024, heldState, 1.0));
+  std::vector<std::uint32_t> again(held.size());
+  rig.effect.repaint(again.data());
+  EXPECT_EQ(again, held) << "at the same width, the same frame";
+
+  rig.framed = framedPicture(*rig.picture, 1366);
+  rig.effect.setWidth(1366, rig.framed.data());
+  rig.width = 1366;
+  std::vector<std::uint32_t> wide(static_cast<std::size_t>(1366) * kFrameHeight);
+  rig.effect.repaint(wide.data());
+  EXPECT_EQ(wide, independentLoudFrame(1366, state, 1.0)) << "the held frame's noise, laid out at 1366";
+  rig.effect.repaint(wide.data());
+  EXPECT_EQ(rig.render(), independentLoudFrame(1366, heldState, 1.0)) << "the next frame goes on from the held one";
+}
+
 }  // namespace
 }  // namespace morvek

@@ -54,9 +54,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, FilledArea,
                                          FillCase{{1920, 1200}, {1228, 768}, {0, 0, 1920, 1200}},
                                          FillCase{{1024, 768}, {1024, 768}, {0, 0, 1024, 768}},
                                          FillCase{{16, 16}, {768, 768}, {0, 0, 16, 16}},
-                                         // shapes beyond the widest and narrowest frames: on black, as before
-                                         FillCase{{8192, 16}, {8192, 768}, {4011, 0, 170, 16}},
-                                         FillCase{{16, 8192}, {16, 768}, {0, 3712, 16, 768}}),
+                                         // beyond the widest and narrowest frames: held there, stretched over all
+                                         FillCase{{7680, 640}, {8192, 768}, {0, 0, 7680, 640}},
+                                         FillCase{{8192, 16}, {8192, 768}, {0, 0, 8192, 16}},
+                                         FillCase{{16, 8192}, {16, 768}, {0, 0, 16, 8192}}),
                          [](const auto& info) {
                            return std::to_string(info.param.video.width) + "x" + std::to_string(info.param.video.height);
                          });

@@ -5,12 +5,15 @@
 #include <chrono>
 #include <filesystem>
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "Fixtures.h"
+#include "HostileTags.h"
 #include "ShowRun.h"
 
 namespace morvek::e2e {
@@ -61,6 +64,34 @@ class PlayerControlsTest : public ShowRunTest {
   }
   static void press(const std::string& key) { runCommand("xdotool key " + shellQuote(key) + " 2>/dev/null"); }
 };
+
+// Each hostile title reaches standard output and the bus as the same valid UTF-8, and the player
+// stays reachable: one bad tag once made every playerctl command fail.
+TEST_F(PlayerControlsTest, HostileTitlesReachTheLineAndTheBusAsValidUtf8) {
+  const fs::path noise = cachedFixture("sox -n -r 44100 -c 2 -t wav \"$work/noise.wav\" synth 30 whitenoise vol 0.8 && "
+                                       "lame --quiet \"$work/noise.wav\" \"$out\"");
+  std::ifstream in(noise, std::ios::binary);
+  const std::string sound{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const std::vector<test::HostileTitle> titles = test::hostileTitles();
+  std::vector<std::string> names;
+  for (const test::HostileTitle& title : titles) {
+    names.push_back(std::string(title.name) + ".mp3");
+    std::ofstream(dir / names.back(), std::ios::binary) << title.tag << sound;
+  }
+  ShowProcess show(dir.path(), environment, showBinary(), names);
+  startShow(show);
+  std::string expectedLines;
+  for (std::size_t i = 0; i < titles.size(); ++i) {
+    expectedLines += "track " + std::to_string(i + 1) + " of " + std::to_string(titles.size()) + ": " + titles[i].shown + "\n";
+    ASSERT_TRUE(waitUntil([&] { return linesIn(show.standardOutput()) == i + 1; })) << titles[i].name;
+    EXPECT_EQ(show.standardOutput(), expectedLines) << titles[i].name;
+    EXPECT_TRUE(waitUntil([&] { return playerctl("metadata title") == titles[i].shown; })) << titles[i].name;
+    EXPECT_EQ(playerctl("status"), "Playing") << titles[i].name;
+    if (i + 1 < titles.size()) playerctl("next");
+  }
+  playerctl("stop");
+  EXPECT_EQ(show.waitForExit(kExitTimeout), 0) << show.standardError();
+}
 
 TEST_F(PlayerControlsTest, PlayerctlSeesTheTitleAndPausesResumesSkipsAndStopsTheShow) {
   put(taggedNoise("Loud One"), "1.flac");

@@ -301,6 +301,36 @@ TEST(SdlAudioPlayer, AQueuedTrackFollowsTheCurrentOneAndTheMusicEndsAfterTheLast
   player.free();
 }
 
+TEST(SdlAudioPlayer, EachTracksTagsFollowItWhetherOpenedPlayedOrStartedByTheQueue) {
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  SdlLibrary sdl;
+  e2e::TempDir dir;
+  const auto tagged = [&](const std::string& name, const std::string& title, double seconds) {
+    const std::filesystem::path path = dir / name;
+    test::runCommand("sox -n -r 44100 -c 2 --comment " + test::shellQuote("Title=" + title) + " " +
+                     test::shellQuote(path.string()) + " synth " + std::to_string(seconds) + " sine 440 vol 0.5");
+    return path.string();
+  };
+  const std::string first = tagged("first.flac", "First \U0001F600", 0.5);
+  const std::string second = tagged("second.flac", "Second", 0.7);
+  SdlAudioPlayer player;
+  ASSERT_TRUE(player.isExpectedEngine());
+  player.initialise();
+  ASSERT_TRUE(player.openStream(first).playable);
+  EXPECT_EQ(player.trackTags().title, "First \U0001F600");
+  player.startOutput();
+  player.playOnce();
+  ASSERT_TRUE(player.queueTrack(second).playable);
+  // Read on the trial's thread, carried with the queued music, and handed over when the hook starts it.
+  EXPECT_EQ(nextProgress(player, 2s), TrackProgress::NextStarted);
+  EXPECT_EQ(player.trackTags().title, "Second");
+  EXPECT_GT(player.trackTags().lengthMicros, 600000);
+  ASSERT_TRUE(player.playTrack(first).playable);
+  EXPECT_EQ(player.trackTags().title, "First \U0001F600");
+  player.stop();
+  player.free();
+}
+
 TEST(SdlAudioPlayer, PlayingATrackForgetsTheQueuedOneAndTheFramesFollowItAtOnce) {
   setenv("SDL_AUDIODRIVER", "dummy", 1);
   SdlLibrary sdl;
