@@ -19,8 +19,9 @@ run=(
   libsndfile1-dev libmpg123-dev
   # the core: spectrum, fast painter, command lines, the order of names, XSPF playlists
   libkissfft-dev libhwy-dev libcli11-dev libutf8proc-dev libexpat1-dev
-  # OSC, tags and pictures
-  liblo-dev libtag1-dev libstb-dev
+  # OSC, tags and pictures: the picture behind the band decoded by libjpeg-turbo, libpng and libwebp,
+  # scaled by stb_image_resize
+  liblo-dev libtag1-dev libstb-dev libturbojpeg0-dev libpng-dev libwebp-dev
   # the capture: FFmpeg's libraries
   libavformat-dev libavcodec-dev libavutil-dev libswresample-dev libswscale-dev
   # the settings window's font

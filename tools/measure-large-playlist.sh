@@ -6,8 +6,14 @@
 #   starts, with the show's first frame), and its peak memory (RSS);
 # - morvek-capture --seconds 1 on the same list, and on a list of CAPTURE_ENTRIES: its whole
 #   run and peak memory.
+# - a drop on a running show, of the same list and of a folder of DROP_FOLDER_FILES (default
+#   50000) sound files: ffmpeg grabs the screen at 50 frames a second while the show plays white
+#   noise, and the longest run of identical grabs is how long the picture stood still; also when
+#   the dropped list's first line came. The drop is made by build/morvek-drop (DROP_TOOL), as a
+#   file manager makes it.
 # A capture still running after CAPTURE_TIMEOUT seconds (default 900) is stopped and said so.
-# SKIP_CAPTURE=1 measures the show alone. CPU times are printed beside the wall-clock ones.
+# SKIP_CAPTURE=1 measures the show alone, SKIP_DROP=1 leaves out the drops. CPU times are printed
+# beside the wall-clock ones.
 # Usage: measure-large-playlist.sh [BUILD_DIR] [ENTRIES] [CAPTURE_ENTRIES]
 #        (default build, 1000000 and 100000)
 set -euo pipefail
@@ -34,7 +40,8 @@ trap cleanup EXIT
 album="$work/Music/Some Artist Name/Some Album Title (Deluxe Edition, Remastered 2019)"
 mkdir -p "$album"
 for n in 1 2 3; do
-  sox -V1 -n -r 44100 -c 2 "$album/0$n - A Track Title of an Ordinary Length.wav" synth 2 sine $((220 * n)) vol 0.3
+  # White noise: its picture moves every frame, so that a still one is a picture held.
+  sox -V1 -n -r 44100 -c 2 "$album/0$n - A Track Title of an Ordinary Length.wav" synth 2 whitenoise vol 0.5
 done
 # list.m3u with N entries.
 make_list() {
@@ -87,6 +94,52 @@ printf 'morvek, %d entries: settings window after %s ms, "%s" after %s ms, peak 
   $(( show_rss / 1024 )) "$show_user" "$show_system"
 # A loaded machine stretches the times: say how loaded it was.
 echo "load average: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores"
+
+# Drops on a running show.
+drop_tool=${DROP_TOOL:-$build_dir/morvek-drop}
+[ -x "$drop_tool" ] || drop_tool=$(realpath build/morvek-drop 2>/dev/null || true)
+if [ "${SKIP_DROP:-0}" != 1 ] && [ -x "$drop_tool" ]; then
+  sox -V1 -n -r 44100 -c 2 "$work/noise.wav" synth 40 whitenoise vol 0.5
+  mkdir -p "$work/folder"
+  python3 -c 'import os, sys
+for i in range(int(sys.argv[3])): os.link(sys.argv[1], os.path.join(sys.argv[2], "%06d.wav" % i))' \
+    "$album/01 - A Track Title of an Ordinary Length.wav" "$work/folder" "${DROP_FOLDER_FILES:-50000}"
+  drop_case() {
+    local name=$1 dropped=$2
+    SDL_AUDIODRIVER=dummy "$show" "$work/noise.wav" >"$work/drop-out" 2>"$work/drop-err" &
+    show_pid=$!
+    local window
+    window=$(xdotool search --sync --onlyvisible --name "^${settings_caption//\?/\\?}\$" 2>/dev/null | head -1)
+    xdotool key --window "$window" Return 2>/dev/null || true
+    timeout 20 bash -c "until grep -q '^track 1 of 1' '$work/drop-out'; do sleep 0.02; done" || true
+    window=$(xdotool search --sync --onlyvisible --name '^morvek$' 2>/dev/null | head -1)
+    ffmpeg -y -nostdin -loglevel error -f x11grab -framerate 50 -video_size 1024x768 -i "$DISPLAY" -t 6 \
+      -f framemd5 "$work/frames.md5" &
+    local grab_pid=$!
+    sleep 1
+    local dropped_at
+    dropped_at=$(now_ms)
+    "$drop_tool" "$window" "$dropped" || true
+    local answered=$(( $(now_ms) - dropped_at ))
+    timeout 60 bash -c "until [ \$(grep -c '^track 1 of' '$work/drop-out') -ge 2 ]; do sleep 0.02; done" || true
+    local first=$(( $(now_ms) - dropped_at ))
+    wait "$grab_pid" || true
+    xdotool windowfocus --sync "$window" key Escape 2>/dev/null || true
+    wait "$show_pid" || true
+    show_pid=
+    local still
+    still=$(grep -v '^#' "$work/frames.md5" | awk -F, '
+      { md5 = $6; gsub(/ /, "", md5); if (md5 == last) run++; else run = 1; last = md5; if (run > most) most = run }
+      END { print most + 0 }')
+    printf 'drop of %s on a playing show: longest still picture %d grabs (%d ms) in 6 s at 50 a second;' \
+      "$name" "$still" $(( still * 20 ))
+    printf ' drop answered after %d ms, "%s" after %d ms\n' "$answered" \
+      "$(grep '^track 1 of' "$work/drop-out" | sed -n 2p | cut -c1-24)" "$first"
+  }
+  drop_case "the list of $entries entries" "$work/large.m3u"
+  drop_case "a folder of ${DROP_FOLDER_FILES:-50000} files" "$work/folder"
+  echo "load average: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores"
+fi
 
 [ "${SKIP_CAPTURE:-0}" = 1 ] && exit 0
 # The capture.

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the SDL-free core and its unit tests with clang under AddressSanitizer and
-# UndefinedBehaviorSanitizer, with the fuzzers (the picture, the playlist readers, and, from only
+# UndefinedBehaviorSanitizer, with the fuzzers (the picture, the picture files put behind the band,
+# the playlist readers, and, from only
 # the files they need, the capture's music decoding and the show's file check over FFmpeg,
 # SDL2_mixer, libsndfile and mpg123), and runs them all: the preset "sanitizers" of
 # CMakePresets.json, in build-asan (reused between runs). Each fuzzer runs for a bounded time

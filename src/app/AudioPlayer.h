@@ -34,6 +34,17 @@ class AudioPlayer {
   /// muted as the show is; a queued track is forgotten. The frames follow the new track from
   /// the next capture on. When it cannot be played the current music goes on untouched.
   virtual MusicStatus playTrack(const std::string& fileName) = 0;
+  /// During a list: as playTrack, for a player that tries the file off the frame loop's thread:
+  /// nullopt at once while it is tried, the current music going on meanwhile, and the track
+  /// starts, or is refused, when startedTrackStatus() gives its verdict. What a look at the file
+  /// tells is answered at once. A player that tries files inside the call plays it there.
+  virtual std::optional<MusicStatus> startTrack(const std::string& fileName) { return playTrack(fileName); }
+  /// During the show: as replaceMusic, tried off the frame loop's thread the way startTrack is.
+  virtual std::optional<MusicStatus> startReplacing(const std::string& fileName) { return replaceMusic(fileName); }
+  /// Once startTrack or startReplacing has answered nullopt: the verdict on that file, nullopt
+  /// while it is still being tried. Asked once a frame until it comes; when playable the file
+  /// is playing now.
+  virtual std::optional<MusicStatus> startedTrackStatus() { return MusicStatus{true, {}}; }
   /// During a list: opens `fileName` now, so that it follows the current track the moment that
   /// one ends; it replaces a track queued before. When it cannot be played nothing is queued. A
   /// player that tries the file off the frame loop's thread answers playable at once, and its

@@ -9,6 +9,7 @@
 
 #include "files/QuotedName.h"
 #include "app/RunSettings.h"
+#include "files/RefusalLine.h"
 #include "effect/FrameGeometry.h"
 #include "effect/NoiseEffect.h"
 #include "picture/FramedPicture.h"
@@ -31,6 +32,9 @@ void endShow(DisplayConsole& console, AudioPlayer* player) {
   player->stop();
   player->free();
 }
+
+/// What a show without a player, whose sound is live, answers for every file it is given.
+MusicStatus notPlaying() { return {false, kNotPlayingFiles}; }
 
 /// What draws each frame, in one place for every kind of show: capture, gain, effect, present.
 class FrameDrawer {
@@ -136,42 +140,84 @@ std::string refusalText(const std::vector<std::string>& reasons) {
 /// neither a track's heard time nor the frames' clock moves while the picture holds still.
 class ListPlayer {
  public:
-  ListPlayer(ShowPlatform& platform, AudioPlayer& player, TrackList list)
-      : platform_(platform), player_(player), list_(std::move(list)) {}
+  /// `feed`, when given, brings the list's tracks still being found; `ownedFeed` is kept as long as the player.
+  ListPlayer(ShowPlatform& platform, AudioPlayer& player, TrackList list, MusicFeed* feed = nullptr,
+             std::unique_ptr<MusicFeed> ownedFeed = {})
+      : platform_(platform),
+        player_(player),
+        list_(std::move(list)),
+        ownedFeed_(std::move(ownedFeed)),
+        feed_(feed ? feed : ownedFeed_.get()) {}
 
   /// The current track is playing now (opened and started by the caller): queues the next and
   /// says so once the next is known.
   void started() {
     trackStart_ = playMs();
-    // A track left before its line was said has still been heard: its line comes first.
-    sayPendingLine();
+    // A track left before its line was said has still been heard: its line comes first, once
+    // the count is known.
+    if (feed_ == nullptr) sayPendingLine();
     // Queued first, so that the count said already leaves out a next track that cannot play;
     // with that track still on trial, the line is said on the frame its verdict comes.
     queueUpcoming();
     tags_ = platform_.sound.trackTags();
+    // A file without tags goes by the title its playlist gives it.
+    if (tags_.title.empty()) tags_.title = list_.current()->title;
     ++trackSerial_;
-    pendingLine_ = PendingLine{list_.currentNumber(), list_.current()->name, tags_};
-    if (!trying_) sayPendingLine();
+    if (platform_.trackObserver != nullptr) platform_.trackObserver->trackStarted(list_.current()->path);
+    pendingLines_.push_back(PendingLine{list_.currentNumber(), list_.current()->name(), tags_});
+    if (!trying_ && feed_ == nullptr) sayPendingLine();
   }
 
   /// Plays the current track, or the first after it that can play, each that cannot said in
-  /// one line. False when none is left: the current music then goes on untouched.
+  /// one line. A track the player tries off the frame loop starts when its verdict comes
+  /// (`followStart`), the music that sounds going on meanwhile. False when none is left: the
+  /// current music then goes on untouched.
   bool playCurrent() {
     while (!list_.ended()) {
       const Track& track = *list_.current();
-      const MusicStatus status = player_.playTrack(track.path);
-      if (status.playable) {
+      const std::optional<MusicStatus> status = player_.startTrack(track.path);
+      if (!status) {
+        starting_ = true;
+        return true;
+      }
+      if (status->playable) {
         started();
         return true;
       }
-      platform_.messageBox.note(cannotPlay(track.path, status));
-      list_.dropCurrent();
+      refuseCurrent(*status);
     }
     return false;
   }
 
+  /// Whether the current track waits for its verdict.
+  bool starting() const { return starting_; }
+
+  /// Once a frame while the current track waits for its verdict: it starts when the verdict
+  /// says it can, or the next one is tried. False when none is left.
+  bool followStart() {
+    if (!starting_) return true;
+    const std::optional<MusicStatus> verdict = player_.startedTrackStatus();
+    if (!verdict) return true;
+    starting_ = false;
+    if (verdict->playable) {
+      started();
+      return true;
+    }
+    refuseCurrent(*verdict);
+    return playCurrent();
+  }
+
+  /// A drop that was to replace this list could not play: the upcoming track, whose trial the
+  /// drop's took the place of, is queued again.
+  void resumeAfterDrop() {
+    if (!starting_) queueUpcoming();
+  }
+
   /// Follows the audio player once a frame. False when the show is over.
   bool followMusic() {
+    followFeed();
+    // While a chosen track is tried the music that sounds goes on; what it does is of no account.
+    if (starting_) return followStart();
     followTrial();
     switch (player_.trackProgress()) {
       case TrackProgress::Playing:
@@ -182,6 +228,8 @@ class ListPlayer {
         started();
         return true;
       case TrackProgress::Ended:
+        // The last track found so far has ended: the search is waited for before the show is.
+        if (list_.upcoming() == nullptr) waitForTracks();
         return list_.next() && playCurrent();
     }
     return true;
@@ -223,7 +271,7 @@ class ListPlayer {
     status.abilities = state_.abilities();
     status.trackSerial = trackSerial_;
     if (const Track* track = list_.current()) {
-      status.fileName = track->name;
+      status.fileName = track->name();
       status.trackPlace = list_.currentIndex() + 1;
     }
     status.tags = tags_;
@@ -246,6 +294,12 @@ class ListPlayer {
   }
 
  private:
+  void refuseCurrent(const MusicStatus& status) {
+    platform_.messageBox.note(cannotPlay(*list_.current(), status));
+    list_.dropCurrent();
+    if (list_.ended()) waitForTracks();
+  }
+
   /// Queues the upcoming track, or the first after it that can play, each that cannot said in
   /// one line. Stops at a track the player is still trying: followTrial goes on from there.
   void queueUpcoming() {
@@ -261,9 +315,45 @@ class ListPlayer {
         if (verdict->playable) return;
         status = *verdict;
       }
-      platform_.messageBox.note(cannotPlay(upcoming->path, status));
+      platform_.messageBox.note(cannotPlay(*upcoming, status));
       list_.dropUpcoming();
     }
+    queued_ = list_.upcoming() != nullptr;
+  }
+
+  /// Once a frame while the list's tracks are still being found: the new ones join it, what
+  /// could not become a track is said, and the line waits for the count to be known.
+  void followFeed() {
+    if (feed_ == nullptr) return;
+    ExpandedMusic found;
+    const bool ended = feed_->take(found);
+    joinList(std::move(found));
+    if (ended) endFeed();
+  }
+
+  /// Waits for more tracks, or the end of the search: the list has run out of those found.
+  /// Rare: the search runs ahead of the music on any disk.
+  void waitForTracks() {
+    const bool forCurrent = list_.ended();
+    while (feed_ != nullptr && (forCurrent ? list_.ended() : list_.upcoming() == nullptr)) {
+      ExpandedMusic found;
+      const bool ended = feed_->waitAndTake(found);
+      joinList(std::move(found));
+      if (ended) endFeed();
+    }
+  }
+
+  void joinList(ExpandedMusic found) {
+    for (const std::string& problem : found.problems) platform_.messageBox.note(problem);
+    if (found.tracks.empty()) return;
+    list_.append(std::move(found.tracks));
+    if (!queued_ && !trying_ && !starting_ && !list_.ended()) queueUpcoming();
+  }
+
+  void endFeed() {
+    feed_ = nullptr;
+    ownedFeed_.reset();
+    if (!trying_) sayPendingLine();
   }
 
   /// Once a frame while the player tries the upcoming track off this thread: its verdict, and
@@ -274,23 +364,27 @@ class ListPlayer {
     if (!verdict) return;
     trying_ = false;
     if (!verdict->playable) {
-      if (const Track* upcoming = list_.upcoming()) platform_.messageBox.note(cannotPlay(upcoming->path, *verdict));
+      if (const Track* upcoming = list_.upcoming()) platform_.messageBox.note(cannotPlay(*upcoming, *verdict));
       list_.dropUpcoming();
       queueUpcoming();
     }
-    if (!trying_) sayPendingLine();
+    if (!trying_ && feed_ == nullptr) sayPendingLine();
   }
 
   void sayPendingLine() {
-    if (!pendingLine_) return;
-    platform_.messageBox.nowPlaying(
-        trackLine(pendingLine_->number, list_.count(), pendingLine_->name, pendingLine_->tags));
-    pendingLine_.reset();
+    for (const PendingLine& line : pendingLines_) {
+      platform_.messageBox.nowPlaying(trackLine(line.number, list_.count(), line.name, line.tags));
+    }
+    pendingLines_.clear();
   }
 
   ShowPlatform& platform_;
   AudioPlayer& player_;
   TrackList list_;
+  std::unique_ptr<MusicFeed> ownedFeed_;
+  MusicFeed* feed_;  //!< the tracks still being found; null once all are in the list
+  bool queued_ = false;  //!< a track is queued after the current one
+  bool starting_ = false;  //!< the current track waits for the player's verdict before it plays
   PlayerState state_{PlayerSource::List};
   std::uint32_t trackStart_ = 0;           //!< play time when the current track started
   std::uint32_t heldMs_ = 0;               //!< clock milliseconds spent paused so far
@@ -304,34 +398,80 @@ class ListPlayer {
     std::string name;
     TrackTags tags;
   };
-  std::optional<PendingLine> pendingLine_;
+  std::vector<PendingLine> pendingLines_;  //!< more than one only while the list is still being found
 };
 
-/// Names dropped on the show as a new list that already plays; null when none of it can play,
-/// which leaves the music as it was. Every name that cannot become a track is said in one line.
-std::unique_ptr<ListPlayer> listFromDrop(ShowPlatform& platform, const RunSettings& settings,
-                                         const ShowRequest& request, const ExpandedMusic& music,
-                                         std::uint64_t dropNumber) {
-  for (const std::string& problem : music.problems) platform.messageBox.note(problem);
-  if (music.tracks.empty()) return nullptr;
-  TrackList list(music.tracks, {request.shuffle, settings.loop, request.shuffleSeed + dropNumber});
-  if (platform.player == nullptr) {
-    // Each is refused in the order a list would have tried them.
-    for (; !list.ended(); list.dropCurrent()) {
-      platform.messageBox.note(cannotPlay(list.current()->path, {false, kNotPlayingFiles}));
+/// Names dropped on the show, found off the frame loop where the finder can: the frames go on
+/// while a large folder or list is read, and the drop is acted on once its first track is known.
+class DropSearch {
+ public:
+  DropSearch(ShowPlatform& platform, std::vector<std::string> names, bool shuffle)
+      : platform_(platform), names_(std::move(names)), shuffle_(shuffle) {
+    if (platform.musicFinder != nullptr) {
+      feed_ = platform.musicFinder->find(names_);
+    } else {
+      ExpandedMusic music;
+      for (const std::string& name : names_) music.tracks.push_back({name});
+      feed_ = std::make_unique<FoundMusic>(std::move(music));
     }
-    return nullptr;
   }
-  auto player = std::make_unique<ListPlayer>(platform, *platform.player, std::move(list));
+
+  /// Once a frame: whether enough is known to act on the drop. What cannot become a track is
+  /// said as it is found.
+  bool ready() {
+    if (!ended_) {
+      ExpandedMusic more;
+      ended_ = feed_->take(more);
+      for (const std::string& problem : more.problems) platform_.messageBox.note(problem);
+      for (Track& track : more.tracks) found_.tracks.push_back(std::move(track));
+    }
+    if (ended_) return true;
+    // A single file may be music for the cycle, which only the whole answer tells; a shuffled
+    // list may start anywhere.
+    return !found_.tracks.empty() && !shuffle_ && !mayBeOneFile();
+  }
+
+  /// One sound file dropped alone, which takes the place of the music in the cycle.
+  bool isOneFile() const { return ended_ && mayBeOneFile() && found_.tracks.size() == 1; }
+  const std::vector<std::string>& names() const { return names_; }
+  std::vector<Track>& tracks() { return found_.tracks; }
+  /// The search for the rest of the tracks; null when all are found.
+  std::unique_ptr<MusicFeed> rest() { return ended_ ? nullptr : std::move(feed_); }
+
+ private:
+  bool mayBeOneFile() const {
+    return names_.size() == 1 && !found_.tracks.empty() && found_.tracks.front().path == names_.front();
+  }
+
+  ShowPlatform& platform_;
+  std::vector<std::string> names_;
+  bool shuffle_;
+  std::unique_ptr<MusicFeed> feed_;
+  ExpandedMusic found_;  //!< the tracks so far; the problems are said as they come
+  bool ended_ = false;
+};
+
+/// The drop as a new list that already plays; null when none of it can play, which leaves the
+/// music as it was.
+std::unique_ptr<ListPlayer> listFromDrop(ShowPlatform& platform, const RunSettings& settings,
+                                         const ShowRequest& request, DropSearch& drop, std::uint64_t dropNumber) {
+  if (drop.tracks().empty()) return nullptr;
+  TrackList list(std::move(drop.tracks()), {request.shuffle, settings.loop, request.shuffleSeed + dropNumber});
+  if (platform.player == nullptr) {
+    // Each is refused in the order a list would have tried them, the search waited for to its end.
+    std::unique_ptr<MusicFeed> rest = drop.rest();
+    while (true) {
+      for (; !list.ended(); list.dropCurrent()) platform.messageBox.note(cannotPlay(*list.current(), notPlaying()));
+      if (rest == nullptr) return nullptr;
+      ExpandedMusic found;
+      if (rest->waitAndTake(found)) rest.reset();
+      for (const std::string& problem : found.problems) platform.messageBox.note(problem);
+      list.append(std::move(found.tracks));
+    }
+  }
+  auto player = std::make_unique<ListPlayer>(platform, *platform.player, std::move(list), nullptr, drop.rest());
   if (!player->playCurrent()) return nullptr;
   return player;
-}
-
-ExpandedMusic expandDropped(ShowPlatform& platform, const std::vector<std::string>& names) {
-  if (platform.musicFinder != nullptr) return platform.musicFinder->expand(names);
-  ExpandedMusic music;
-  for (const std::string& name : names) music.tracks.push_back({name, name.substr(name.find_last_of('/') + 1)});
-  return music;
 }
 
 /// Frames of a list until Escape, the end of the music, or a key that arrives after the drain.
@@ -341,34 +481,54 @@ void runListFrames(ShowPlatform& platform, const RunSettings& settings, const Sh
                    DisplayConsole& console, FrameDrawer& drawer, std::unique_ptr<ListPlayer> player) {
   AudioPlayer* audio = platform.player;
   std::uint64_t drops = 1;  // the drop that may have made this list was the first
+  std::unique_ptr<DropSearch> drop;
+  // A dropped list whose first track waits for its verdict; the list before it plays on till then.
+  std::unique_ptr<ListPlayer> incoming;
   while (!console.key()) {
     const std::uint32_t now = player->playMs();
     if (player->paused()) {
       drawer.holdFrame();
       console.update();
+      // A track chosen during the pause is tried meanwhile, and starts when the pause ends.
+      if (!player->followStart()) return endShow(console, audio);
     } else {
       drawer.draw(now);
-      if (!player->followMusic()) return endShow(console, audio);
+      if (incoming) {
+        if (!incoming->followStart()) {
+          incoming.reset();
+          player->resumeAfterDrop();
+        } else if (!incoming->starting()) {
+          player = std::move(incoming);
+        }
+      } else if (!player->followMusic()) {
+        return endShow(console, audio);
+      }
     }
 
+    // The listener's actions are for the list that is about to play, once dropped.
+    ListPlayer& acting = incoming ? *incoming : *player;
     while (console.key()) {
       const std::optional<PlayerAction> action = actionForKey(console.read().code);
-      if (action && !player->act(*action)) return endShow(console, audio);
+      if (action && !acting.act(*action)) return endShow(console, audio);
     }
     if (PlayerControls* controls = platform.playerControls) {
       for (const PlayerAction action : controls->takeActions()) {
-        if (!player->act(action)) return endShow(console, audio);
+        if (!acting.act(action)) return endShow(console, audio);
       }
       controls->show(player->status(now));
     }
 
-    if (const std::vector<std::string> dropped = console.droppedFiles(); !dropped.empty()) {
-      ExpandedMusic music = expandDropped(platform, dropped);
+    // A drop made while another is still being found takes its place.
+    if (std::vector<std::string> dropped = console.droppedFiles(); !dropped.empty()) {
+      drop = std::make_unique<DropSearch>(platform, std::move(dropped), request.shuffle);
+    }
+    if (drop && drop->ready()) {
       // A new list plays at once: a pause under way ends with the music it held.
-      if (!music.tracks.empty() && player->paused()) player->act(PlayerAction::Play);
-      if (auto dropList = listFromDrop(platform, settings, request, music, ++drops)) {
-        player = std::move(dropList);
+      if (!drop->tracks().empty() && player->paused()) player->act(PlayerAction::Play);
+      if (auto dropList = listFromDrop(platform, settings, request, *drop, ++drops)) {
+        (dropList->starting() ? incoming : player) = std::move(dropList);
       }
+      drop.reset();
     }
   }
 }
@@ -395,6 +555,12 @@ std::unique_ptr<ListPlayer> runFrames(ShowPlatform& platform, const RunSettings&
   Clock& clock = platform.clock;
 
   std::uint32_t cycleStart = clock.milliseconds();
+  std::unique_ptr<DropSearch> drop;
+  // A dropped list whose first track waits for its verdict; the cycle goes on till then.
+  std::unique_ptr<ListPlayer> incoming;
+  // A dropped file that is to be the cycle's music, and the verdict on it once it has come.
+  std::optional<std::string> replacing;
+  std::optional<MusicStatus> replacingVerdict;
 
   while (!console.key()) {
     // Unsigned difference read as signed, so the clock's wrap-around is harmless.
@@ -402,6 +568,13 @@ std::unique_ptr<ListPlayer> runFrames(ShowPlatform& platform, const RunSettings&
     const auto elapsed = static_cast<std::int32_t>(now - cycleStart);
 
     drawer.draw(now);
+    if (incoming) {
+      if (!incoming->followStart()) {
+        incoming.reset();
+      } else if (!incoming->starting()) {
+        return incoming;
+      }
+    }
 
     while (console.key()) {
       const int code = console.read().code;
@@ -422,21 +595,39 @@ std::unique_ptr<ListPlayer> runFrames(ShowPlatform& platform, const RunSettings&
       controls->show(liveStatus(platform.sound));
     }
 
-    if (const std::vector<std::string> dropped = console.droppedFiles(); !dropped.empty()) {
-      ExpandedMusic music = expandDropped(platform, dropped);
+    if (std::vector<std::string> dropped = console.droppedFiles(); !dropped.empty()) {
+      drop = std::make_unique<DropSearch>(platform, std::move(dropped), request.shuffle);
+    }
+    if (drop && drop->ready()) {
+      const std::unique_ptr<DropSearch> ready = std::move(drop);
       // One sound file takes the place of the music in the cycle; a folder, a playlist or
       // several files are a list that lasts the music.
-      const bool oneFile = dropped.size() == 1 && music.problems.empty() && music.tracks.size() == 1 &&
-                           music.tracks.front().path == dropped.front();
-      if (!oneFile) {
-        if (auto list = listFromDrop(platform, settings, request, music, 0)) return list;
+      if (!ready->isOneFile()) {
+        replacing.reset();  // its trial gives way to the list's
+        replacingVerdict.reset();
+        if (auto list = listFromDrop(platform, settings, request, *ready, 0)) {
+          if (!list->starting()) return list;
+          incoming = std::move(list);
+        }
       } else {
-        const MusicStatus status = audio ? audio->replaceMusic(dropped.front()) : MusicStatus{false, kNotPlayingFiles};
-        if (status.playable) {
+        // Tried off the frame loop: the music there is plays on until the verdict.
+        incoming.reset();
+        replacing = ready->names().front();
+        replacingVerdict = audio ? audio->startReplacing(*replacing) : notPlaying();
+      }
+    }
+    if (replacing) {
+      if (!replacingVerdict) replacingVerdict = audio->startedTrackStatus();
+      if (replacingVerdict) {
+        const bool replaced = replacingVerdict->playable;
+        if (!replaced) platform.messageBox.note(cannotPlay(*replacing, *replacingVerdict));
+        if (replaced && platform.trackObserver != nullptr) platform.trackObserver->trackStarted(*replacing);
+        replacing.reset();
+        replacingVerdict.reset();
+        if (replaced) {
           cycleStart = clock.milliseconds();  // the new music starts a new cycle
           continue;
         }
-        platform.messageBox.note(cannotPlay(dropped.front(), status));
       }
     }
 
@@ -453,29 +644,46 @@ std::unique_ptr<ListPlayer> runFrames(ShowPlatform& platform, const RunSettings&
 
 /// `tracks` as a list in the request's order whose current track is open and ready to play;
 /// each track that cannot be played is added to `refusals` and left out. Ended when none can.
+/// With `feed`, more tracks come from it while none of those so far can play; `feedEnded` says
+/// whether it has handed over everything.
 TrackList openFirstPlayable(ShowPlatform& platform, const ShowRequest& request, std::vector<Track> tracks,
-                            std::vector<std::string>& refusals) {
+                            std::vector<std::string>& refusals, MusicFeed* feed = nullptr, bool* feedEnded = nullptr) {
   TrackList list(std::move(tracks), {request.shuffle, false, request.shuffleSeed});
-  while (!list.ended()) {
-    const Track& track = *list.current();
-    const MusicStatus status =
-        platform.player ? platform.player->openStream(track.path) : MusicStatus{false, kNotPlayingFiles};
-    if (status.playable) break;
-    refusals.push_back(cannotPlay(track.path, status));
-    list.dropCurrent();
+  while (true) {
+    while (!list.ended()) {
+      const Track& track = *list.current();
+      const MusicStatus status = platform.player ? platform.player->openStream(track.path) : notPlaying();
+      if (status.playable) return list;
+      refusals.push_back(cannotPlay(track, status));
+      list.dropCurrent();
+    }
+    if (feed == nullptr || *feedEnded) return list;
+    ExpandedMusic found;
+    *feedEnded = feed->waitAndTake(found);
+    for (std::string& problem : found.problems) refusals.push_back(std::move(problem));
+    list.append(std::move(found.tracks));
   }
-  return list;
 }
 
 /// The named music as a list whose current track is open and ready to play; nullopt after the
 /// refusal box when none of it can be played.
-std::optional<TrackList> openNamedMusic(ShowPlatform& platform, const ShowRequest& request) {
+/// With the request's feed, only the tracks found before the first that plays are waited for
+/// (all of them when shuffled, since any may come first); `feedEnded` says whether that was all.
+std::optional<TrackList> openNamedMusic(ShowPlatform& platform, const ShowRequest& request, bool& feedEnded) {
   std::vector<Track> tracks = request.tracks;
-  if (tracks.empty() && request.problems.empty()) {
-    tracks.push_back({request.musicFile, request.musicFile.substr(request.musicFile.find_last_of('/') + 1)});
-  }
   std::vector<std::string> refusals = request.problems;
-  TrackList list = openFirstPlayable(platform, request, std::move(tracks), refusals);
+  feedEnded = true;
+  if (MusicFeed* feed = request.namedFeed) {
+    ExpandedMusic found;
+    do {
+      feedEnded = feed->waitAndTake(found);
+    } while (!feedEnded && (found.tracks.empty() || request.shuffle));
+    for (Track& track : found.tracks) tracks.push_back(std::move(track));
+    for (std::string& problem : found.problems) refusals.push_back(std::move(problem));
+  } else if (tracks.empty() && request.problems.empty()) {
+    tracks.push_back({request.musicFile});
+  }
+  TrackList list = openFirstPlayable(platform, request, std::move(tracks), refusals, request.namedFeed, &feedEnded);
   // A file the user named is what they came for; silence would look like a broken show.
   if (list.ended()) {
     platform.messageBox.show(refusalText(refusals), kErrorCaption);
@@ -501,8 +709,10 @@ std::string trackLine(std::size_t number, std::size_t count, const std::string& 
   return "track " + std::to_string(number) + " of " + std::to_string(count) + ": " + quotedName(trackLabel(tags, name));
 }
 
-std::string cannotPlay(const std::string& file, const MusicStatus& status) {
-  return "cannot play " + quotedName(file) + ": " + status.reason;
+std::string cannotPlay(const std::string& file, const MusicStatus& status) { return cannotPlayLine(file, {}, status.reason); }
+
+std::string cannotPlay(const Track& track, const MusicStatus& status) {
+  return cannotPlayLine(track.path, placeInList(track.origin), status.reason);
 }
 
 int runShow(ShowPlatform& platform, std::span<const std::uint8_t> pictureFile, const ShowRequest& request) {
@@ -520,8 +730,9 @@ int runShow(ShowPlatform& platform, std::span<const std::uint8_t> pictureFile, c
   }
   if (audio) audio->initialise();
   std::optional<TrackList> namedMusic;
+  bool namedFeedEnded = true;
   if (request.musicNamed) {
-    namedMusic = openNamedMusic(platform, request);
+    namedMusic = openNamedMusic(platform, request, namedFeedEnded);
     if (!namedMusic) return kExitFailed;
   } else if (audio) {
     if (const MusicStatus music = audio->openStream(request.musicFile); !music.playable) {
@@ -549,14 +760,15 @@ int runShow(ShowPlatform& platform, std::span<const std::uint8_t> pictureFile, c
     FrameDrawer drawer(platform.sound, settings, request, *console, platform.display, surface, *buffers);
     std::unique_ptr<ListPlayer> list;
     if (namedMusic) {
-      // Loop is chosen in the settings window, after the list was opened; a list opened only on a player.
+      // Loop is chosen in the settings window, after the list was opened; a list opens only on a player.
       TrackList named = std::move(*namedMusic);
       named.setLoop(settings.loop);
       audio->playOnce();
-      list = std::make_unique<ListPlayer>(platform, *audio, std::move(named));
+      list = std::make_unique<ListPlayer>(platform, *audio, std::move(named), namedFeedEnded ? nullptr : request.namedFeed);
       list->started();
     } else {
       if (audio) audio->playLooped();
+      if (platform.trackObserver != nullptr && !request.endless) platform.trackObserver->trackStarted(request.musicFile);
       list = runFrames(platform, settings, request, *console, drawer);
     }
     if (list) runListFrames(platform, settings, request, *console, drawer, std::move(list));

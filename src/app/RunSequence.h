@@ -15,6 +15,7 @@
 #include "tracks/MusicFinder.h"
 #include "app/PlayerControls.h"
 #include "app/SettingsDialog.h"
+#include "app/TrackObserver.h"
 #include "effect/FrameGeometry.h"
 #include "effect/ShowCycle.h"
 #include "tracks/TrackList.h"
@@ -50,6 +51,8 @@ struct ShowPlatform {
   MusicFinder* musicFinder = nullptr;  //!< reads dropped folders and playlists; without one a dropped name is a track
   /// Controls outside the window, for a list and for live sound; the default show has none.
   PlayerControls* playerControls = nullptr;
+  /// Told of the music that starts to play; none is needed.
+  TrackObserver* trackObserver = nullptr;
 };
 
 /// What the user asked the show for, before the settings window.
@@ -64,6 +67,9 @@ struct ShowRequest {
   /// one that cannot be played is said in a line, and with none the music opened before plays.
   std::vector<Track> tracks{};
   std::vector<std::string> problems{};  //!< what of the named music could not become a track, one line each
+  /// With `musicNamed`, the named music still being found, in place of `tracks` and `problems`:
+  /// the first track plays as soon as it is found, and the rest join the list as they come.
+  MusicFeed* namedFeed = nullptr;
   bool shuffle = false;               //!< lists play in a random order, a new one each pass
   std::uint64_t shuffleSeed = 0;
   bool endless = false;  //!< no cycle: the show follows live sound until Escape
@@ -74,6 +80,8 @@ struct ShowRequest {
 
 /// The line that says why a file the user gave cannot be the music.
 std::string cannotPlay(const std::string& file, const MusicStatus& status);
+/// The same for a track, with where its playlist named it.
+std::string cannotPlay(const Track& track, const MusicStatus& status);
 
 /// The line said as a list's track starts: "track 2 of 10: name.ogg", or with the track's tags
 /// "track 2 of 10: Title — Artist".

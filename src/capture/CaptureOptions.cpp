@@ -9,6 +9,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "capture/AlphaFormats.h"
+
 namespace morvek {
 
 namespace {
@@ -49,8 +51,9 @@ constexpr std::string_view kWholeTrack = "track";
 
 /// The options with a value, each applied as soon as it is read, so that the first
 /// problem in the order given is the one reported.
-constexpr std::string_view kValueOptions[] = {"--seconds", "--fps", "--crf", "--size", "--gain", "--chapters"};
-constexpr std::string_view kFlags[] = {"--pain", "--lossless", "--flash-limit", "--flash-report", "--fill"};
+constexpr std::string_view kValueOptions[] = {"--seconds", "--fps", "--crf", "--size", "--gain", "--chapters",
+                                              "--background"};
+constexpr std::string_view kFlags[] = {"--pain", "--lossless", "--flash-limit", "--flash-report", "--fill", "--alpha"};
 
 }  // namespace
 
@@ -119,6 +122,7 @@ ParsedCommand parseCommandLine(std::span<const std::string_view> arguments) {
   app.add_flag("--flash-limit", options.flashLimit)->disable_flag_override();
   app.add_flag("--flash-report", options.flashReport)->disable_flag_override();
   app.add_flag("--fill", options.fill)->disable_flag_override();
+  app.add_flag("--alpha", options.alpha)->disable_flag_override();
   const auto valueOption = [&](const char* name, std::function<void(const std::string&)> apply) {
     return app.add_option_function<std::string>(name, std::move(apply))
         ->trigger_on_parse()
@@ -147,6 +151,9 @@ ParsedCommand parseCommandLine(std::span<const std::string_view> arguments) {
   valueOption("--chapters", [&](const std::string& text) {
     if (text.empty()) throw BadValue("--chapters: a file name cannot be empty");
     options.chaptersPath = text;
+  });
+  valueOption("--background", [&](const std::string& text) {
+    options.backdrop = valueOr(backdropChoiceOf(text), "--background: give a picture file (JPEG, PNG or WebP) or 'cover'");
   });
   app.add_option("files", files);
 
@@ -186,6 +193,13 @@ ParsedCommand parseCommandLine(std::span<const std::string_view> arguments) {
   if (options.chaptersPath == files.back()) return failure("--chapters and OUTPUT cannot be the same file");
   // Lossless keeps every bit already; a quality asked for beside it would be silently lost.
   if (crf->count() > 0 && options.lossless) return failure("--crf sets the H.264 quality and has no meaning with --lossless");
+  if (options.alpha) {
+    if (options.backdrop.kind != BackdropChoice::Kind::None) {
+      return failure("--alpha and --background cannot go together: a picture behind the band leaves nothing to see through");
+    }
+    if (crf->count() > 0) return failure("--crf sets the H.264 quality and has no meaning with --alpha");
+    if (alphaFormatFor(files.back(), options.lossless) == nullptr) return failure(kAlphaFormatsLine);
+  }
   options.outputPath = files.back();
   files.pop_back();
   options.musicPaths = std::move(files);
@@ -239,6 +253,19 @@ std::string usageText() {
          "  --pain        picture mode: soft passages show the picture\n"
          "  --lossless    FFV1 video and FLAC sound in Matroska (default: H.264 and\n"
          "                AAC in MP4)\n"
+         "  --alpha       a video with transparency, for editors and OBS: each pixel\n"
+         "                white light whose opacity is its grey, the show's black\n"
+         "                fully transparent. OUTPUT.webm: VP9 with alpha and Opus;\n"
+         "                OUTPUT.mov: ProRes 4444 with alpha and PCM; with\n"
+         "                --lossless, OUTPUT.mkv: FFV1 whose alpha is the grey\n"
+         "                exactly, and FLAC\n"
+         "  --background FILE\n"
+         "                lays the band over a JPEG, PNG or WebP picture by the same\n"
+         "                rule, the picture scaled to cover the frame, centred\n"
+         "  --background cover\n"
+         "                each track's own cover: the picture in its tags, else\n"
+         "                cover.jpg, cover.png, folder.jpg or front.jpg beside it,\n"
+         "                else black\n"
          "  --flash-limit keep large-area flashes within 3 a second (6 transitions of\n"
          "                light in any sixth of the frame), the limit for viewers who\n"
          "                are sensitive to light; the band still follows the music\n"

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "analysis/SpectrumGain.h"
+#include "backdrop/Backdrop.h"
 #include "effect/FrameGeometry.h"
 #include "effect/ShowCycle.h"
 #include "frames/FramePlacement.h"
@@ -52,6 +53,10 @@ struct CaptureOptions {
   /// Where the chapters' start times go as text, for a video's description; empty: nowhere.
   /// Given, it also puts chapters in the video when the music is a single track.
   std::string chaptersPath;
+  /// A video with an alpha channel in the format the output's name picks (alphaFormatFor).
+  bool alpha = false;
+  /// The picture behind the band; Kind::None changes nothing.
+  BackdropChoice backdrop;
 };
 
 enum class CommandAction { Capture, ShowHelp, ShowVersion, Fail };

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "files/QuotedName.h"
+#include "capture/CaptureBackdrop.h"
 #include "capture/CaptureError.h"
 #include "capture/CaptureWriter.h"
 #include "capture/ChapterList.h"
@@ -21,6 +22,8 @@
 #include "capture/TemporaryOutput.h"
 #include "effect/FlashMeasure.h"
 #include "files/MusicArguments.h"
+#include "files/MusicFileCheck.h"
+#include "files/RefusalLine.h"
 #include "frames/FrameMaker.h"
 #include "frames/StreamedMusic.h"
 #include "frames/TrackSequence.h"
@@ -122,7 +125,7 @@ void writeChaptersFile(const std::string& path, const OutputTarget& target, cons
 
 }  // namespace
 
-std::string skippedLine(const std::string& reason) { return "skipped: " + reason; }
+std::string skippedLine(const std::string& reason) { return reason; }
 
 CaptureResult runCapture(const CaptureOptions& options, std::span<const std::uint8_t> pictureFile,
                          const FrameProgress& progress, const CaptureNotice& notice) {
@@ -131,6 +134,8 @@ CaptureResult runCapture(const CaptureOptions& options, std::span<const std::uin
   const std::int64_t frames = options.wholeTrack ? 0 : frameCountFor(options.seconds, rate);
   const std::vector<Track> named = namedTracks(options.musicPaths, notice);
   const std::vector<std::int64_t> bytesFrom = checkedTrackBytes(options, named);
+  // A picture that cannot be shown is refused before anything is written.
+  CaptureBackdrop backdrop(options.backdrop, options.size, named);
 
   // Everything that can be known about the output is found out before the work.
   const OutputTarget target = findOutputTarget(options.outputPath);
@@ -153,8 +158,15 @@ CaptureResult runCapture(const CaptureOptions& options, std::span<const std::uin
   TrackSequence sequence(
       named.size(),
       [&](std::size_t index) -> std::unique_ptr<MusicSource> {
-        auto file = std::make_shared<MusicFile>(named[index].path);
-        titles[index] = trackTitle(readTrackTags(named[index].path).title, named[index].path);
+        const Track& track = named[index];
+        // What a look at the file tells is said in the show's words, with where the list named it.
+        if (const MusicStatus check = checkMusicFile(track.path); !check.playable) {
+          throw CaptureError(cannotPlayLine(track.path, placeInList(track.origin), check.reason));
+        }
+        auto file = std::make_shared<MusicFile>(track.path);
+        // A file without tags goes by the title its playlist gives it.
+        const std::string tagged = readTrackTags(track.path).title;
+        titles[index] = trackTitle(tagged.empty() ? track.title : tagged, track.path);
         decoding = file;
         return std::make_unique<SharedMusic>(std::move(file));
       },
@@ -208,7 +220,9 @@ CaptureResult runCapture(const CaptureOptions& options, std::span<const std::uin
 
   CaptureWriter writer(file ? file->writablePath() : target.path.string(), options.outputPath,
                        VideoFormat{options.size.width, options.size.height, options.fill, rate, options.lossless,
-                                   options.crf, target.intoDevice});
+                                   options.crf, target.intoDevice,
+                                   options.alpha ? alphaFormatFor(options.outputPath, options.lossless) : nullptr,
+                                   backdrop.active()});
   std::vector<float> sound;
   std::int64_t soundWritten = 0;
 
@@ -216,7 +230,11 @@ CaptureResult runCapture(const CaptureOptions& options, std::span<const std::uin
   for (; isCaptured(frame); ++frame) {
     const std::span<const std::uint32_t> pixels = maker.makeNextFrame();
     if (flashes) flashes->addFrame(pixels);
-    writer.writeFrame(pixels);
+    if (backdrop.active()) {
+      writer.writeFrame(pixels, backdrop.forTrack(sequence.trackAt(frameStartSample(frame, rate))));
+    } else {
+      writer.writeFrame(pixels);
+    }
 
     // The sound that plays while this frame is on screen; the track heard once ends with itself.
     const std::int64_t nextWindow = frameWindowStart(frame + 1, rate);

@@ -33,7 +33,7 @@ using CaptureNotice = std::function<void(const std::string& line)>;
 CaptureResult runCapture(const CaptureOptions& options, std::span<const std::uint8_t> pictureFile,
                          const FrameProgress& progress, const CaptureNotice& notice);
 
-/// The notice for a track left out: "skipped: " and the reason, which names the track.
+/// The notice for a track left out: the reason, which names the track, as the show says it.
 std::string skippedLine(const std::string& reason);
 
 }  // namespace morvek

@@ -9,10 +9,14 @@
 
 extern "C" {
 #include <libavutil/opt.h>
+#include <libavutil/pixdesc.h>
+#include <libswscale/swscale.h>
 }
 
+#include "capture/AlphaPlanes.h"
 #include "capture/FfmpegHandles.h"
 #include "capture/GreyToYuv.h"
+#include "effect/LightRule.h"
 #include "frames/ShowScaler.h"
 #include "effect/FrequencyBins.h"
 
@@ -43,12 +47,26 @@ const AVCodec* findEncoder(const char* name) {
 
 /// The muxer for this output: see VideoFormat::intoDevice.
 const char* containerFor(const std::string& displayName, const VideoFormat& format) {
+  if (format.alpha != nullptr) return format.alpha->container.data();
   if (format.lossless) return "matroska";
   if (format.intoDevice && std::filesystem::path(displayName).has_extension()) {
     if (const AVOutputFormat* guessed = av_guess_format(nullptr, displayName.c_str(), nullptr)) return guessed->name;
   }
   return "mp4";
 }
+
+/// The alpha format's settings as FFmpeg's options for avcodec_open2.
+AVDictionary* settingsOf(std::span<const EncoderSetting> settings) {
+  AVDictionary* options = nullptr;
+  for (const EncoderSetting& setting : settings) {
+    av_dict_set(&options, std::string(setting.name).c_str(), std::string(setting.value).c_str(), 0);
+  }
+  return options;
+}
+
+struct ScalerFreer {
+  void operator()(SwsContext* context) const { sws_freeContext(context); }
+};
 
 }  // namespace
 
@@ -71,7 +89,13 @@ struct CaptureWriter::Streams {
   std::int64_t soundFramesWritten = 0;
   std::optional<ShowScaler> scaler;         //!< only when the video is not the show's size
   std::vector<std::uint8_t> showLevels;     //!< scratch: the show's frame, one byte a pixel
-  std::vector<std::uint8_t> scaledLevels;   //!< lossless: the frame's grey levels, bars black once and for all
+  std::vector<std::uint8_t> scaledLevels;   //!< lossless or layered: the frame's grey levels, bars black once and for all
+  std::vector<std::uint32_t> litFrame;      //!< with a backdrop: the frame laid over it, 0x00RRGGBB
+  std::unique_ptr<SwsContext, ScalerFreer> colourConverter;  //!< with a backdrop into H.264: RGB to BT.601 YUV
+  Resampler rateConverter;  //!< when the sound encoder takes another rate than the analysis's (Opus)
+  int soundRate = kSampleRate;  //!< the sound encoder's
+
+  bool layered() const { return format.alpha != nullptr || format.backdrop; }
 
   bool scaled() const { return scaler.has_value(); }
 
@@ -81,7 +105,51 @@ struct CaptureWriter::Streams {
     if (video == show) return;
     scaler.emplace(video, format.fill);
     showLevels.resize(static_cast<std::size_t>(show.width) * show.height);
-    if (format.lossless) scaledLevels.assign(static_cast<std::size_t>(format.width) * format.height, 0);
+    if (format.lossless || layered()) scaledLevels.assign(static_cast<std::size_t>(format.width) * format.height, 0);
+  }
+
+  /// The show's frame as grey levels at the video's size, bars black.
+  std::span<const std::uint8_t> videoLevels(std::span<const std::uint32_t> pixels) {
+    if (!scaled()) {
+      scaledLevels.resize(pixels.size());
+      greyLevelsOf(pixels, scaledLevels, false);
+    } else {
+      greyLevelsOf(pixels, showLevels, false);
+      scaler->scale(showLevels.data(), scaledLevels.data(), format.width);
+    }
+    return scaledLevels;
+  }
+
+  /// The frame as --alpha or --background want it, into `frame`.
+  void writeLayered(std::span<const std::uint32_t> pixels, std::span<const std::uint32_t> backdrop, AVFrame& frame) {
+    const std::span<const std::uint8_t> levels = videoLevels(pixels);
+    if (format.alpha != nullptr) {
+      writeWhiteWithAlpha(levels, format.width, format.height, format.alpha->layout,
+                          PicturePlanes{frame.data, frame.linesize});
+      return;
+    }
+    litFrame.resize(levels.size());
+    lightLevelsOver(levels, backdrop, litFrame);
+    const std::size_t rowBytes = static_cast<std::size_t>(format.width) * sizeof(std::uint32_t);
+    if (format.lossless) {
+      for (int y = 0; y < format.height; ++y) {
+        std::memcpy(frame.data[0] + static_cast<std::ptrdiff_t>(y) * frame.linesize[0],
+                    litFrame.data() + static_cast<std::ptrdiff_t>(y) * format.width, rowBytes);
+      }
+      return;
+    }
+    const auto* source = reinterpret_cast<const std::uint8_t*>(litFrame.data());
+    const int sourceStride = static_cast<int>(rowBytes);
+    sws_scale(colourConverter.get(), &source, &sourceStride, 0, format.height, frame.data, frame.linesize);
+  }
+
+  void openColourConverter() {
+    if (!format.backdrop || format.lossless) return;
+    // At the same size only the colours change; BT.601 studio range, as the stream is tagged.
+    colourConverter.reset(sws_getContext(format.width, format.height, kShowPixelFormat, format.width, format.height,
+                                         AV_PIX_FMT_YUV420P, SWS_BICUBIC | SWS_ACCURATE_RND | SWS_BITEXACT, nullptr,
+                                         nullptr, nullptr));
+    if (!colourConverter) throw CaptureError(failure("cannot encode video for"));
   }
 
   /// The show's frame scaled into `frame`, bars and all.
@@ -105,8 +173,8 @@ struct CaptureWriter::Streams {
 
   std::string failure(const char* what) const { return std::string(what) + " " + displayName; }
 
-  void openVideo() {
-    const AVCodec* codec = findEncoder(format.lossless ? "ffv1" : "libx264");
+  /// A video encoder for `codec` at the video's size and frame rate, not opened yet.
+  AVCodecContext& newVideoEncoder(const AVCodec* codec) {
     videoEncoder.reset(allocated(avcodec_alloc_context3(codec)));
     AVCodecContext& encoder = *videoEncoder;
     encoder.width = format.width;
@@ -115,6 +183,32 @@ struct CaptureWriter::Streams {
                                    static_cast<int>(format.frameRate.numerator)};
     encoder.framerate = AVRational{static_cast<int>(format.frameRate.numerator),
                                    static_cast<int>(format.frameRate.denominator)};
+    return encoder;
+  }
+
+  /// BT.601 in studio range, as players take a grey frame's YUV.
+  static void tagStudioRange(AVCodecContext& encoder) {
+    encoder.color_range = AVCOL_RANGE_MPEG;
+    encoder.colorspace = AVCOL_SPC_SMPTE170M;
+    encoder.color_primaries = AVCOL_PRI_SMPTE170M;
+    encoder.color_trc = AVCOL_TRC_SMPTE170M;
+  }
+
+  /// Opens the encoder newVideoEncoder made, with `settings` (consumed), and its stream.
+  void openVideoEncoder(const AVCodec* codec, AVDictionary* settings) {
+    AVCodecContext& encoder = *videoEncoder;
+    if ((output->oformat->flags & AVFMT_GLOBALHEADER) != 0) encoder.flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    encoder.flags |= AV_CODEC_FLAG_BITEXACT;
+    const int opened = avcodec_open2(&encoder, codec, &settings);
+    av_dict_free(&settings);
+    checked(opened, failure("cannot encode video for"));
+    addVideoStream();
+  }
+
+  void openVideo() {
+    if (format.alpha != nullptr) return openAlphaVideo();
+    const AVCodec* codec = findEncoder(format.lossless ? "ffv1" : "libx264");
+    AVCodecContext& encoder = newVideoEncoder(codec);
     if (format.lossless) {
       encoder.thread_count = 0;  // as many as the machine has: FFV1's slices do not depend on it
       encoder.pix_fmt = kShowPixelFormat;
@@ -122,18 +216,26 @@ struct CaptureWriter::Streams {
     } else {
       encoder.thread_count = kH264Threads;
       encoder.pix_fmt = AV_PIX_FMT_YUV420P;
-      encoder.color_range = AVCOL_RANGE_MPEG;
-      encoder.colorspace = AVCOL_SPC_SMPTE170M;
-      encoder.color_primaries = AVCOL_PRI_SMPTE170M;
-      encoder.color_trc = AVCOL_TRC_SMPTE170M;
+      tagStudioRange(encoder);
       av_opt_set(encoder.priv_data, "preset", kH264Preset, 0);
       av_opt_set_double(encoder.priv_data, "crf", format.crf, 0);
       av_opt_set(encoder.priv_data, "x264-params", kH264Params, 0);
     }
-    if ((output->oformat->flags & AVFMT_GLOBALHEADER) != 0) encoder.flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    encoder.flags |= AV_CODEC_FLAG_BITEXACT;
-    checked(avcodec_open2(&encoder, codec, nullptr), failure("cannot encode video for"));
+    openVideoEncoder(codec, nullptr);
+  }
 
+  /// An encoder from the alpha format's table entry.
+  void openAlphaVideo() {
+    const AlphaFormat& alpha = *format.alpha;
+    const AVCodec* codec = findEncoder(std::string(alpha.videoEncoder).c_str());
+    AVCodecContext& encoder = newVideoEncoder(codec);
+    encoder.pix_fmt = av_get_pix_fmt(std::string(alpha.pixelFormat).c_str());
+    if (alpha.layout != AlphaLayout::Bgra) tagStudioRange(encoder);
+    openVideoEncoder(codec, settingsOf(alpha.videoSettings));
+  }
+
+  void addVideoStream() {
+    AVCodecContext& encoder = *videoEncoder;
     videoStream = allocated(avformat_new_stream(output.get(), nullptr));
     videoStream->time_base = encoder.time_base;
     videoStream->avg_frame_rate = encoder.framerate;
@@ -147,15 +249,24 @@ struct CaptureWriter::Streams {
   }
 
   void openSound() {
-    const AVCodec* codec = findEncoder(format.lossless ? "flac" : "aac");
+    const AlphaFormat* alpha = format.alpha;
+    const AVCodec* codec =
+        findEncoder(alpha != nullptr ? std::string(alpha->soundEncoder).c_str() : format.lossless ? "flac" : "aac");
     soundEncoder.reset(allocated(avcodec_alloc_context3(codec)));
     AVCodecContext& encoder = *soundEncoder;
-    encoder.sample_fmt = format.lossless ? AV_SAMPLE_FMT_S16 : AV_SAMPLE_FMT_FLTP;
-    encoder.sample_rate = kSampleRate;
-    encoder.time_base = AVRational{1, kSampleRate};
+    encoder.sample_fmt = alpha != nullptr ? av_get_sample_fmt(std::string(alpha->soundFormat).c_str())
+                         : format.lossless ? AV_SAMPLE_FMT_S16
+                                           : AV_SAMPLE_FMT_FLTP;
+    soundRate = alpha != nullptr ? alpha->soundRate : kSampleRate;
+    encoder.sample_rate = soundRate;
+    encoder.time_base = AVRational{1, soundRate};
     AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;  // not const: swr_alloc_set_opts2 here takes a plain pointer
     checked(av_channel_layout_copy(&encoder.ch_layout, &stereo), failure("cannot encode sound for"));
-    if (!format.lossless) encoder.bit_rate = kAacBitRate;
+    if (alpha != nullptr) {
+      encoder.bit_rate = alpha->soundBitRate;
+    } else if (!format.lossless) {
+      encoder.bit_rate = kAacBitRate;
+    }
     if ((output->oformat->flags & AVFMT_GLOBALHEADER) != 0) encoder.flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     encoder.flags |= AV_CODEC_FLAG_BITEXACT;
     checked(avcodec_open2(&encoder, codec, nullptr), failure("cannot encode sound for"));
@@ -165,20 +276,46 @@ struct CaptureWriter::Streams {
     checked(avcodec_parameters_from_context(soundStream->codecpar, &encoder), failure("cannot encode sound for"));
 
     SwrContext* converter = nullptr;
-    checked(swr_alloc_set_opts2(&converter, &stereo, encoder.sample_fmt, kSampleRate, &stereo, AV_SAMPLE_FMT_FLT,
-                                kSampleRate, 0, nullptr),
+    checked(swr_alloc_set_opts2(&converter, &stereo, encoder.sample_fmt, soundRate, &stereo, AV_SAMPLE_FMT_FLT,
+                                soundRate, 0, nullptr),
             failure("cannot encode sound for"));
     soundConverter.reset(converter);
     checked(swr_init(soundConverter.get()), failure("cannot encode sound for"));
+    if (soundRate != kSampleRate) {
+      SwrContext* resampler = nullptr;
+      checked(swr_alloc_set_opts2(&resampler, &stereo, AV_SAMPLE_FMT_FLT, soundRate, &stereo, AV_SAMPLE_FMT_FLT,
+                                  kSampleRate, 0, nullptr),
+              failure("cannot encode sound for"));
+      rateConverter.reset(resampler);
+      checked(swr_init(rateConverter.get()), failure("cannot encode sound for"));
+    }
     pendingSound.reset(allocated(av_audio_fifo_alloc(AV_SAMPLE_FMT_FLT, kStereo, encoderFrameSize())));
 
     soundFrame.reset(allocated(av_frame_alloc()));
     soundFrame->format = encoder.sample_fmt;
-    soundFrame->sample_rate = kSampleRate;
+    soundFrame->sample_rate = soundRate;
     soundFrame->nb_samples = encoderFrameSize();
     checked(av_channel_layout_copy(&soundFrame->ch_layout, &stereo), failure("cannot encode sound for"));
     checked(av_frame_get_buffer(soundFrame.get(), 0), failure("cannot encode sound for"));
   }
+
+  /// Sound at the analysis rate into pendingSound at the encoder's; null input drains the resampler.
+  void queueSound(const float* interleavedStereo, int frames) {
+    if (!rateConverter) {
+      void* data = const_cast<float*>(interleavedStereo);
+      if (av_audio_fifo_write(pendingSound.get(), &data, frames) < frames) throw std::bad_alloc();
+      return;
+    }
+    const int most = swr_get_out_samples(rateConverter.get(), frames);
+    resampled.resize(static_cast<std::size_t>(std::max(most, 0)) * kStereo);
+    auto* out = reinterpret_cast<std::uint8_t*>(resampled.data());
+    const auto* in = reinterpret_cast<const std::uint8_t*>(interleavedStereo);
+    const int made = checked(swr_convert(rateConverter.get(), &out, most, interleavedStereo ? &in : nullptr, frames),
+                             failure("cannot encode sound for"));
+    void* data = resampled.data();
+    if (av_audio_fifo_write(pendingSound.get(), &data, made) < made) throw std::bad_alloc();
+  }
+  std::vector<float> resampled;  //!< scratch: sound at the encoder's rate
 
   int encoderFrameSize() const { return soundEncoder->frame_size > 0 ? soundEncoder->frame_size : 1024; }
 
@@ -231,6 +368,7 @@ CaptureWriter::CaptureWriter(const std::string& path, const std::string& display
   s.openVideo();
   s.openSound();
   s.openScaler();
+  s.openColourConverter();
 
   checked(avio_open(&s.output->pb, url.c_str(), AVIO_FLAG_WRITE), s.failure("cannot write"));
   AVDictionary* options = nullptr;
@@ -246,11 +384,13 @@ CaptureWriter::CaptureWriter(const std::string& path, const std::string& display
 
 CaptureWriter::~CaptureWriter() = default;
 
-void CaptureWriter::writeFrame(std::span<const std::uint32_t> pixels) {
+void CaptureWriter::writeFrame(std::span<const std::uint32_t> pixels, std::span<const std::uint32_t> backdrop) {
   Streams& s = *streams_;
   AVFrame& frame = *s.videoFrame;
   checked(av_frame_make_writable(&frame), s.failure("cannot encode video for"));
-  if (s.scaled()) {
+  if (s.layered()) {
+    s.writeLayered(pixels, backdrop, frame);
+  } else if (s.scaled()) {
     s.writeScaled(pixels, frame);
   } else if (s.format.lossless) {
     const std::size_t rowBytes = static_cast<std::size_t>(s.format.width) * sizeof(std::uint32_t);
@@ -275,9 +415,7 @@ void CaptureWriter::writeSound(std::span<const float> interleavedStereo) {
   s.clippedSound.resize(interleavedStereo.size());
   std::transform(interleavedStereo.begin(), interleavedStereo.end(), s.clippedSound.begin(),
                  [](float sample) { return std::isnan(sample) ? 0.0f : std::clamp(sample, -1.0f, 1.0f); });
-  void* data = s.clippedSound.data();
-  const int frames = static_cast<int>(interleavedStereo.size() / kStereo);
-  if (av_audio_fifo_write(s.pendingSound.get(), &data, frames) < frames) throw std::bad_alloc();
+  s.queueSound(s.clippedSound.data(), static_cast<int>(interleavedStereo.size() / kStereo));
   s.encodePendingSound(false);
 }
 
@@ -302,6 +440,7 @@ void CaptureWriter::addChapters(std::span<const Chapter> chapters) {
 
 void CaptureWriter::finish() {
   Streams& s = *streams_;
+  if (s.rateConverter) s.queueSound(nullptr, 0);
   s.encodePendingSound(true);
   s.encode(*s.soundEncoder, *s.soundStream, nullptr);
   s.encode(*s.videoEncoder, *s.videoStream, nullptr);

@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 
+#include "capture/AlphaFormats.h"
 #include "capture/ChapterList.h"
 #include "frames/FrameTiming.h"
 
@@ -23,6 +24,11 @@ struct VideoFormat {
   /// so an MP4 is fragmented; and without --lossless the name's extension, if any,
   /// picks the container (MP4 when there is none).
   bool intoDevice = false;
+  /// With --alpha: the format the output's name picked; it replaces `lossless`'s choice. The
+  /// frames become white light whose opacity is their grey.
+  const AlphaFormat* alpha = nullptr;
+  /// With --background: each frame comes with the picture it is laid over (lightLevelsOver).
+  bool backdrop = false;
 };
 
 /// Writes to the file `path`, taken as a file name whatever it holds (a colon too). For
@@ -37,7 +43,8 @@ class CaptureWriter {
   CaptureWriter& operator=(const CaptureWriter&) = delete;
 
   /// One frame of the show: showFrameFor(the video's size, fill) grey pixels 0x00RRGGBB, rows without gaps.
-  void writeFrame(std::span<const std::uint32_t> pixels);
+  /// With a backdrop, `backdrop` is the picture behind it at the video's size, 0x00RRGGBB.
+  void writeFrame(std::span<const std::uint32_t> pixels, std::span<const std::uint32_t> backdrop = {});
 
   /// Interleaved stereo float at kSampleRate; it is queued until the encoder takes it,
   /// so long stretches of sound come best in pieces.

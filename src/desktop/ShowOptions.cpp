@@ -34,6 +34,7 @@ ShowCommand failure(std::string error) {
   return command;
 }
 
+constexpr char kBackgroundNeeds[] = "--background needs a picture file (JPEG, PNG or WebP) or 'cover'";
 constexpr int kLongestDelayMs = 500;
 constexpr char kDelayRangeText[] = "a whole number of milliseconds from 0 to 500";
 
@@ -73,6 +74,9 @@ ShowCommand parseShowCommandLine(std::span<const std::string_view> arguments) {
                                   ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
   CLI::Option* gainOption = app.add_option("--gain", gainText)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
   CLI::Option* delayOption = app.add_option("--delay", delayText)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+  std::string backdropText;
+  CLI::Option* backdropOption =
+      app.add_option("--background", backdropText)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
   app.add_option("MUSIC", music);
 
   // CLI11 reads a vector of arguments from its end.
@@ -80,9 +84,12 @@ ShowCommand parseShowCommandLine(std::span<const std::string_view> arguments) {
   try {
     app.parse(reversed);
   } catch (const CLI::ArgumentMismatch&) {
-    const bool delayLacks = arguments.back() == "--delay" ||
-                            std::find(arguments.begin(), arguments.end(), "--delay=") != arguments.end();
-    if (delayLacks) return failure(std::string("--delay needs a value: ") + kDelayRangeText);
+    const auto lacks = [&](std::string_view name) {
+      return arguments.back() == name ||
+             std::find(arguments.begin(), arguments.end(), std::string(name) + "=") != arguments.end();
+    };
+    if (lacks("--delay")) return failure(std::string("--delay needs a value: ") + kDelayRangeText);
+    if (lacks("--background")) return failure(kBackgroundNeeds);
     return failure(std::string("--gain needs a value: ") + kGainRangeText);
   } catch (const CLI::ParseError&) {
     return failure("cannot read the command line");
@@ -116,6 +123,11 @@ ShowCommand parseShowCommandLine(std::span<const std::string_view> arguments) {
     const auto delay = parseDelay(delayText);
     if (!delay) return failure("--delay: " + inQuotes(delayText) + " is not " + kDelayRangeText);
     command.delay = *delay;
+  }
+  if (backdropOption->count() > 0) {
+    const std::optional<BackdropChoice> backdrop = backdropChoiceOf(backdropText);
+    if (!backdrop) return failure(kBackgroundNeeds);
+    command.backdrop = *backdrop;
   }
   if (!music.empty()) {
     for (const std::string& name : music) {
@@ -174,6 +186,15 @@ std::string showUsageText() {
          "                across the whole width of a wide or tall screen, no black\n"
          "                sides; the window can be resized and maximised, and the\n"
          "                show takes its new shape from the next frame\n"
+         "  --background FILE\n"
+         "                draw the band over a JPEG, PNG or WebP picture, scaled to\n"
+         "                cover the frame and centred: each pixel is white light whose\n"
+         "                opacity is its grey, so the show's black lets the picture\n"
+         "                through; with --fill it covers the filled frame\n"
+         "  --background cover\n"
+         "                the same over each track's own cover: the picture in its\n"
+         "                tags, else cover.jpg, cover.png, folder.jpg or front.jpg\n"
+         "                beside it, else black\n"
          "  --list-sources\n"
          "                list the sources, a name and a description a line\n"
          "  --delay MS    show the sound MS milliseconds (0 to 500) later, for\n"
@@ -183,7 +204,8 @@ std::string showUsageText() {
          "\n"
          "Exit status: 0 when the show ended, 1 when it was cancelled at the settings\n"
          "window, 2 for bad options, named music none of which can be played, a\n"
-         "source that cannot be listened to, or a display that failed.\n";
+         "picture for --background that cannot be shown, a source that cannot be\n"
+         "listened to, or a display that failed.\n";
 }
 
 }  // namespace morvek

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/RunSequence.h"
+#include "backdrop/Backdrop.h"
 #include "pulse/PulseSources.h"
 
 namespace morvek {
@@ -21,6 +22,7 @@ struct ShowCommand {
   std::string listenSource;  //!< for Show: empty to play music, else the source to follow (maybe kDefaultMonitor)
   std::vector<std::string> music;  //!< for Show: the MUSIC named, files, folders and playlists, in order
   std::chrono::milliseconds delay{0};  //!< for Show: how much later than heard each frame shows the sound
+  BackdropChoice backdrop;  //!< for Show: the picture behind the band, if any
   std::string error;    //!< one line, for Fail
 };
 

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "app/RunSequence.h"
+#include "backdrop/BackdropDisplay.h"
+#include "backdrop/PictureFile.h"
 #include "files/MusicArguments.h"
 #include "picture/EmbeddedPicture.h"
 #include "fltk/FltkSettingsDialog.h"
@@ -22,6 +24,7 @@ namespace {
 constexpr int kExitHelped = 0;
 constexpr int kExitBadOptions = 2;
 constexpr int kExitNoSource = 2;
+constexpr int kExitBadPicture = 2;
 
 int listSources() {
   const morvek::SoundSourceList list = morvek::listSoundSources();
@@ -59,6 +62,17 @@ int main(int argc, char** argv) {
       break;
   }
 
+  // A picture that cannot be shown is refused before anything opens.
+  std::optional<morvek::Picture> backdropPicture;
+  if (command.backdrop.kind == BackdropChoice::Kind::File) {
+    PictureReading reading = readPictureFile(command.backdrop.file);
+    if (!reading.picture) {
+      std::fprintf(stderr, "morvek: %s\n", pictureRefusal(command.backdrop.file, reading.problem).c_str());
+      return kExitBadPicture;
+    }
+    backdropPicture = std::move(reading.picture);
+  }
+
   // Opened before the settings window: a source that cannot be heard is refused first,
   // and the server has settled on small chunks by the time the show starts.
   std::optional<PulseListener> listener;
@@ -74,10 +88,12 @@ int main(int argc, char** argv) {
   }
 
   ShowRequest request = command.request;
+  // Found on a thread of its own while the show starts: the first track plays as soon as it is
+  // found, and a list of a million holds up neither the settings window nor the picture.
+  std::optional<BackgroundExpansion> namedMusic;
   if (!command.music.empty()) {
-    ExpandedMusic music = expandMusicArguments(command.music);
-    request.tracks = std::move(music.tracks);
-    request.problems = std::move(music.problems);
+    namedMusic.emplace(command.music);
+    request.namedFeed = &*namedMusic;
   }
   // --listen follows sound that has no end: there is no cycle to close the show.
   request.endless = !command.listenSource.empty();
@@ -91,10 +107,18 @@ int main(int argc, char** argv) {
   if (!listener) player.emplace(command.delay);
   AudioPlayer* playback = player ? &*player : nullptr;
   AudioSource& sound = listener ? static_cast<AudioSource&>(*listener) : *player;
-  SdlDisplayToolkit display;
+  SdlDisplayToolkit sdlDisplay;
+  // Without --background the frames go to SDL untouched.
+  std::optional<BackdropDisplay> backdrop;
+  if (command.backdrop.kind != BackdropChoice::Kind::None) {
+    backdrop.emplace(sdlDisplay, command.backdrop, std::move(backdropPicture),
+                     [](const std::string& line) { std::fprintf(stderr, "morvek: %s\n", line.c_str()); });
+  }
+  DisplayToolkit& display = backdrop ? static_cast<DisplayToolkit&>(*backdrop) : sdlDisplay;
   FltkSettingsDialog settingsDialog;
   DiskMusicFinder musicFinder;
   MprisServer mpris;
-  ShowPlatform platform{playback, sound, display, clock, settingsDialog, messageBox, &musicFinder, &mpris};
+  ShowPlatform platform{playback, sound, display, clock, settingsDialog, messageBox, &musicFinder, &mpris,
+                        backdrop ? &*backdrop : nullptr};
   return runShow(platform, embeddedPicture(), request);
 }

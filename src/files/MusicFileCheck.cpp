@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "files/FileDescriptor.h"
 #include "files/QuotedName.h"
 
 namespace morvek {
@@ -44,21 +45,6 @@ std::string cannotOpen(int error) {
       return "it cannot be read";
   }
 }
-
-/// Closes the descriptor it holds.
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 /// A pipe or a device could keep a reader waiting for ever, or give it bytes without end.
 std::optional<MusicStatus> refusalOf(const struct stat& info) {

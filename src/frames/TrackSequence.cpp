@@ -1,6 +1,8 @@
 #include "frames/TrackSequence.h"
 
+#include <algorithm>
 #include <cassert>
+#include <iterator>
 #include <string>
 #include <utility>
 
@@ -79,6 +81,14 @@ void TrackSequence::rewind() {
   } else {
     starts_.clear();
   }
+}
+
+std::optional<std::size_t> TrackSequence::trackAt(std::int64_t frame) const {
+  if (passFrames_ && *passFrames_ > 0) frame %= *passFrames_;
+  const auto after = std::upper_bound(starts_.begin(), starts_.end(), frame,
+                                      [](std::int64_t at, const TrackStart& start) { return at < start.frame; });
+  if (after == starts_.begin()) return std::nullopt;
+  return std::prev(after)->track;
 }
 
 }  // namespace morvek

@@ -48,6 +48,9 @@ class TrackSequence final : public MusicSource {
   const std::vector<TrackStart>& firstPassStarts() const { return starts_; }
   /// The first pass's length in frames, once it has ended.
   std::optional<std::int64_t> firstPassFrames() const { return passFrames_; }
+  /// The track heard at `frame` of the music, which repeats the first pass when it loops: the last
+  /// one started at or before it. None before the first start is known.
+  std::optional<std::size_t> trackAt(std::int64_t frame) const;
 
  private:
   /// Opens the next track that can be played, from next_ on; false when the pass has none left.

@@ -92,11 +92,24 @@ MusicStatus SdlAudioPlayer::replaceMusic(const std::string& fileName) {
   // The default show's music is no player's track: its tags are never shown.
   TriedMusic tried = loadTriedMusic(fileName);
   if (tried.music == nullptr) return tried.status;
-  Mix_Music* next = tried.music;
+  return replaceWith(std::move(tried));
+}
+
+std::optional<MusicStatus> SdlAudioPlayer::startReplacing(const std::string& fileName) {
+  if (MusicStatus file = checkMusicFile(fileName); !file.playable) return file;
+  if (!trial_) return replaceMusic(fileName);
+  trial_->tryFile(fileName);
+  startWanted_ = true;
+  startReplaces_ = true;
+  return std::nullopt;
+}
+
+MusicStatus SdlAudioPlayer::replaceWith(TriedMusic tried) {
   // The history keeps the old music's last blocks: they are still in the device and are
   // heard before the new music, so the frames go on showing what sounds.
   if (music_ != nullptr) Mix_FreeMusic(music_);  // halts it first
-  music_ = next;
+  music_ = tried.music;
+  // The default show's music is no player's track: its tags are never shown.
   musicTags_ = {};
   Mix_PlayMusic(music_, -1);
   return {true, {}};
@@ -104,15 +117,39 @@ MusicStatus SdlAudioPlayer::replaceMusic(const std::string& fileName) {
 
 MusicStatus SdlAudioPlayer::playTrack(const std::string& fileName) {
   // Without a device the show runs silent through the list, as it does for one file.
-  TriedMusic tried;
   // The track being tried for the queue, wanted now: its trial is already under way.
   std::optional<TriedMusic> answer;
   if (trial_ && trial_->awaits(fileName)) answer = trial_->waitForAnswer();
   if (trial_) trial_->forget();
-  tried = answer ? *answer : tryMusic(fileName);
-  queuedVerdict_.reset();
+  startWanted_ = false;
+  TriedMusic tried = answer ? std::move(*answer) : tryMusic(fileName);
   if (tried.music == nullptr) return tried.status;
+  return switchTo(std::move(tried));
+}
+
+std::optional<MusicStatus> SdlAudioPlayer::startTrack(const std::string& fileName) {
+  if (MusicStatus file = checkMusicFile(fileName); !file.playable) return file;
+  if (!trial_) return playTrack(fileName);
+  // The track being tried for the queue, wanted now: its trial goes on, its answer now the start's.
+  if (!trial_->awaits(fileName)) trial_->tryFile(fileName);
+  queuedVerdict_.reset();
+  startWanted_ = true;
+  startReplaces_ = false;
+  return std::nullopt;
+}
+
+std::optional<MusicStatus> SdlAudioPlayer::startedTrackStatus() {
+  if (!startWanted_) return MusicStatus{true, {}};
+  std::optional<TriedMusic> answer = trial_->takeAnswer();
+  if (!answer) return std::nullopt;
+  startWanted_ = false;
+  if (answer->music == nullptr) return answer->status;
+  return startReplaces_ ? replaceWith(std::move(*answer)) : switchTo(std::move(*answer));
+}
+
+MusicStatus SdlAudioPlayer::switchTo(TriedMusic tried) {
   Mix_Music* next = tried.music;
+  queuedVerdict_.reset();
   Mix_Music* forgotten = nullptr;
   {
     const std::lock_guard lock(trackMutex_);
@@ -150,6 +187,7 @@ MusicStatus SdlAudioPlayer::queueTrack(const std::string& fileName) {
   // file can make last a second, waits for the worker. A track queued before stays queued
   // until this one is found playable.
   if (MusicStatus file = checkMusicFile(fileName); !file.playable) return file;
+  startWanted_ = false;  // the list has moved on from a start still being tried
   if (!trial_) {
     queuedVerdict_ = MusicStatus{true, {}};
     return *queuedVerdict_;
@@ -165,7 +203,8 @@ std::optional<MusicStatus> SdlAudioPlayer::queuedTrackStatus() {
 }
 
 void SdlAudioPlayer::collectTrial() {
-  if (!trial_) return;
+  // The answer under way is the start's, not the queue's.
+  if (!trial_ || startWanted_) return;
   std::optional<TriedMusic> answer = trial_->takeAnswer();
   if (!answer) return;
   queuedVerdict_ = answer->status;

@@ -47,6 +47,9 @@ class SdlAudioPlayer final : public AudioPlayer, public AudioSource {
   void mute() override;
   void startOutput() override;
   MusicStatus playTrack(const std::string& fileName) override;
+  std::optional<MusicStatus> startTrack(const std::string& fileName) override;
+  std::optional<MusicStatus> startReplacing(const std::string& fileName) override;
+  std::optional<MusicStatus> startedTrackStatus() override;
   MusicStatus queueTrack(const std::string& fileName) override;
   std::optional<MusicStatus> queuedTrackStatus() override;
   TrackProgress trackProgress() override;
@@ -80,6 +83,10 @@ class SdlAudioPlayer final : public AudioPlayer, public AudioSource {
   void setQueued(Mix_Music* next, TrackTags tags);
   /// loadTriedMusic's music with its tags read by TagLib, on whichever thread tries it.
   static TriedMusic loadTaggedMusic(const std::string& fileName);
+  /// Plays `tried`'s music, owned from now on, in place of whatever plays; a queued track is forgotten.
+  MusicStatus switchTo(TriedMusic tried);
+  /// Plays `tried`'s music, owned from now on, looped in place of the music of the cycle.
+  MusicStatus replaceWith(TriedMusic tried);
 
   bool mixerInitialised_ = false;  //!< Mix_Init succeeded; balanced by Mix_Quit
   bool audioSubsystem_ = false;    //!< SDL audio subsystem is up
@@ -106,6 +113,8 @@ class SdlAudioPlayer final : public AudioPlayer, public AudioSource {
   VisibleDelay visibleDelay_;       //!< main thread only
   std::unique_ptr<BackgroundTrial> trial_;      //!< while the device is open: tries the next track
   std::optional<MusicStatus> queuedVerdict_;   //!< main thread: the verdict on the file queued last, once known
+  bool startWanted_ = false;  //!< main thread: the trial under way is for startTrack, whose file plays at its verdict
+  bool startReplaces_ = false;  //!< main thread: that trial is startReplacing's, whose file loops in the cycle
   const std::uint64_t delayMicros_;  //!< how far before the moment seen each window lies
   FrequencyAnalyzer analyzer_;
   std::array<float, 2 * kFftSize> stereoWindow_{};

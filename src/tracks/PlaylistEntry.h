@@ -14,11 +14,14 @@ struct PlaylistEntry {
     File,     //!< a path, absolute or relative to the playlist's folder
     Url,      //!< a location on another machine or through a protocol: morvek plays files only
     TooLong,  //!< an entry longer than any path (`kLongestPlaylistEntry`), passed over unread
+    Empty,    //!< a track the playlist gives no location (XSPF), or an empty one
+    BadEscape,  //!< a file:// URL whose percent escapes are broken ("%2", "%zz")
+    NulByte,    //!< a location that holds a NUL byte, written or escaped ("%00"): no file has one in its name
   };
   Kind kind = Kind::File;
   std::string location;  //!< the path (a local file:// URL already turned into one), or the URL as written
   std::size_t line = 0;  //!< from 1, for messages
-  std::string title = {};  //!< the title the playlist gives it, where its format has one (PLS, XSPF)
+  std::string title = {};  //!< the title the playlist gives it, where its format has one (#EXTINF, PLS, XSPF)
   bool operator==(const PlaylistEntry&) const = default;
 };
 

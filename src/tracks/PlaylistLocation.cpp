@@ -2,6 +2,8 @@
 /// @brief URL schemes (RFC 3986) and percent escapes, as playlists write them.
 #include "tracks/PlaylistLocation.h"
 
+#include "tracks/PlaylistLines.h"
+
 namespace morvek {
 
 namespace {
@@ -28,23 +30,37 @@ int hexValue(char c) {
   return -1;
 }
 
-bool equalsIgnoringCase(std::string_view left, std::string_view right) {
-  if (left.size() != right.size()) return false;
-  for (std::size_t i = 0; i < left.size(); ++i) {
-    auto fold = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (fold(left[i]) != fold(right[i])) return false;
+constexpr std::string_view kFileScheme = "file:";
+
+/// The still escaped path of a `file:` URL on this machine: after "file://" and an empty host
+/// or "localhost", or after "file:" and one slash; none for another host or anything else.
+std::optional<std::string_view> localFilePart(std::string_view url) {
+  if (url.size() < kFileScheme.size() || !equalsIgnoringCase(url.substr(0, kFileScheme.size()), kFileScheme)) {
+    return std::nullopt;
   }
-  return true;
+  const std::string_view rest = url.substr(kFileScheme.size());
+  if (!rest.starts_with("//")) {
+    if (rest.starts_with('/')) return rest;
+    return std::nullopt;
+  }
+  const std::string_view afterSlashes = rest.substr(2);
+  const std::size_t slash = afterSlashes.find('/');
+  if (slash == std::string_view::npos) return std::nullopt;
+  const std::string_view host = afterSlashes.substr(0, slash);
+  if (!host.empty() && !equalsIgnoringCase(host, "localhost")) return std::nullopt;
+  return afterSlashes.substr(slash);
 }
 
-/// The path of a `file://` URL on this machine, decoded; none for another host or a bad escape.
-std::optional<std::string> localFilePath(std::string_view url) {
-  std::string_view rest = url.substr(std::string_view("file://").size());
-  const std::size_t slash = rest.find('/');
-  if (slash == std::string_view::npos) return std::nullopt;
-  const std::string_view host = rest.substr(0, slash);
-  if (!host.empty() && !equalsIgnoringCase(host, "localhost")) return std::nullopt;
-  return percentDecoded(rest.substr(slash));
+/// Whether `text` holds "%00", an escaped NUL.
+bool escapesNul(std::string_view text) {
+  for (std::size_t at = text.find('%'); at != std::string_view::npos && at + 2 < text.size(); at = text.find('%', at + 1)) {
+    if (text[at + 1] == '0' && text[at + 2] == '0') return true;
+  }
+  return false;
+}
+
+PlaylistEntry refused(PlaylistEntry::Kind kind, std::string_view written, std::size_t line) {
+  return {kind, std::string(written), line};
 }
 
 }  // namespace
@@ -68,18 +84,21 @@ std::optional<std::string> percentDecoded(std::string_view text) {
 }
 
 PlaylistEntry entryAt(std::string_view written, std::size_t line, bool isUriReference) {
-  if (const std::size_t scheme = schemeLength(written); scheme > 0) {
-    if (equalsIgnoringCase(written.substr(0, scheme), "file")) {
-      if (std::optional<std::string> path = localFilePath(written)) return {PlaylistEntry::Kind::File, std::move(*path), line};
-    }
-    return {PlaylistEntry::Kind::Url, std::string(written), line};
+  using Kind = PlaylistEntry::Kind;
+  // The C library would read the name only up to it, and play another file than the one written.
+  if (written.find('\0') != std::string_view::npos) return refused(Kind::NulByte, written, line);
+  if (const std::optional<std::string_view> escaped = localFilePart(written)) {
+    if (std::optional<std::string> path = percentDecoded(*escaped)) return {Kind::File, std::move(*path), line};
+    return refused(escapesNul(*escaped) ? Kind::NulByte : Kind::BadEscape, written, line);
   }
+  if (schemeLength(written) > 0) return refused(Kind::Url, written, line);
   if (isUriReference) {
     if (std::optional<std::string> path = percentDecoded(written); path && !path->empty()) {
-      return {PlaylistEntry::Kind::File, std::move(*path), line};
+      return {Kind::File, std::move(*path), line};
     }
+    if (escapesNul(written)) return refused(Kind::NulByte, written, line);
   }
-  return {PlaylistEntry::Kind::File, std::string(written), line};
+  return {Kind::File, std::string(written), line};
 }
 
 }  // namespace morvek

@@ -8,8 +8,9 @@
 
 namespace morvek {
 
-bool readsLatin1WhenNotUtf8(PlaylistFormat format) {
-  return format == PlaylistFormat::M3u || format == PlaylistFormat::Pls;
+TextEncoding textEncodingOf(PlaylistFormat format) {
+  return format == PlaylistFormat::M3u || format == PlaylistFormat::Pls ? TextEncoding::Utf8OrWindows1252
+                                                                        : TextEncoding::Utf8;
 }
 
 std::unique_ptr<PlaylistReader> makePlaylistReader(PlaylistFormat format, TextEncoding encoding, PlaylistEntrySink sink) {
@@ -25,16 +26,14 @@ std::unique_ptr<PlaylistReader> makePlaylistReader(PlaylistFormat format, TextEn
   return nullptr;
 }
 
+std::unique_ptr<PlaylistReader> makePlaylistReader(PlaylistFormat format, PlaylistEntrySink sink) {
+  return makePlaylistReader(format, textEncodingOf(format), std::move(sink));
+}
+
 ReadPlaylist readPlaylist(PlaylistFormat format, std::string_view text) {
-  TextEncoding encoding = TextEncoding::Utf8;
-  if (readsLatin1WhenNotUtf8(format)) {
-    Utf8Check check;
-    check.read(text);
-    if (!check.valid()) encoding = TextEncoding::Latin1;
-  }
   ReadPlaylist result;
   const std::unique_ptr<PlaylistReader> reader =
-      makePlaylistReader(format, encoding, [&result](PlaylistEntry entry) { result.entries.push_back(std::move(entry)); });
+      makePlaylistReader(format, [&result](PlaylistEntry entry) { result.entries.push_back(std::move(entry)); });
   reader->read(text);
   reader->finish();
   result.error = reader->error();

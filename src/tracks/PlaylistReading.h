@@ -13,20 +13,22 @@
 
 namespace morvek {
 
-/// Whether a playlist of `format` is read as Latin-1 when its bytes are not valid UTF-8
-/// (M3U and PLS, which older players write in Latin-1); an M3U8 is UTF-8 by its name, and
-/// XML declares its own encoding.
-bool readsLatin1WhenNotUtf8(PlaylistFormat format);
+/// How the lines of a playlist of `format` are read: M3U and PLS, which older players write in
+/// Latin-1, line by line as UTF-8 or Windows-1252; an M3U8 is UTF-8 by its name. (XML declares
+/// its own encoding.)
+TextEncoding textEncodingOf(PlaylistFormat format);
 
 /// A reader of `format` that hands its entries to `sink`; `encoding` is for the text formats.
 std::unique_ptr<PlaylistReader> makePlaylistReader(PlaylistFormat format, TextEncoding encoding, PlaylistEntrySink sink);
+/// A reader of `format` in the encoding its format has.
+std::unique_ptr<PlaylistReader> makePlaylistReader(PlaylistFormat format, PlaylistEntrySink sink);
 
 struct ReadPlaylist {
   std::vector<PlaylistEntry> entries;
   std::string error;  //!< as `PlaylistReader::error`
 };
 
-/// The whole playlist `text` of `format`, its encoding told from the text itself.
+/// The whole playlist `text` of `format`, in the encoding its format has.
 ReadPlaylist readPlaylist(PlaylistFormat format, std::string_view text);
 
 }  // namespace morvek

@@ -11,8 +11,9 @@
 namespace morvek {
 
 /// M3U as players write it: one entry a line. Lines starting with '#' (`#EXTM3U`, `#EXTINF`
-/// and any other comment or directive) and blank lines are skipped; a leading UTF-8 byte-order
-/// mark, CR LF line ends and spaces around an entry are allowed. A `file://` URL naming this
+/// and any other comment or directive) and blank lines are skipped, but the title of an
+/// `#EXTINF:seconds,title` is the next entry's; a leading UTF-8 byte-order mark, any line end
+/// and spaces around an entry are allowed. A `file://` URL naming this
 /// machine becomes its path, percent escapes decoded; every other `scheme://` entry is a URL;
 /// the rest are paths, their bytes as written (or from Latin-1, as `encoding` says).
 class M3uReader final : public PlaylistReader {
@@ -22,7 +23,11 @@ class M3uReader final : public PlaylistReader {
   void finish() override { lines_.finish(); }
 
  private:
+  void line(std::string_view text, std::size_t number, bool tooLong);
+
+  PlaylistEntrySink sink_;
   PlaylistLines lines_;
+  std::string title_;  //!< of the last #EXTINF, for the entry that follows it
 };
 
 /// Every entry of the M3U `text` in order, its bytes kept as they are.

@@ -3,17 +3,45 @@
 #include "tracks/TrackList.h"
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 
 namespace morvek {
 
+std::string placeInList(const TrackOrigin& origin) {
+  if (!origin.list) return {};
+  return "line " + std::to_string(origin.line) + " of " + *origin.list;
+}
+
 TrackList::TrackList(std::vector<Track> tracks, TrackOrder order)
-    : tracks_(std::move(tracks)),
+    : tracks_(std::make_move_iterator(tracks.begin()), std::make_move_iterator(tracks.end())),
       dropped_(tracks_.size(), false),
       liveCount_(tracks_.size()),
       order_(order),
       randomState_(order.seed) {
   appendPass();
+}
+
+void TrackList::append(std::vector<Track> tracks) {
+  if (tracks.empty()) return;
+  const std::size_t first = tracks_.size();
+  for (Track& track : tracks) tracks_.push_back(std::move(track));
+  dropped_.resize(tracks_.size(), false);
+  liveCount_ += tracks_.size() - first;
+  if (passes_ == 0) {
+    appendPass();
+    return;
+  }
+  const std::size_t pass = passes_ - 1;
+  // The steps not to move: those played, the current one and the one queued after it.
+  std::size_t fixed = std::min(position_ + 2, played_.size());
+  while (fixed < played_.size() && played_[fixed].pass != pass) ++fixed;
+  for (std::size_t track = first; track < tracks_.size(); ++track) played_.push_back({track, pass});
+  if (order_.shuffle) {
+    for (std::size_t i = played_.size() - 1; i > fixed; --i) {
+      std::swap(played_[i], played_[fixed + nextRandom() % (i - fixed + 1)]);
+    }
+  }
 }
 
 const Track* TrackList::current() const {

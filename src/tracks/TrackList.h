@@ -19,18 +19,34 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace morvek {
 
+/// Where a playlist named a track, for the lines that speak of it.
+struct TrackOrigin {
+  std::shared_ptr<const std::string> list;  //!< the playlist's file name, shared by its entries; none outside a playlist
+  std::size_t line = 0;                     //!< from 1
+  bool operator==(const TrackOrigin&) const = default;
+};
+
 /// One piece of music the listener chose.
 struct Track {
   std::string path;  //!< what to open: as given, or resolved from a playlist's folder
-  std::string name;  //!< for people: the file name
+  std::string title = {};    //!< what the playlist calls it (#EXTINF, PLS, XSPF), for a file without tags
+  TrackOrigin origin = {};
+  /// For people: the file name, the last part of the path. Not kept apart: a list of a million
+  /// holds each path once.
+  std::string name() const { return path.substr(path.find_last_of('/') + 1); }
   bool operator==(const Track&) const = default;
 };
+
+/// "line 3 of list.m3u" for a track a playlist named; empty for one that was not.
+std::string placeInList(const TrackOrigin& origin);
 
 /// Previous goes to the track before when the current one has played for less than this.
 constexpr std::uint32_t kPreviousTrackWindowMs = 3000;
@@ -67,6 +83,11 @@ class TrackList {
   /// Whether a new pass follows the last track; for a setting chosen after the list was made.
   void setLoop(bool loop) { order_.loop = loop; }
 
+  /// Tracks found after the list was made join its end, in the pass laid out last; shuffled,
+  /// they take random places among the steps of that pass not reached yet. A list that had
+  /// ended for want of tracks has its first new one current.
+  void append(std::vector<Track> tracks);
+
   /// Moves on to the next track. False when the show is over.
   bool next();
   /// Moves back to the track played before, or stays, by the rule of `kPreviousTrackWindowMs`.
@@ -95,7 +116,7 @@ class TrackList {
   void dropTrack(std::size_t track, std::size_t keep);
   std::uint64_t nextRandom();
 
-  std::vector<Track> tracks_;
+  std::deque<Track> tracks_;  //!< a deque: tracks that join never move the ones before, nor copy the list at once
   std::vector<bool> dropped_;
   std::size_t liveCount_ = 0;
   TrackOrder order_;

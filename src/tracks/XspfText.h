@@ -23,6 +23,8 @@ class XspfReader final : public PlaylistReader {
 
   /// Empty while the XML is well formed; else its fault and line, as "line 3: not well-formed (invalid token)".
   std::string error() const override;
+  /// How many times Expat has been handed bytes so far: what reading a long token costs follows it.
+  std::size_t expatCalls() const;
 
  private:
   struct Parse;

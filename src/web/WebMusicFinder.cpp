@@ -6,17 +6,11 @@
 
 namespace morvek {
 
-namespace {
-
-std::string fileNameOf(const std::string& path) { return path.substr(path.find_last_of('/') + 1); }
-
-}  // namespace
-
 ExpandedMusic WebMusicFinder::expand(const std::vector<std::string>& names) {
   ExpandedMusic music;
   for (const std::string& name : names) {
     if (!name.ends_with('/')) {
-      music.tracks.push_back({name, fileNameOf(name)});
+      music.tracks.push_back({name});
       continue;
     }
     std::vector<std::string> inside = chosenFolderFiles(name);
@@ -26,7 +20,7 @@ ExpandedMusic WebMusicFinder::expand(const std::vector<std::string>& names) {
       music.problems.push_back("cannot play " + quotedName(name.substr(0, name.size() - 1)) +
                                ": it is a folder without sound files");
     }
-    for (const std::string& path : ordered) music.tracks.push_back({name + path, fileNameOf(path)});
+    for (const std::string& path : ordered) music.tracks.push_back({name + path});
   }
   return music;
 }

@@ -50,6 +50,35 @@ struct FakeAudio final : AudioPlayer, AudioSource {
     log.push_back("play track " + name);
     return playable(name);
   }
+  /// With `backgroundStarts`, the files named there are tried off the frame loop as starts.
+  std::optional<MusicStatus> startTrack(const std::string& name) override {
+    if (!backgroundStarts.contains(name)) return playTrack(name);
+    log.push_back("start track " + name);
+    starting = {name, backgroundStarts.at(name)};
+    return std::nullopt;
+  }
+  std::optional<MusicStatus> startReplacing(const std::string& name) override {
+    if (!backgroundStarts.contains(name)) return replaceMusic(name);
+    log.push_back("start replacing " + name);
+    starting = {name, backgroundStarts.at(name)};
+    startReplaces = true;
+    return std::nullopt;
+  }
+  std::optional<MusicStatus> startedTrackStatus() override {
+    if (!starting) return MusicStatus{true, {}};
+    if (starting->looksLeft-- > 0) return std::nullopt;
+    const std::string name = starting->name;
+    starting.reset();
+    if (name.ends_with(".bad")) {
+      log.push_back("start refused " + name);
+      return MusicStatus{false, "not a sound file the show can play"};
+    }
+    log.push_back((std::exchange(startReplaces, false) ? "replace " : "play track ") + name);
+    return MusicStatus{true, {}};
+  }
+  bool startReplaces = false;
+  /// Files whose start is tried off the frame loop's thread, and how many looks each takes to answer.
+  std::map<std::string, int> backgroundStarts;
   MusicStatus queueTrack(const std::string& name) override {
     log.push_back("queue " + name);
     const MusicStatus status = playable(name);
@@ -65,6 +94,7 @@ struct FakeAudio final : AudioPlayer, AudioSource {
     int looksLeft = 0;
   };
   std::optional<Trying> trying;
+  std::optional<Trying> starting;
   std::optional<MusicStatus> queuedTrackStatus() override {
     if (!trying) return MusicStatus{true, {}};
     if (trying->looksLeft-- > 0) return std::nullopt;
@@ -271,23 +301,79 @@ struct FakeControls final : PlayerControls {
   std::vector<PlayerStatus> shown;
 };
 
+/// Music found a batch at a time: each batch can be taken once `take` has been asked `after` times.
+struct FakeFeed final : MusicFeed {
+  struct Batch {
+    int after;
+    std::vector<std::string> tracks;
+  };
+  bool take(ExpandedMusic& music) override {
+    ++asked;
+    while (!batches.empty() && batches.front().after <= asked) handOver(music);
+    return batches.empty();
+  }
+  bool waitAndTake(ExpandedMusic& music) override {
+    if (!batches.empty()) handOver(music);
+    return batches.empty();
+  }
+  void handOver(ExpandedMusic& music) {
+    for (const std::string& track : batches.front().tracks) {
+      music.tracks.push_back({track});
+    }
+    batches.erase(batches.begin());
+  }
+  std::vector<Batch> batches;
+  int asked = 0;
+};
+
 /// A folder is any name ending in "/", holding the tracks given for it; other names stand as they are.
 struct FakeFinder final : MusicFinder {
   ExpandedMusic expand(const std::vector<std::string>& names) override {
     ExpandedMusic music;
     for (const std::string& name : names) {
       if (const auto folder = folders.find(name); folder != folders.end()) {
-        for (const std::string& track : folder->second) music.tracks.push_back({name + track, track});
+        for (const std::string& track : folder->second) music.tracks.push_back({name + track});
       } else {
-        music.tracks.push_back({name, name});
+        music.tracks.push_back({name});
       }
     }
     music.problems = problems;
     return music;
   }
+  /// Folders found off the frame loop: their tracks come once `take` has been asked so many times.
+  std::unique_ptr<MusicFeed> find(const std::vector<std::string>& names) override {
+    if (names.size() == 1) {
+      if (const auto folder = slowFolders.find(names.front()); folder != slowFolders.end()) {
+        auto feed = std::make_unique<FakeFeed>();
+        std::vector<std::string> tracks;
+        for (const std::string& track : folder->second.second) tracks.push_back(names.front() + track);
+        feed->batches = {{folder->second.first, tracks}};
+        return feed;
+      }
+    }
+    return MusicFinder::find(names);
+  }
   std::map<std::string, std::vector<std::string>> folders;
+  std::map<std::string, std::pair<int, std::vector<std::string>>> slowFolders;
   std::vector<std::string> problems;
 };
+
+struct FakeObserver final : TrackObserver {
+  explicit FakeObserver(Log& log) : log(log) {}
+  void trackStarted(const std::string& path) override { log.push_back("started " + path); }
+  Log& log;
+};
+
+/// Whether `expected` appears in `log` in this order, other entries between them.
+bool inOrder(const Log& log, const Log& expected) {
+  auto at = log.begin();
+  for (const std::string& entry : expected) {
+    at = std::find(at, log.end(), entry);
+    if (at == log.end()) return false;
+    ++at;
+  }
+  return true;
+}
 
 class RunSequenceTest : public ::testing::Test {
  protected:
@@ -297,7 +383,7 @@ class RunSequenceTest : public ::testing::Test {
     FakeConsole::loaded.clear();
   }
   int run() {
-    ShowPlatform platform{&audio, audio, toolkit, clock, dialog, messageBox, &finder, &controls};
+    ShowPlatform platform{&audio, audio, toolkit, clock, dialog, messageBox, &finder, &controls, trackObserver};
     return runShow(platform, {}, request);
   }
   std::size_t count(const std::string& entry) const { return std::count(log.begin(), log.end(), entry); }
@@ -315,6 +401,7 @@ class RunSequenceTest : public ::testing::Test {
   FakeMessageBox messageBox{log};
   FakeFinder finder;
   FakeControls controls;
+  TrackObserver* trackObserver = nullptr;  //!< none unless a test watches the tracks
   ShowRequest request;
 };
 
@@ -491,6 +578,20 @@ TEST_F(RunSequenceTest, DroppedMusicReplacesTheMusicAndRestartsTheCycle) {
   EXPECT_EQ(count("read 27"), 1u) << "the cycle must have restarted at the drop";
 }
 
+// The file is tried off the frame loop: the frames go on with the music there is, and the cycle
+// starts again when the file plays.
+TEST_F(RunSequenceTest, ADroppedFileTriedOffTheFrameLoopReplacesTheMusicAtItsVerdict) {
+  clock.script = {1000, 1000, 1000, 1000, 100000, 121001, 220000};
+  audio.backgroundStarts = {{"song.ogg", 2}};
+  script.dropAfterFrame[1] = "song.ogg";
+  script.keysAtFrame[6] = {kEscapeKey};
+  EXPECT_EQ(run(), 0);
+  EXPECT_TRUE(inOrder(log, {"start replacing song.ogg", "update", "update", "replace song.ogg"}))
+      << ::testing::PrintToString(log);
+  EXPECT_EQ(count("replace song.ogg"), 1u);
+  EXPECT_EQ(count("update"), 6u) << "the cycle must have restarted at the verdict";
+}
+
 TEST_F(RunSequenceTest, DroppedFileThatCannotPlayIsNotedAndTheShowGoesOn) {
   script.dropAfterFrame[1] = "notes.txt";
   script.keysAtFrame[3] = {kEscapeKey};
@@ -591,7 +692,7 @@ class RunSequenceListTest : public RunSequenceTest {
     request.musicNamed = true;
     request.musicFile = files.front();
     request.tracks.clear();
-    for (const std::string& file : files) request.tracks.push_back({file, file});
+    for (const std::string& file : files) request.tracks.push_back({file});
   }
   /// The entries that start with `prefix`, in order.
   Log entries(const std::string& prefix) const {
@@ -619,6 +720,24 @@ TEST_F(RunSequenceListTest, EachTrackPlaysOnceInOrderAndTheShowEndsAfterTheLastW
               IsSubsetOf(log));
   const auto play = std::find(log.begin(), log.end(), "play once");
   EXPECT_EQ(*(play - 1), "start");
+}
+
+TEST_F(RunSequenceListTest, AnObserverIsToldOfEachTrackAsItStartsAndOfMusicDroppedInItsPlace) {
+  FakeObserver observer{log};
+  trackObserver = &observer;
+  name({"a.ogg", "b.ogg", "c.ogg"});
+  audio.progress = {TrackProgress::Playing, TrackProgress::NextStarted, TrackProgress::NextStarted,
+                    TrackProgress::Playing, TrackProgress::Ended};
+  EXPECT_EQ(run(), 0);
+  EXPECT_THAT(entries("started "), ElementsAre("started a.ogg", "started b.ogg", "started c.ogg"));
+
+  // The default show: its own music, then a file dropped to take its place.
+  log.clear();
+  request = ShowRequest{};
+  script.dropAfterFrame[1] = "x.ogg";
+  script.keysAtFrame[3] = {kEscapeKey};
+  EXPECT_EQ(run(), 0);
+  EXPECT_THAT(entries("started "), ElementsAre("started noise004_040930_.mp3", "started x.ogg"));
 }
 
 TEST_F(RunSequenceListTest, WithLoopTheListStartsAgainUntilEscape) {
@@ -715,16 +834,6 @@ TEST_F(RunSequenceListTest, TracksThatCannotPlayAreSkippedWithOneLineEachAndLeav
   EXPECT_EQ(entries("message ").size(), 0u) << "no box stops a show that goes on";
 }
 
-/// Whether `expected` appears in `log` in this order, other entries between them.
-bool inOrder(const Log& log, const Log& expected) {
-  auto at = log.begin();
-  for (const std::string& entry : expected) {
-    at = std::find(at, log.end(), entry);
-    if (at == log.end()) return false;
-    ++at;
-  }
-  return true;
-}
 
 TEST_F(RunSequenceListTest, TracksTriedOffTheFrameLoopAreFollowedFrameByFrameAndTheLineWaitsForTheVerdicts) {
   name({"a.ogg", "b.ogg", "x.bad", "y.bad", "c.ogg"});
@@ -753,6 +862,40 @@ TEST_F(RunSequenceListTest, ATrackLeftWhileTheOneAfterItIsTriedStillHasItsLine) 
   EXPECT_TRUE(inOrder(log, {"queue b.ogg", "update", "play track b.ogg", "now track 1 of 3: a.ogg", "queue c.ogg",
                             "now track 2 of 3: b.ogg"}))
       << ::testing::PrintToString(log);
+}
+
+// Right to a track whose trial takes long: the frames go on with the sound there is, and the
+// track starts at its verdict; one refused then gives way to the next, tried the same way.
+TEST_F(RunSequenceListTest, ATrackChosenWithRightIsTriedOffTheFrameLoopAndStartsAtItsVerdict) {
+  name({"a.ogg", "b.bad", "c.ogg"});
+  audio.backgroundStarts = {{"b.bad", 3}, {"c.ogg", 2}};
+  script.keysAtFrame[1] = {kRightArrowKey};
+  script.keysAtFrame[12] = {kEscapeKey};
+  EXPECT_EQ(run(), 0);
+  const auto right = std::find(log.begin(), log.end(), "start track b.bad");
+  const auto started = std::find(log.begin(), log.end(), "play track c.ogg");
+  ASSERT_NE(right, log.end()) << ::testing::PrintToString(log);
+  ASSERT_NE(started, log.end()) << ::testing::PrintToString(log);
+  EXPECT_EQ(std::count(right, started, "update"), 4 + 3) << "a frame for each look at the two verdicts";
+  EXPECT_TRUE(inOrder(log, {"start track b.bad", "start refused b.bad",
+                            "note cannot play b.bad: not a sound file the show can play", "start track c.ogg",
+                            "play track c.ogg", "now track 2 of 2: c.ogg"}))
+      << ::testing::PrintToString(log);
+}
+
+// A dropped list whose first track is still tried leaves the list before it playing; when none
+// of the drop can play, that list goes on, its next track queued again.
+TEST_F(RunSequenceListTest, ADroppedListThatCannotPlayAtItsVerdictLeavesTheListPlaying) {
+  name({"a.ogg", "b.ogg"});
+  finder.folders["album/"] = {"1.bad"};
+  audio.backgroundStarts = {{"album/1.bad", 2}};
+  script.dropAfterFrame[1] = "album/";
+  script.keysAtFrame[8] = {kEscapeKey};
+  EXPECT_EQ(run(), 0);
+  EXPECT_TRUE(inOrder(log, {"queue b.ogg", "start track album/1.bad", "update", "start refused album/1.bad",
+                            "note cannot play album/1.bad: not a sound file the show can play", "queue b.ogg"}))
+      << ::testing::PrintToString(log);
+  EXPECT_THAT(entries("now "), ElementsAre("now track 1 of 2: a.ogg"));
 }
 
 TEST_F(RunSequenceListTest, WhenNoneCanPlayTheBoxNamesEachBeforeTheSettingsWindow) {
@@ -805,6 +948,37 @@ TEST_F(RunSequenceListTest, ADroppedFolderReplacesThePlayingList) {
   EXPECT_THAT(entries("play track "), ElementsAre("play track album/1.ogg", "play track album/2.ogg"));
   EXPECT_THAT(entries("now "), ElementsAre("now track 1 of 2: a.ogg", "now track 1 of 3: 1.ogg",
                                           "now track 2 of 3: 2.ogg"));
+}
+
+// A list of a million is still being read when its first track plays: the rest join it frame by
+// frame, and the line waits until the count is known.
+TEST_F(RunSequenceListTest, NamedMusicStillBeingFoundPlaysItsFirstTrackAndTheRestJoinAsTheyCome) {
+  FakeFeed feed;
+  feed.batches = {{0, {"a.ogg"}}, {2, {"b.ogg"}}, {4, {"c.ogg", "d.ogg"}}};
+  request.musicNamed = true;
+  request.namedFeed = &feed;
+  audio.progress = {TrackProgress::Playing, TrackProgress::Playing, TrackProgress::Playing, TrackProgress::Playing,
+                    TrackProgress::NextStarted, TrackProgress::NextStarted, TrackProgress::NextStarted,
+                    TrackProgress::Ended};
+  EXPECT_EQ(run(), 0);
+  EXPECT_TRUE(inOrder(log, {"open a.ogg", "dialog", "play once", "queue b.ogg", "now track 1 of 4: a.ogg",
+                            "next started", "queue c.ogg", "now track 2 of 4: b.ogg", "next started", "queue d.ogg",
+                            "now track 3 of 4: c.ogg", "next started", "now track 4 of 4: d.ogg", "ended"}))
+      << ::testing::PrintToString(log);
+  EXPECT_EQ(entries("now ").size(), 4u);
+}
+
+TEST_F(RunSequenceListTest, ADropStillBeingFoundLeavesTheFramesGoingUntilItsFirstTrackIsKnown) {
+  name({"a.ogg", "b.ogg"});
+  finder.slowFolders["album/"] = {3, {"1.ogg", "2.ogg"}};
+  script.dropAfterFrame[1] = "album/";
+  script.keysAtFrame[6] = {kEscapeKey};
+  run();
+  const auto drop = std::find(log.begin(), log.end(), "play track album/1.ogg");
+  ASSERT_NE(drop, log.end()) << ::testing::PrintToString(log);
+  const auto firstUpdate = std::find(log.begin(), log.end(), "update");
+  EXPECT_EQ(std::count(firstUpdate, drop, "update"), 3) << "the frames went on while the drop was found, and no longer";
+  EXPECT_THAT(entries("now "), ElementsAre("now track 1 of 2: a.ogg", "now track 1 of 2: 1.ogg"));
 }
 
 TEST_F(RunSequenceListTest, ADropOfNothingPlayableLeavesTheListPlaying) {
@@ -1047,7 +1221,7 @@ class ChosenMusicTest : public RunSequenceTest {
  protected:
   void chooseWhileOpen(const std::vector<std::string>& files) {
     dialog.whileOpen = [this, files] {
-      for (const std::string& file : files) request.tracks.push_back({file, file});
+      for (const std::string& file : files) request.tracks.push_back({file});
     };
   }
   /// The log's entries that are among `wanted`, in the order they came: equal to `wanted` when

@@ -421,9 +421,10 @@ TEST_P(FailedCapture, SaysWhyExitsNonZeroAndLeavesNoOutput) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FailedCapture,
-    testing::Values(FailureCase{"MissingInput", "absent.mp3", "out.mkv", 1, "absent.mp3: No such file or directory"},
+    // A missing file is said in the show's words.
+    testing::Values(FailureCase{"MissingInput", "absent.mp3", "out.mkv", 1, "/absent.mp3: absent.mp3 is not in /"},
                     FailureCase{"MissingInputWithANewlineInItsName", "no\nsuch.mp3", "out.mkv", 1,
-                                "/no'$'\\n''such.mp3': No such file or directory"},
+                                "/no'$'\\n''such.mp3': 'no'$'\\n''such.mp3' is not in /"},
                     FailureCase{"OutputNameWithAByteThatIsNotUtf8", "soft.mp3", "absent/x\xffy.mkv", 1,
                                 "/absent/x'$'\\377''y.mkv': "},
                     FailureCase{"UndecodableInput", "noise.mp3", "out.mkv", 1, "cannot decode "},

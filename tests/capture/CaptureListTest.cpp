@@ -206,13 +206,15 @@ TEST(ListWithBadTracks, SkipsEachWithOneLineNamingItAndPlaysTheRest) {
        video.string()}));
   ASSERT_EQ(result.exitCode, 0) << result.errors;
 
-  EXPECT_NE(result.errors.find("morvek-capture: skipped: cannot decode " + words.string() + ": it is not a sound file"),
+  EXPECT_NE(result.errors.find("morvek-capture: cannot decode " + words.string() + ": it is not a sound file"),
             std::string::npos)
       << result.errors;
-  EXPECT_NE(result.errors.find("morvek-capture: skipped: cannot open " + missing.string() + ": No such file"),
+  // The show's words for a file that is not there.
+  EXPECT_NE(result.errors.find("morvek-capture: cannot play " + missing.string() + ": missing.mp3 is not in " +
+                               scratch.path().string() + "\n"),
             std::string::npos)
       << result.errors;
-  EXPECT_EQ(timesIn(result.errors, "skipped"), 2u) << "one line each: " << result.errors;
+  EXPECT_EQ(timesIn(result.errors, "morvek-capture: cannot "), 2u) << "one line each: " << result.errors;
   EXPECT_EQ(firstDifference(decodeSound(video), joined({decodeSound(first), decodeSound(last)})), -1);
   EXPECT_EQ(probeChapters(video).size(), 2u);
 }
@@ -225,7 +227,7 @@ TEST(ListWithBadTracks, WithNoneThatPlaysFailsAsBadMusicDoesAndWritesNothing) {
   const CommandResult result =
       runCapture(smallVideo({words.string(), (scratch / "missing.mp3").string(), video.string()}));
   EXPECT_EQ(result.exitCode, 1);
-  EXPECT_NE(result.errors.find("skipped: cannot decode " + words.string()), std::string::npos) << result.errors;
+  EXPECT_NE(result.errors.find("morvek-capture: cannot decode " + words.string()), std::string::npos) << result.errors;
   EXPECT_NE(result.errors.find("morvek-capture: none of the 2 music files can be played\n"), std::string::npos)
       << result.errors;
   EXPECT_FALSE(fs::exists(video));
@@ -278,14 +280,15 @@ TEST(ListWithUnplayableFiles, SkipsEachWithItsLineInBoundedMemoryAndMakesTheVide
   const std::string errors = capture.errors();
   ASSERT_TRUE(end.exited && end.exitCode == 0) << errors;
   EXPECT_LT(end.maxResidentKiB, kBoundedMemoryKiB);
-  EXPECT_EQ(timesIn(errors, "morvek-capture: skipped: "), unplayable.size()) << "one line each: " << errors;
+  EXPECT_EQ(timesIn(errors, "morvek-capture: cannot play ") + timesIn(errors, "holds no sound"), unplayable.size())
+      << "one line each: " << errors;
   for (const std::string& name : unplayable) {
     EXPECT_NE(errors.find(name), std::string::npos) << name << " is not named: " << errors;
   }
-  EXPECT_NE(errors.find("skipped: cannot play " + fifo.string() + ": it is not a regular file\n"), std::string::npos)
+  EXPECT_NE(errors.find("morvek-capture: cannot play " + fifo.string() + ": it is not a regular file\n"), std::string::npos)
       << errors;
-  EXPECT_NE(errors.find("skipped: cannot play /dev/zero: it is not a regular file\n"), std::string::npos) << errors;
-  EXPECT_NE(errors.find("skipped: " + gigabyte.string() + " holds no sound that can be decoded\n"), std::string::npos)
+  EXPECT_NE(errors.find("morvek-capture: cannot play /dev/zero: it is not a regular file\n"), std::string::npos) << errors;
+  EXPECT_NE(errors.find("morvek-capture: " + gigabyte.string() + " holds no sound that can be decoded\n"), std::string::npos)
       << errors;
 
   // The files that cannot play change nothing: the video is, byte for byte, the one of the rest alone.
@@ -368,9 +371,12 @@ TEST(PlaylistOfMusic, PlaysItsEntriesResolvedFromItsFolderAndNamesTheMissingOne)
       runCapture(smallVideo({"--lossless", "--seconds", "track", playlist.string(), video.string()}));
   ASSERT_EQ(result.exitCode, 0) << result.errors;
 
-  EXPECT_EQ(chapterTitles(video), (std::vector<std::string>{"a", "b"}));
+  // The playlist's title for a file without tags, as the show says it.
+  EXPECT_EQ(chapterTitles(video), (std::vector<std::string>{"First", "b"}));
   EXPECT_EQ(firstDifference(decodeSound(video), joined({decodeSound(first), decodeSound(second)})), -1);
-  EXPECT_NE(result.errors.find("morvek-capture: skipped " + (scratch / "lists" / "../music/gone.mp3").string()),
+  // Where the list named the missing file, in the show's words.
+  EXPECT_NE(result.errors.find("morvek-capture: cannot play " + (scratch / "lists" / "../music/gone.mp3").string() +
+                               " (line 4 of mix.m3u): gone.mp3 is not in " + (scratch / "music").string() + "\n"),
             std::string::npos)
       << result.errors;
 }

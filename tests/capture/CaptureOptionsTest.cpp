@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "capture/AlphaFormats.h"
 #include "capture/CaptureOptions.h"
 
 namespace morvek {
@@ -48,6 +49,8 @@ TEST_P(AcceptedCommandLine, GivesTheseOptions) {
   EXPECT_EQ(command.options.flashLimit, expected.flashLimit);
   EXPECT_EQ(command.options.flashReport, expected.flashReport);
   EXPECT_EQ(command.options.chaptersPath, expected.chaptersPath);
+  EXPECT_EQ(command.options.alpha, expected.alpha);
+  EXPECT_EQ(command.options.backdrop, expected.backdrop);
 }
 
 CaptureOptions gained(GainSetting gain) {
@@ -102,7 +105,17 @@ INSTANTIATE_TEST_SUITE_P(
                        o.painMode = true;
                      })},
         AcceptedCase{"ChaptersFile", {"--chapters", "chapters.txt", "in.mp3", "out.mp4"},
-                     files([](CaptureOptions& o) { o.chaptersPath = "chapters.txt"; })}),
+                     files([](CaptureOptions& o) { o.chaptersPath = "chapters.txt"; })},
+        AcceptedCase{"AlphaInWebm", {"--alpha", "in.mp3", "out.webm"},
+                     files([](CaptureOptions& o) { o.alpha = true; o.outputPath = "out.webm"; })},
+        AcceptedCase{"AlphaInMovInAnyCase", {"in.mp3", "OUT.MOV", "--alpha"},
+                     files([](CaptureOptions& o) { o.alpha = true; o.outputPath = "OUT.MOV"; })},
+        AcceptedCase{"AlphaLosslessInMatroska", {"--alpha", "--lossless", "in.mp3", "out.mkv"},
+                     files([](CaptureOptions& o) { o.alpha = o.lossless = true; o.outputPath = "out.mkv"; })},
+        AcceptedCase{"BackgroundPicture", {"--background", "art.png", "in.mp3", "out.mp4"},
+                     files([](CaptureOptions& o) { o.backdrop = {BackdropChoice::Kind::File, "art.png"}; })},
+        AcceptedCase{"BackgroundCover", {"in.mp3", "out.mp4", "--background=cover"},
+                     files([](CaptureOptions& o) { o.backdrop = {BackdropChoice::Kind::TrackCover, {}}; })}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct RefusedCase {
@@ -166,6 +179,19 @@ INSTANTIATE_TEST_SUITE_P(
                     RefusedCase{"GainWithoutValue", {"in.mp3", "out.mp4", "--gain"},
                                 "--gain needs a value: a number from 0.25 to 64, or auto"},
                     RefusedCase{"FlagWithAValue", {"--pain=1", "in.mp3", "out.mp4"}, "--pain takes no value"},
+                    RefusedCase{"AlphaInMp4", {"--alpha", "in.mp3", "out.mp4"}, kAlphaFormatsLine},
+                    RefusedCase{"AlphaInMatroskaWithoutLossless", {"--alpha", "in.mp3", "out.mkv"}, kAlphaFormatsLine},
+                    RefusedCase{"AlphaLosslessInWebm", {"--alpha", "--lossless", "in.mp3", "out.webm"},
+                                kAlphaFormatsLine},
+                    RefusedCase{"AlphaWithoutExtension", {"--alpha", "in.mp3", "webm"}, kAlphaFormatsLine},
+                    RefusedCase{"AlphaWithAValue", {"--alpha=1", "in.mp3", "out.webm"}, "--alpha takes no value"},
+                    RefusedCase{"AlphaWithQuality", {"--alpha", "--crf", "20", "in.mp3", "out.webm"},
+                                "no meaning with --alpha"},
+                    RefusedCase{"AlphaOverAPicture", {"--alpha", "--background", "a.png", "in.mp3", "out.webm"},
+                                "--alpha and --background cannot go together"},
+                    RefusedCase{"BackgroundEmpty", {"--background", "", "in.mp3", "out.mp4"}, "--background: give"},
+                    RefusedCase{"BackgroundWithoutValue", {"in.mp3", "out.mp4", "--background"},
+                                "--background needs a value"},
                     RefusedCase{"ShorterThanOneFrame", {"--seconds=0.01", "--fps=10", "in.mp3", "out.mp4"},
                                 "shorter than one frame"}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -184,7 +210,8 @@ TEST(CommandLine, VersionNeedsNoFiles) { EXPECT_EQ(parse({"--version"}).action, 
 TEST(CommandLine, HelpTextNamesEveryOption) {
   const std::string help = usageText();
   for (const char* option : {"--seconds", "track", "--size", "1080p", "--gain", "auto", "--fps", "--crf", "--pain", "--lossless",
-                             "--chapters", "--flash-limit", "--flash-report", "--fill", "--help", "--version"}) {
+                             "--chapters", "--flash-limit", "--flash-report", "--fill", "--alpha", ".webm", ".mov", ".mkv",
+                             "--background", "cover", "--help", "--version"}) {
     EXPECT_NE(help.find(option), std::string::npos) << option;
   }
 }

@@ -115,6 +115,9 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"DelayNegative", {"--delay=-5"}, "--delay: '-5' is not a whole number of milliseconds from 0 to 500"},
         RefusedCase{"DelayInSeconds", {"--delay", "0.2"},
                     "--delay: '0.2' is not a whole number of milliseconds from 0 to 500"},
+        RefusedCase{"BackgroundWithoutValue", {"song.ogg", "--background"},
+                    "--background needs a picture file (JPEG, PNG or WebP) or 'cover'"},
+        RefusedCase{"BackgroundEmpty", {"--background", ""}, "--background needs a picture file (JPEG, PNG or WebP) or 'cover'"},
         RefusedCase{"ListenToAnEmptyName", {"--listen="}, "--listen= needs a source's name; morvek --list-sources names them"},
         // A name comes only after "=": the word after --listen is a music file, which listening does not play.
         RefusedCase{"ListenWithAMusicFile", {"--listen", "song.ogg"}, "--listen plays no music file, but 'song.ogg' is named"}),
@@ -143,11 +146,20 @@ TEST(ShowCommandLine, FillIsAskedForOnlyByItsFlag) {
   EXPECT_FALSE(parse({}).request.fill);
 }
 
+TEST(ShowCommandLine, BackgroundNamesAPictureOrEachTracksCoverAndReadsNoFile) {
+  EXPECT_EQ(parse({"song.ogg"}).backdrop, BackdropChoice{});
+  const ShowCommand picture = parse({"--background", "missing.png", "song.ogg"});
+  ASSERT_EQ(picture.action, ShowAction::Show) << picture.error;
+  EXPECT_EQ(picture.backdrop, (BackdropChoice{BackdropChoice::Kind::File, "missing.png"}));
+  EXPECT_EQ(picture.music, (std::vector<std::string>{"song.ogg"}));
+  EXPECT_EQ(parse({"--fill", "--background=cover"}).backdrop, (BackdropChoice{BackdropChoice::Kind::TrackCover, {}}));
+}
+
 TEST(ShowUsage, NamesTheSynopsisEveryOptionAndTheExitStatus) {
   const std::string usage = showUsageText();
   EXPECT_EQ(usage.rfind("Usage: morvek [options] [MUSIC...]\n", 0), 0u);
   for (const char* word : {"--shuffle", "--gain G", "--gain auto", "--listen", "--listen=SOURCE", "--list-sources",
-                           "--delay MS", "-h, --help", "--flash-limit", "--fill",
+                           "--delay MS", "-h, --help", "--flash-limit", "--fill", "--background FILE", "--background cover",
                            "--version", "Exit status", MUSIC_FILE}) {
     EXPECT_NE(usage.find(word), std::string::npos) << word;
   }

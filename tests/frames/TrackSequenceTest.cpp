@@ -103,6 +103,15 @@ TEST(TrackSequence, PlaysTheTracksBackToBackAndMarksWhereEachStarts) {
   EXPECT_TRUE(fixture.skips.empty());
 }
 
+TEST(TrackSequence, TellsTheTrackHeardAtAFrameOnEveryPass) {
+  Fixture fixture({{30}, {12}, {41}});
+  EXPECT_EQ(fixture.sequence.trackAt(0), std::nullopt);  // nothing heard yet
+  fixture.pass();
+  const std::pair<std::int64_t, std::size_t> heard[] = {{0, 0}, {29, 0}, {30, 1}, {41, 1}, {42, 2}, {82, 2},
+                                                        {83, 0}, {83 + 30, 1}, {3 * 83 + 50, 2}};
+  for (const auto& [frame, track] : heard) EXPECT_EQ(fixture.sequence.trackAt(frame), track) << frame;
+}
+
 TEST(TrackSequence, OpensEachTrackOnlyWhenTheOneBeforeHasEnded) {
   Fixture fixture({{30}, {12}, {41}});
   std::vector<float> stereo(2 * 20);

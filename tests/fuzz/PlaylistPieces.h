@@ -18,13 +18,8 @@ inline void check(bool holds) {
 /// The entries of `text`, as a whole and in two pieces cut at `cut`, held equal; the whole's.
 inline ReadPlaylist readBothWays(PlaylistFormat format, std::string_view text, std::size_t cut) {
   ReadPlaylist whole = readPlaylist(format, text);
-  const TextEncoding encoding = [&] {
-    Utf8Check utf8;
-    utf8.read(text);
-    return readsLatin1WhenNotUtf8(format) && !utf8.valid() ? TextEncoding::Latin1 : TextEncoding::Utf8;
-  }();
   std::vector<PlaylistEntry> pieces;
-  const auto reader = makePlaylistReader(format, encoding, [&pieces](PlaylistEntry entry) { pieces.push_back(entry); });
+  const auto reader = makePlaylistReader(format, [&pieces](PlaylistEntry entry) { pieces.push_back(entry); });
   reader->read(text.substr(0, cut));
   reader->read(text.substr(cut));
   reader->finish();
@@ -33,8 +28,9 @@ inline ReadPlaylist readBothWays(PlaylistFormat format, std::string_view text, s
   // "invalid token"), but a fault is a fault either way.
   check(reader->error().empty() == whole.error.empty());
   for (const PlaylistEntry& entry : whole.entries) {
-    check((entry.kind == PlaylistEntry::Kind::TooLong) == entry.location.empty());
-    check(entry.location.size() <= 3 * kLongestPlaylistEntry && entry.title.size() <= 2 * kLongestPlaylistEntry);
+    const bool unwritten = entry.kind == PlaylistEntry::Kind::TooLong || entry.kind == PlaylistEntry::Kind::Empty;
+    check(unwritten == entry.location.empty());
+    check(entry.location.size() <= 3 * kLongestPlaylistEntry && entry.title.size() <= 3 * kLongestPlaylistEntry);
   }
   return whole;
 }

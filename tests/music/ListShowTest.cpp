@@ -80,6 +80,7 @@ struct EndCase {
   const char* name;
   std::vector<std::string> arguments;  //!< what is named, in the show's folder
   std::string standardError;           //!< all of it; $DIR stands for the show's folder
+  const char* firstLabel = "1 first.wav";  //!< how the first track, which has no tags, is named
 };
 
 void PrintTo(const EndCase& c, std::ostream* out) { *out << c.name; }
@@ -105,8 +106,9 @@ TEST_P(ThreeTracksTest, EachPlaysOnceInOrderAndTheShowEndsByItselfWith0) {
   ASSERT_TRUE(exitCode.has_value()) << "the show did not end by itself; " << show.standardOutput();
   EXPECT_EQ(*exitCode, 0) << show.standardError();
   EXPECT_GT(lasted, 3s) << "the show ended before its music";
-  EXPECT_EQ(show.standardOutput(),
-            "track 1 of 3: 1 first.wav\ntrack 2 of 3: 2 second.wav\ntrack 3 of 3: 10 third.wav\n");
+  // The first track has no tags: the playlist's #EXTINF names it where it has one.
+  EXPECT_EQ(show.standardOutput(), std::string("track 1 of 3: ") + c.firstLabel +
+                                       "\ntrack 2 of 3: 2 second.wav\ntrack 3 of 3: 10 third.wav\n");
   std::string expectedErrors = c.standardError;
   for (std::size_t at; (at = expectedErrors.find("$DIR")) != std::string::npos;) {
     expectedErrors.replace(at, 4, dir.path().string());
@@ -120,9 +122,10 @@ INSTANTIATE_TEST_SUITE_P(
                       EndCase{"AsAFolder", {"music"}, ""},
                       EndCase{"AsAPlaylistWithAMissingEntryAndAUrl",
                               {"lists/mix.m3u8"},
-                              "morvek: skipped lists/gone.wav (line 4 of mix.m3u8): there is no such file\n"
                               "morvek: skipped http://radio.example/live (line 5 of mix.m3u8): morvek plays "
-                              "files, not URLs\n"}),
+                              "files, not URLs\n"
+                              "morvek: cannot play lists/gone.wav (line 4 of mix.m3u8): gone.wav is not in $DIR/lists\n",
+                              "First"}),
     [](const ::testing::TestParamInfo<EndCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ListShowTest, WithLoopTheListGoesOnIntoItsFirstTrack) {
@@ -257,10 +260,11 @@ TEST_F(ListShowTest, NoneThatCanPlayIsRefusedWith2BeforeTheSettingsWindow) {
   ShowProcess show(dir.path(), {{"SDL_AUDIODRIVER", "dummy"}}, "/usr/bin/env",
                    {"-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", showBinary().string(), "list.m3u", "a.mp3"});
   EXPECT_EQ(show.waitForExit(kExitTimeout), kExitFailed);
+  // Each refusal says where the list named the file.
   EXPECT_EQ(show.standardError(), std::string("morvek: none of the named music can be played\n") +
-                                      "skipped missing.ogg (line 2 of list.m3u): there is no such file\n" +
-                                      "cannot play a.mp3: " + kNotSound + "\n" + "cannot play a.mp3: " + kNotSound +
-                                      "\n");
+                                      "cannot play a.mp3 (line 1 of list.m3u): " + kNotSound + "\n" +
+                                      "cannot play missing.ogg (line 2 of list.m3u): missing.ogg is not in " +
+                                      dir.path().string() + "\n" + "cannot play a.mp3: " + kNotSound + "\n");
   EXPECT_EQ(show.standardOutput(), "");
 }
 

@@ -7,6 +7,7 @@
 
 #include "tracks/PlaylistLines.h"
 #include "tracks/PlaylistReading.h"
+#include "tracks/XspfText.h"
 
 namespace morvek {
 
@@ -60,7 +61,7 @@ TEST(XspfText, TracksOfTheTrackListWithTheirFirstLocationAndTitle) {
   const ReadPlaylist read = readPlaylist(PlaylistFormat::Xspf, text);
   EXPECT_THAT(read.entries, ElementsAre(file("/music/caf\u00e9 one.mp3", 5, "One & only"), file("sub/two x.ogg", 8),
                                         PlaylistEntry{Kind::Url, "https://example.org/three.mp3", 11},
-                                        file("relative three.flac", 13)));
+                                        PlaylistEntry{Kind::Empty, "", 12, "no location"}, file("relative three.flac", 13)));
   EXPECT_THAT(read.error, IsEmpty());
 }
 
@@ -69,6 +70,36 @@ TEST(XspfText, WithoutItsNamespaceAndInLatin1AsItDeclares) {
       "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<playlist><trackList><track><location>caf\xe9.mp3</location>"
       "</track></trackList></playlist>";
   EXPECT_THAT(readPlaylist(PlaylistFormat::Xspf, text).entries, ElementsAre(file("caf\u00e9.mp3", 2)));
+}
+
+TEST(XspfText, InWindows1252AsItDeclares) {
+  for (const char* name : {"windows-1252", "Windows-1252", "cp1252"}) {
+    const std::string text = std::string("<?xml version=\"1.0\" encoding=\"") + name +
+                             "\"?>\n<playlist><trackList><track><location>Don\x92t \x96 caf\xe9.mp3</location>"
+                             "</track></trackList></playlist>";
+    const ReadPlaylist read = readPlaylist(PlaylistFormat::Xspf, text);
+    EXPECT_THAT(read.entries, ElementsAre(file("Don\u2019t \u2013 caf\u00e9.mp3", 2))) << name;
+    EXPECT_THAT(read.error, IsEmpty()) << name;
+  }
+}
+
+// Expat 2.5 reads an unfinished token again from its start at each call: fed in fixed pieces, a
+// huge attribute or comment cost its length squared. The reader calls Expat as often as the
+// token's length doubles instead, so its cost follows the length.
+TEST(XspfText, AHugeAttributeOrCommentIsHandedToExpatAFewTimesOnly) {
+  constexpr std::size_t kHuge = 16 * 1024 * 1024;
+  constexpr std::size_t kPiece = 64 * 1024;
+  for (const std::string& start : {"<playlist xmlns=\"http://xspf.org/ns/0/\" x=\"" + std::string(kHuge, 'a') + "\">",
+                                   "<!--" + std::string(kHuge, 'c') + "-->\n<playlist xmlns=\"http://xspf.org/ns/0/\">"}) {
+    const std::string text = start + "<trackList><track><location>a.mp3</location></track></trackList></playlist>";
+    std::vector<PlaylistEntry> entries;
+    XspfReader reader([&](PlaylistEntry entry) { entries.push_back(std::move(entry)); });
+    for (std::size_t at = 0; at < text.size(); at += kPiece) reader.read(std::string_view(text).substr(at, kPiece));
+    reader.finish();
+    EXPECT_THAT(entries, ElementsAre(file("a.mp3", start.starts_with("<!--") ? 2 : 1)));
+    EXPECT_THAT(reader.error(), IsEmpty());
+    EXPECT_LE(reader.expatCalls(), 20u) << "of " << text.size() / kPiece << " pieces";
+  }
 }
 
 TEST(XspfText, BrokenXmlKeepsTheEntriesBeforeTheFault) {
@@ -95,8 +126,10 @@ TEST(PlaylistEncoding, M3uAndPlsThatAreNotUtf8AreLatin1) {
                         // Windows writes its own letters and signs where Latin-1 has control codes.
                         Case{PlaylistFormat::M3u, "Don\x92t \x96 \x80\x81.mp3\n", "Don\u2019t \u2013 \u20ac\u0081.mp3"},
                         Case{PlaylistFormat::Pls, "File1=caf\xe9.mp3\n", "caf\u00e9.mp3"},
-                        // One byte that is not UTF-8 makes the whole file Latin-1, even its valid-looking pairs.
-                        Case{PlaylistFormat::M3u, "caf\xc3\xa9.mp3\n\xff\n", "caf\u00c3\u00a9.mp3"}}) {
+                        // One line that is not UTF-8 says nothing of the others.
+                        Case{PlaylistFormat::M3u, "caf\xc3\xa9 \xe2\x80\x93.mp3\n\xff\n", "caf\u00e9 \u2013.mp3"},
+                        Case{PlaylistFormat::M3u, "\xff\ncaf\xc3\xa9.mp3\n", "\u00ff"},
+                        Case{PlaylistFormat::Pls, "File1=\xff\nFile2=caf\xc3\xa9.mp3\n", "\u00ff"}}) {
     const ReadPlaylist read = readPlaylist(c.format, c.text);
     ASSERT_FALSE(read.entries.empty()) << c.text;
     EXPECT_EQ(read.entries.front().location, c.location) << c.text;
@@ -148,13 +181,9 @@ TEST(PlaylistReaders, PiecesCutAnywhereReadAsTheWhole) {
                              "</trackList></playlist>"}}) {
     const ReadPlaylist whole = readPlaylist(c.format, c.text);
     ASSERT_FALSE(whole.entries.empty()) << c.text;
-    const TextEncoding encoding = whole.entries.front().location.find("\u00e9") != std::string::npos &&
-                                          c.text.find("\xe9.") != std::string::npos
-                                      ? TextEncoding::Latin1
-                                      : TextEncoding::Utf8;
     for (std::size_t cut = 0; cut <= c.text.size(); ++cut) {
       std::vector<PlaylistEntry> entries;
-      const auto reader = makePlaylistReader(c.format, encoding, [&](PlaylistEntry entry) { entries.push_back(entry); });
+      const auto reader = makePlaylistReader(c.format, [&](PlaylistEntry entry) { entries.push_back(entry); });
       reader->read(std::string_view(c.text).substr(0, cut));
       reader->read(std::string_view(c.text).substr(cut));
       reader->finish();

@@ -22,7 +22,7 @@ TEST(PlaylistText, ExtendedM3uWithCommentsBlankLinesAndCrLf) {
       "# a comment\r\n"
       "  sub/02 second.ogg  \r\n"
       "/music/03 third.flac";
-  EXPECT_THAT(readPlaylistText(text), ElementsAre(PlaylistEntry{Kind::File, "01 first.mp3", 3},
+  EXPECT_THAT(readPlaylistText(text), ElementsAre(PlaylistEntry{Kind::File, "01 first.mp3", 3, "Artist - First"},
                                                   PlaylistEntry{Kind::File, "sub/02 second.ogg", 7},
                                                   PlaylistEntry{Kind::File, "/music/03 third.flac", 8}));
 }
@@ -53,14 +53,37 @@ TEST(PlaylistText, LocalFileUrlsBecomePaths) {
   for (const Case& c : {Case{"file:///home/me/My%20Song.mp3", Kind::File, "/home/me/My Song.mp3"},
                         Case{"FILE://localhost/a%c3%a9.ogg", Kind::File, "/a\xc3\xa9.ogg"},
                         Case{"file://otherhost/a.ogg", Kind::Url, "file://otherhost/a.ogg"},
-                        Case{"file:///bad%2", Kind::Url, "file:///bad%2"},
-                        Case{"file:///nul%00.mp3", Kind::Url, "file:///nul%00.mp3"},
+                        Case{"file:/home/me/one%20slash.mp3", Kind::File, "/home/me/one slash.mp3"},
+                        Case{"file:///bad%2", Kind::BadEscape, "file:///bad%2"},
+                        Case{"file:/bad%zz", Kind::BadEscape, "file:/bad%zz"},
+                        Case{"file:///nul%00.mp3", Kind::NulByte, "file:///nul%00.mp3"},
                         Case{"file://", Kind::Url, "file://"}}) {
     const auto entries = readPlaylistText(c.line);
     ASSERT_EQ(entries.size(), 1u) << c.line;
     EXPECT_EQ(entries[0].kind, c.kind) << c.line;
     EXPECT_EQ(entries[0].location, c.location) << c.line;
   }
+}
+
+TEST(PlaylistText, ANulByteInAnEntryRefusesIt) {
+  EXPECT_THAT(readPlaylistText(std::string("a.mp3\0b.mp3\nc.mp3\n", 18)),
+              ElementsAre(PlaylistEntry{Kind::NulByte, std::string("a.mp3\0b.mp3", 11), 1},
+                          PlaylistEntry{Kind::File, "c.mp3", 2}));
+}
+
+TEST(PlaylistText, CrLfAndCrAloneEachEndALine) {
+  for (const char* text : {"a.mp3\rb.mp3\r\rc.mp3\r", "a.mp3\nb.mp3\n\nc.mp3\n", "a.mp3\r\nb.mp3\r\n\r\nc.mp3"}) {
+    EXPECT_THAT(readPlaylistText(text), ElementsAre(PlaylistEntry{Kind::File, "a.mp3", 1},
+                                                    PlaylistEntry{Kind::File, "b.mp3", 2},
+                                                    PlaylistEntry{Kind::File, "c.mp3", 4}))
+        << text;
+  }
+}
+
+TEST(PlaylistText, AnExtinfTitleIsTheNextEntrysOnly) {
+  EXPECT_THAT(readPlaylistText("#EXTINF:12,Artist - Song\na.mp3\nb.mp3\n#EXTINF:-1 tvg-name=\"x, y\",Radio\nc.mp3\n"),
+              ElementsAre(PlaylistEntry{Kind::File, "a.mp3", 2, "Artist - Song"}, PlaylistEntry{Kind::File, "b.mp3", 3},
+                          PlaylistEntry{Kind::File, "c.mp3", 5, "Radio"}));
 }
 
 TEST(PlaylistText, EmptyAndCommentOnlyTextsHaveNoEntries) {

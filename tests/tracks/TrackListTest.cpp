@@ -17,7 +17,7 @@ using ::testing::UnorderedElementsAreArray;
 
 std::vector<Track> tracksNamed(const std::vector<std::string>& names) {
   std::vector<Track> tracks;
-  for (const std::string& name : names) tracks.push_back({"music/" + name, name});
+  for (const std::string& name : names) tracks.push_back({"music/" + name});
   return tracks;
 }
 
@@ -25,7 +25,7 @@ std::vector<Track> tracksNamed(const std::vector<std::string>& names) {
 std::vector<std::string> playFor(TrackList& list, int steps) {
   std::vector<std::string> heard;
   for (int step = 0; step < steps && !list.ended(); ++step) {
-    heard.push_back(list.current()->name);
+    heard.push_back(list.current()->name());
     list.next();
   }
   return heard;
@@ -91,10 +91,10 @@ TEST(TrackList, PreviousRetracesWhatWasPlayedAcrossPassesAndNextReplaysIt) {
   TrackList list(tracksNamed(kFive), {.shuffle = true, .loop = true, .seed = 11});
   const std::vector<std::string> heard = playFor(list, 8);  // into the second pass
   std::vector<std::string> back;
-  while (list.previous(0) == PreviousStep::PlayPrevious) back.push_back(list.current()->name);
+  while (list.previous(0) == PreviousStep::PlayPrevious) back.push_back(list.current()->name());
   const std::vector<std::string> expected(heard.rbegin(), heard.rend());
   EXPECT_EQ(back, expected);
-  EXPECT_EQ(list.current()->name, heard.front());
+  EXPECT_EQ(list.current()->name(), heard.front());
   EXPECT_EQ(playFor(list, 8), heard);
 }
 
@@ -110,26 +110,26 @@ TEST(TrackList, PreviousGoesBackOnlyWithinTheFirstThreeSeconds) {
     TrackList list(tracksNamed({"a", "b", "c"}), {});
     list.next();
     EXPECT_EQ(list.previous(c.heardMs), c.step) << c.heardMs;
-    EXPECT_EQ(list.current()->name, c.current) << c.heardMs;
+    EXPECT_EQ(list.current()->name(), c.current) << c.heardMs;
   }
 }
 
 TEST(TrackList, PreviousOnTheFirstTrackRestartsIt) {
   TrackList list(tracksNamed({"a", "b"}), {.loop = true});
   EXPECT_EQ(list.previous(100), PreviousStep::RestartCurrent);
-  EXPECT_EQ(list.current()->name, "a");
+  EXPECT_EQ(list.current()->name(), "a");
 }
 
 TEST(TrackList, ADroppedTrackLeavesThisPassTheHistoryAndLaterPasses) {
   TrackList list(tracksNamed({"a", "b", "c"}), {.loop = true});
   list.next();
-  ASSERT_EQ(list.current()->name, "b");
+  ASSERT_EQ(list.current()->name(), "b");
   EXPECT_TRUE(list.dropCurrent());
-  EXPECT_EQ(list.current()->name, "c");
+  EXPECT_EQ(list.current()->name(), "c");
   EXPECT_EQ(list.count(), 2u);
   EXPECT_EQ(list.currentNumber(), 2u);
   EXPECT_EQ(list.previous(0), PreviousStep::PlayPrevious);
-  EXPECT_EQ(list.current()->name, "a");
+  EXPECT_EQ(list.current()->name(), "a");
   EXPECT_THAT(playFor(list, 5), ElementsAre("a", "c", "a", "c", "a"));
 }
 
@@ -157,28 +157,28 @@ TEST(TrackList, UpcomingIsWhatNextMovesToAcrossPassesAndInShuffle) {
     TrackList list(tracksNamed(kFive), order);
     for (int step = 0; step < 12; ++step) {
       const Track* upcoming = list.upcoming();
-      const std::string expected = upcoming != nullptr ? upcoming->name : "(end)";
+      const std::string expected = upcoming != nullptr ? upcoming->name() : "(end)";
       list.next();
-      EXPECT_EQ(list.ended() ? "(end)" : list.current()->name, expected) << step;
+      EXPECT_EQ(list.ended() ? "(end)" : list.current()->name(), expected) << step;
     }
   }
 }
 
 TEST(TrackList, AnUpcomingTrackThatCannotPlayIsDroppedAndTheOneAfterComesUp) {
   TrackList list(tracksNamed({"a", "b", "c"}), {.loop = true});
-  ASSERT_EQ(list.upcoming()->name, "b");
+  ASSERT_EQ(list.upcoming()->name(), "b");
   list.dropUpcoming();
-  EXPECT_EQ(list.current()->name, "a");
-  EXPECT_EQ(list.upcoming()->name, "c");
+  EXPECT_EQ(list.current()->name(), "a");
+  EXPECT_EQ(list.upcoming()->name(), "c");
   EXPECT_EQ(list.count(), 2u);
   EXPECT_THAT(playFor(list, 4), ElementsAre("a", "c", "a", "c"));
 }
 
 TEST(TrackList, DroppingTheOnlyUpcomingTrackOfALoopLetsTheCurrentOneFinish) {
   TrackList list(tracksNamed({"only"}), {.loop = true});
-  ASSERT_EQ(list.upcoming()->name, "only");
+  ASSERT_EQ(list.upcoming()->name(), "only");
   list.dropUpcoming();
-  EXPECT_EQ(list.current()->name, "only");
+  EXPECT_EQ(list.current()->name(), "only");
   EXPECT_EQ(list.upcoming(), nullptr);
   EXPECT_FALSE(list.next());
 }

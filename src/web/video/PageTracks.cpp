@@ -47,7 +47,8 @@ EMSCRIPTEN_KEEPALIVE const char* morvekTracksPath(PageTracks* tracks, int index)
 }
 
 EMSCRIPTEN_KEEPALIVE const char* morvekTracksName(PageTracks* tracks, int index) {
-  return tracks->music.tracks.at(static_cast<std::size_t>(index)).name.c_str();
+  tracks->text = tracks->music.tracks.at(static_cast<std::size_t>(index)).name();
+  return tracks->text.c_str();
 }
 
 EMSCRIPTEN_KEEPALIVE int morvekTracksProblemCount(PageTracks* tracks) {

@@ -167,6 +167,30 @@ std::vector<std::uint32_t> decodeFrames(const fs::path& file) {
   return pixels;
 }
 
+std::vector<std::uint8_t> decodeRgbaFrames(const fs::path& file, const std::string& decoder) {
+  const std::string choice = decoder.empty() ? "" : " -c:v " + decoder;
+  const std::string bytes = mustRun("ffmpeg -v error" + choice + " -i " + test::shellQuote(file.string()) +
+                                    " -map 0:v:0 -f rawvideo -pix_fmt rgba -");
+  return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
+}
+
+std::vector<std::uint32_t> composeOverColour(const fs::path& video, std::uint32_t colour, int width, int height,
+                                             int fps, int frames, const fs::path& scratch) {
+  const fs::path profile = scratch / "melt-profile";
+  std::ofstream(profile) << "description=morvek test\nframe_rate_num=" << fps << "\nframe_rate_den=1\nwidth=" << width
+                         << "\nheight=" << height
+                         << "\nprogressive=1\nsample_aspect_num=1\nsample_aspect_den=1\ndisplay_aspect_num=" << width
+                         << "\ndisplay_aspect_den=" << height << "\ncolorspace=601\n";
+  const fs::path composed = scratch / ("composed-" + video.filename().string() + ".mkv");
+  char colourText[16];
+  std::snprintf(colourText, sizeof colourText, "0x%06xff", colour);
+  const std::string last = std::to_string(frames - 1);
+  mustRun("melt -quiet -profile " + test::shellQuote(profile.string()) + " color:" + colourText + " out=" + last +
+          " -track " + test::shellQuote(video.string()) + " out=" + last + " -transition affine a_track=0 b_track=1 in=0 out=" +
+          last + " -consumer " + test::shellQuote("avformat:" + composed.string()) + " vcodec=ffv1 pix_fmt=bgr0 an=1");
+  return decodeFrames(composed);
+}
+
 std::vector<std::uint8_t> decodeGreyFrames(const fs::path& file, const std::string& filters) {
   const std::string chain = filters.empty() ? "format=gray" : filters + ",format=gray";
   const std::string bytes = mustRun("ffmpeg -v error -i " + test::shellQuote(file.string()) + " -map 0:v:0 -vf " +

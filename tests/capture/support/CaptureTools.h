@@ -93,6 +93,15 @@ std::vector<ProbedChapter> probeChapters(const std::filesystem::path& file);
 /// Every video frame decoded to bgr0, as 0x00RRGGBB pixels, frame after frame.
 std::vector<std::uint32_t> decodeFrames(const std::filesystem::path& file);
 
+/// Every video frame decoded to straight RGBA bytes, frame after frame; `decoder` names the decoder
+/// ("libvpx-vp9": FFmpeg's own VP9 decoder drops the alpha plane), empty for FFmpeg's choice.
+std::vector<std::uint8_t> decodeRgbaFrames(const std::filesystem::path& file, const std::string& decoder = {});
+
+/// `video` laid over a flat picture of colour 0xRRGGBB by MLT (the engine of Shotcut and Kdenlive),
+/// with its affine transition, at `width` x `height` and `fps`; the result's frames as 0x00RRGGBB.
+std::vector<std::uint32_t> composeOverColour(const std::filesystem::path& video, std::uint32_t colour, int width,
+                                             int height, int fps, int frames, const std::filesystem::path& scratch);
+
 /// Every video frame as one grey byte a pixel, after the ffmpeg video filters `filters`
 /// (a -vf chain, may be empty) and a conversion to grey.
 std::vector<std::uint8_t> decodeGreyFrames(const std::filesystem::path& file, const std::string& filters);
