@@ -32,7 +32,9 @@ run=(
 test=(
   libgtest-dev libgmock-dev libbenchmark-dev
   # X server, keys, screenshots, fixtures, probing videos, fuzzing and the sanitizers
-  xvfb xauth xdotool x11-utils xserver-xorg-video-dummy imagemagick ffmpeg procps melt parallel
+  xvfb xauth xdotool x11-utils xserver-xorg-video-dummy imagemagick ffmpeg procps parallel
+  # compositing the transparent videos as Shotcut and Kdenlive do
+  melt
   clang libclang-rt-14-dev
   # the warnings build (make strict): Debian 12's newest clang
   clang-16
@@ -51,9 +53,10 @@ test=(
 )
 web=(
   cmake emscripten nodejs
-  # the libraries Emscripten has not: Debian's sources (dpkg-dev unpacks them), Highway's
-  # headers and GoogleTest's sources
-  dpkg-dev libhwy-dev googletest
+  # the libraries Emscripten has not: Debian's sources (dpkg-dev unpacks them; kissfft, utf8proc,
+  # Expat, and the picture decoders libjpeg-turbo, libpng with zlib and libwebp), Highway's and
+  # stb's headers and GoogleTest's sources
+  dpkg-dev libhwy-dev libstb-dev googletest
   # the demo track the page plays when there is none
   sox libsox-fmt-mp3 lame
 )
@@ -102,8 +105,8 @@ if [ "$(id -u)" -ne 0 ]; then
   sudo_cmd=(sudo)
 fi
 
-# The web build compiles kissfft, utf8proc and Expat from Debian's source packages, which
-# needs a deb-src entry.
+# The web build compiles kissfft, utf8proc, Expat, zlib, libpng, libwebp and libjpeg-turbo from
+# Debian's source packages, which needs a deb-src entry.
 need_update=false
 if wants web; then
   sources_file=/etc/apt/sources.list.d/morvek-deb-src.sources

@@ -3,6 +3,7 @@
 #include <stb_image_resize.h>
 
 #include <cassert>
+#include <cstdint>
 #include <new>
 
 namespace morvek {

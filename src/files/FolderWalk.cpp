@@ -3,6 +3,7 @@
 #include "files/FolderWalk.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <system_error>

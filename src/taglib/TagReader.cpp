@@ -3,7 +3,9 @@
 /// text is cleaned before it leaves.
 #include "taglib/TagReader.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
 #include <vector>
 
 #include <taglib/attachedpictureframe.h>

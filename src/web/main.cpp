@@ -4,6 +4,7 @@
 #include "app/RunSequence.h"
 #include "picture/EmbeddedPicture.h"
 #include "web/WebAudioPlayer.h"
+#include "web/WebBackdrop.h"
 #include "web/WebDisplay.h"
 #include "web/WebMusicFinder.h"
 #include "web/WebPlayerControls.h"
@@ -17,7 +18,9 @@ int main() {
     WebClock clock;
     WebMessageBox messageBox;
     WebAudioPlayer audio;
-    WebDisplayToolkit display;
+    WebDisplayToolkit canvas;
+    // The picture behind the band, as the page's control has it when the show opens.
+    WebBackdropDisplay display(canvas, messageBox);
     // The settings window sets the gain, the flash limit and fill from their controls on OK; the show reads them as the
     // frames begin.
     WebMusicFinder musicFinder;
@@ -29,6 +32,7 @@ int main() {
     WebSettingsDialog settingsDialog(audio, messageBox, musicFinder, request);
     WebPlayerControls playerControls;
     ShowPlatform platform{&audio, audio, display, clock, settingsDialog, messageBox, &musicFinder, &playerControls};
+    platform.trackObserver = &display;
     exitCode = runShow(platform, embeddedPicture(), request);
   }  // the audio context and the canvas are gone before the page says so
   reportExit(exitCode);

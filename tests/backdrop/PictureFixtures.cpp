@@ -1,5 +1,6 @@
 #include "PictureFixtures.h"
 
+#include <algorithm>
 #include <fstream>
 #include <stdexcept>
 

@@ -1,6 +1,7 @@
 // Where a track's cover comes from when its tags carry none: a cover file beside it.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>

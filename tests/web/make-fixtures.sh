@@ -14,7 +14,10 @@
 # into stereo keeps within full scale) float8.wav (a second of 32-bit float at 8 times full scale) and nine.wav (nine channels, one
 # more than morvek plays). band-loud.wav and band-soft.wav (the loud sound, and 12 dB down, for three seconds) for
 # the video's grain. tune.xm, the start of a tracker module; loud48.opus, three
-# seconds of Opus at 48 kHz.
+# seconds of Opus at 48 kHz. For the picture behind the band: behind.jpg, behind.png and behind.webp (one gradient
+# of 800 x 400, wider than the video, so that it is scaled and cropped to cover), not-a-picture.png (words), and
+# video.wav's sound with art.jpg or art.png as its cover in its tags: covered.flac (a FLAC picture, lossless sound),
+# covered.mp3 (ID3v2 APIC) and covered.m4a (MP4 covr, AAC).
 # Usage: make-fixtures.sh OUTDIR
 set -euo pipefail
 # The same noise in every build. The page's frames match morvek-capture's only to the last bits of a float: Debian
@@ -96,3 +99,15 @@ ffmpeg -nostdin -loglevel error -y -i "$work/loud48.wav" -c:a libopus -b:a 96k "
 # The video's grain against the capture's: three seconds of the loud sound, and of it 12 dB down.
 sox "$work/loud.wav" -b 16 "$out/band-loud.wav" trim 0 3
 sox "$work/loud.wav" -b 16 "$out/band-soft.wav" trim 0 3 gain -12
+
+convert -size 800x400 gradient:'#c04020-#2040c0' -quality 90 "$out/behind.jpg"
+convert "$out/behind.jpg" "$out/behind.png"
+ffmpeg -nostdin -loglevel error -y -i "$out/behind.png" -c:v libwebp -quality 80 "$out/behind.webp"
+printf 'These are words, not a picture.\n' > "$out/not-a-picture.png"
+convert -size 500x500 radial-gradient:'#f0e020-#6020a0' -quality 90 "$work/art.jpg"
+convert "$work/art.jpg" "$work/art.png"
+ffmpeg -nostdin -loglevel error -y -i "$out/video.wav" -i "$work/art.png" -map 0:a -map 1:v -c:a flac -c:v copy \
+  -disposition:v attached_pic -metadata:s:v comment='Cover (front)' "$out/covered.flac"
+lame --quiet -b 128 --ti "$work/art.jpg" "$out/video.wav" "$out/covered.mp3"
+ffmpeg -nostdin -loglevel error -y -i "$out/video.wav" -i "$work/art.jpg" -map 0:a -map 1:v -c:a aac -c:v copy \
+  -disposition:v attached_pic "$out/covered.m4a"

@@ -95,8 +95,8 @@ async function axeViolations(page) {
 test('Tab from the first box visits every control of the page in order, each with a visible focus, and Shift+Tab '
      + 'the same backwards', () => atSettings(desktop, async (page) => {
   // The boxes as they stand, left to right: fullscreen, loop, sound, PAiN; the model puts its focus on sound.
-  const expected = ['PAiN', 'OK', 'music-file', 'listen', 'gain', 'flashes', 'fill', 'make-video', 'video-size',
-                    'video-fps', 'fullscreen', 'loop'];
+  const expected = ['PAiN', 'OK', 'music-file', 'listen', 'gain', 'flashes', 'fill', 'picture-behind', 'picture-file',
+                    'make-video', 'video-size', 'video-fps', 'video-format', 'fullscreen', 'loop'];
   assert.equal((await focused(page)).name, 'sound');
   assert.deepEqual(await cycle(page, 'Tab'), expected);
   assert.deepEqual(await cycle(page, 'Shift+Tab'), [...expected].reverse());

@@ -4,180 +4,24 @@
 //
 // Environment: MORVEK_WEB_DIR (the built page), MORVEK_WEB_FIXTURES (make-fixtures.sh's files),
 // MORVEK_CAPTURE (the native morvek-capture, for the reference frames).
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdtempSync, rmSync, existsSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { existsSync } from 'node:fs';
 import { join } from 'node:path';
-import { startServer, launchBrowser, dropFolder, notes, waitForState } from './support/harness.mjs';
+import { dropFolder, notes, waitForState } from './support/harness.mjs';
+import { download, fixture, frameFigures, frameHashes, kFps, makeVideo, privateFiles, probe, recordFrames,
+         session, waitForVideo, withPage } from './support/video-page.mjs';
 
 const kWidth = 1024;
 const kHeight = 768;
-const kFps = 30;
 const kSeconds = 4;  // video.wav
-
-let server;
-let browser;
-let work;
-
-before(async () => {
-  server = await startServer({ webDir: process.env.MORVEK_WEB_DIR, fixturesDir: process.env.MORVEK_WEB_FIXTURES,
-                               referenceFile: '/dev/null' });
-  browser = await launchBrowser();
-  work = mkdtempSync(join(tmpdir(), 'morvek-video-'));
-});
-
-after(async () => {
-  await browser?.close();
-  await server?.close();
-  if (work) rmSync(work, { recursive: true, force: true });
-});
-
-const fixture = (name) => join(process.env.MORVEK_WEB_FIXTURES, name);
-
-/// A fresh page on the loud music, its settings window up; `beforeLoad` runs in it before its scripts, and
-/// `inWorker` (functions) with recordRender in the video's worker before each render.
-async function withPage(body, { beforeLoad = null, inWorker = [] } = {}) {
-  const page = await browser.newPage();
-  try {
-    if (beforeLoad) await page.addInitScript(beforeLoad);
-    await page.goto(server.url('loud'));
-    await waitForState(page, 'settings');
-    await page.evaluate((sources) => { window.morvekVideoPreludes = sources; },
-                        [recordRender, ...inWorker].map((prelude) => `(${prelude})();`));
-    await body(page);
-  } finally {
-    await page.close();
-  }
-}
-
-/// Chooses `files` (one name or several) together as the visitor would, then presses "make a video…" at `size` and
-/// `fps`.
-async function makeVideo(page, files, { size = '1024x768', fps = String(kFps) } = {}) {
-  await page.setInputFiles('#music-file', [files].flat().map(fixture));
-  await page.selectOption('#video-size', size);
-  await page.selectOption('#video-fps', fps);
-  await page.click('#make-video');
-}
-
-function waitForVideo(page, timeout = 60000) {
-  return page.waitForFunction(() => ['done', 'cancelled', 'failed'].includes(document.body.dataset.video), null,
-                              { timeout }).then(() => page.evaluate(() => document.body.dataset.video));
-}
-
-/// Takes the offered video as the browser's download, into the test's folder.
-async function download(page) {
-  const [offered] = await Promise.all([page.waitForEvent('download'), page.click('#video-download')]);
-  const path = join(work, offered.suggestedFilename());
-  await offered.saveAs(path);
-  return { name: offered.suggestedFilename(), path };
-}
-
-function probe(path) {
-  const json = execFileSync('ffprobe', ['-v', 'error', '-count_frames', '-show_entries',
-                                        'stream=codec_type,codec_name,profile,width,height,nb_read_frames,r_frame_rate:format=format_name,duration',
-                                        '-of', 'json', path]);
-  return JSON.parse(json);
-}
-
-/// The files left in the page's private folder.
-function privateFiles(page) {
-  return page.evaluate(async () => {
-    const root = await navigator.storage.getDirectory();
-    const folder = await root.getDirectoryHandle('morvek-videos', { create: true });
-    const names = [];
-    for await (const name of folder.keys()) names.push(name);
-    return names;
-  });
-}
-
-// The band's rows at 1024 x 768 (as harness.mjs's bandMean reads them): their mean grey says how loud a frame found
-// its sound, where frames only close to the capture's cannot be compared pixel by pixel.
-const kBandRows = [202, 535];
-
-// FNV-1a over each pixel's B, G and R (its low 24 bits, little-endian), one figure a frame: the same sum in the
-// page and here; and the mean grey of the band.
-function frameFigures(bytes, width, height) {
-  const pixels = width * height;
-  const aligned = bytes.byteOffset % 4 === 0 ? bytes : Uint8Array.from(bytes);
-  const words = new Uint32Array(aligned.buffer, aligned.byteOffset, aligned.byteLength / 4);
-  const hashes = [];
-  const means = [];
-  for (let start = 0; start + pixels <= words.length; start += pixels) {
-    let hash = 0x811c9dc5;
-    for (let i = start; i < start + pixels; i += 1) hash = Math.imul(hash ^ (words[i] & 0xffffff), 0x01000193);
-    hashes.push(hash >>> 0);
-    let sum = 0;
-    for (let i = start + kBandRows[0] * width; i < start + (kBandRows[1] + 1) * width; i += 1) sum += words[i] & 0xff;
-    means.push(sum / ((kBandRows[1] - kBandRows[0] + 1) * width));
-  }
-  return { hashes, means };
-}
-const frameHashes = (bytes, width, height) => frameFigures(bytes, width, height).hashes;
-
-// In the video's worker: every frame handed to VideoFrame as pixels, hashed and its band's mean grey
-// taken as frameFigures does.
-function recordFrames() {
-  window.morvekTestFrames = [];
-  window.morvekTestMeans = [];
-  const Original = window.VideoFrame;
-  window.VideoFrame = function VideoFrame(data, init) {
-    if (ArrayBuffer.isView(data) && init?.format === 'BGRX') {
-      const words = new Uint32Array(data.buffer, data.byteOffset, data.byteLength / 4);
-      let hash = 0x811c9dc5;
-      for (let i = 0; i < words.length; i += 1) hash = Math.imul(hash ^ (words[i] & 0xffffff), 0x01000193);
-      window.morvekTestFrames.push(hash >>> 0);
-      const width = init.codedWidth;
-      let sum = 0;
-      for (let i = 202 * width; i < 536 * width; i += 1) sum += words[i] & 0xff;
-      window.morvekTestMeans.push(sum / (334 * width));
-    }
-    return new Original(data, init);
-  };
-  window.VideoFrame.prototype = Original.prototype;
-}
-
-// In the video's worker: what a render was made of, for a failure to tell: the settings the frames were
-// opened with; each track's sound frames as decoded and as kept after the trim; and, at each track's end, an FNV-1a
-// hash of all the sound the frames had been given until then, the same in every run that gives the same frames.
-function recordRender() {
-  window.morvekTestTracks = [];
-  window.morvekTestOpened = null;
-  const { endTrack, loadLibraries, pushStereo } = morvekVideo;
-  let soundHash = 0x811c9dc5;
-  morvekVideo.pushStereo = function recordSound(frames, maker, stereo) {
-    for (const word of new Uint32Array(stereo.buffer, stereo.byteOffset, stereo.length)) {
-      soundHash = Math.imul(soundHash ^ word, 0x01000193);
-    }
-    return pushStereo.call(this, frames, maker, stereo);
-  };
-  morvekVideo.endTrack = async function recordTrack(job, toFrames) {
-    const { name, decoded, kept, trim } = job.sound.track;
-    const ended = await endTrack.call(this, job, toFrames);
-    window.morvekTestTracks.push({ name, decoded, kept, trim, soundSoFar: (soundHash >>> 0).toString(16) });
-    return ended;
-  };
-  morvekVideo.loadLibraries = async function recordOpen() {
-    const libraries = await loadLibraries.call(this);
-    const { frames } = libraries;
-    const open = frames._morvekFramesOpen;
-    if (!open.recorded) {
-      frames._morvekFramesOpen = (width, height, fps, fpsDenominator, painMode, flashLimit, fill, gain) => {
-        window.morvekTestOpened = { width, height, fps, painMode, flashLimit, fill, gain: frames.UTF8ToString(gain) };
-        return open(width, height, fps, fpsDenominator, painMode, flashLimit, fill, gain);
-      };
-      frames._morvekFramesOpen.recorded = true;
-    }
-    return libraries;
-  };
-}
 
 /// The frames of morvek-capture --lossless for `files` as a list, at kFps and 1024 x 768: their figures.
 function captureFigures(files, name) {
   const capture = process.env.MORVEK_CAPTURE;
   assert.ok(capture && existsSync(capture), `morvek-capture is built at ${capture}`);
-  const reference = join(work, `${name}.mkv`);
+  const reference = join(session.work, `${name}.mkv`);
   execFileSync(capture, ['--lossless', '--seconds', 'track', '--fps', String(kFps), ...files.map(fixture), reference],
                { stdio: 'ignore' });
   const raw = execFileSync('ffmpeg', ['-v', 'error', '-i', reference, '-f', 'rawvideo', '-pix_fmt', 'bgr0', '-'],
@@ -235,7 +79,7 @@ for (const { mode, captureOptions } of [{ mode: 'noise', captureOptions: [] },
        () => withPage(async (page) => {
     const capture = process.env.MORVEK_CAPTURE;
     assert.ok(capture && existsSync(capture), `morvek-capture is built at ${capture}`);
-    const reference = join(work, 'reference.mkv');
+    const reference = join(session.work, 'reference.mkv');
     execFileSync(capture, ['--lossless', ...captureOptions, '--seconds', 'track', '--fps', String(kFps),
                            fixture('video.wav'), reference], { stdio: 'ignore' });
     const raw = execFileSync('ffmpeg', ['-v', 'error', '-i', reference, '-f', 'rawvideo', '-pix_fmt', 'bgr0', '-'],
@@ -265,7 +109,7 @@ for (const { size, tick, width, height, captureOptions } of [
 ]) {
   test(`${size}${tick ? ' with "fill the screen" ticked' : ''} gives the frames of morvek-capture --fill --lossless `
        + `--size ${size} ${captureOptions.join(' ')}`.trimEnd(), () => withPage(async (page) => {
-    const reference = join(work, `fill-${size}.mkv`);
+    const reference = join(session.work, `fill-${size}.mkv`);
     execFileSync(process.env.MORVEK_CAPTURE, ['--lossless', '--fill', '--size', size, ...captureOptions, '--seconds',
                                               'track', '--fps', String(kFps), fixture('video.wav'), reference],
                  { stdio: 'ignore' });
@@ -292,7 +136,7 @@ for (const { size, tick, width, height, captureOptions } of [
 
 test('with no music chosen the page\'s own MP3 is rendered, named after it, trimmed to the capture\'s frames',
      () => withPage(async (page) => {
-  const reference = join(work, 'own.mkv');
+  const reference = join(session.work, 'own.mkv');
   execFileSync(process.env.MORVEK_CAPTURE, ['--lossless', '--seconds', 'track', '--fps', String(kFps),
                                             fixture('loud.mp3'), reference], { stdio: 'ignore' });
   const captured = Number(probe(reference).streams.find((stream) => stream.codec_type === 'video').nb_read_frames);

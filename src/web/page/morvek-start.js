@@ -7,6 +7,7 @@
 import { morvekAudio } from './morvek-audio.js';
 import { morvekChoices } from './morvek-choices.js';
 import { morvekMediaSession } from './morvek-media-session.js';
+import { morvekPicture } from './morvek-picture.js';
 import { morvekSettings } from './morvek-settings.js';
 import { morvekShow } from './morvek-show.js';
 import { morvekPage } from './morvek-state.js';
@@ -15,7 +16,7 @@ import { morvekVideoStore } from './morvek-video-store.js';
 
 Object.assign(globalThis, {
   morvekPage, morvekChoices, morvekAudio, morvekShow, morvekSettings, morvekVideo, morvekVideoStore,
-  morvekMediaSession,
+  morvekMediaSession, morvekPicture,
 });
 
 // Emscripten's runtime reads this object when morvek.js starts.
@@ -25,6 +26,7 @@ globalThis.Module = {
 
 morvekChoices.watch();
 morvekVideo.watch();
+morvekPicture.watch();
 morvekShow.watchControls();
 // Without what the show listens through, the page says so in its own words before any of the show is loaded.
 const missing = morvekAudio.missing();

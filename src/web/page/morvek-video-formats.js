@@ -11,6 +11,10 @@ const kContainers = [
   { codec: 'avc', fullCodecString: 'avc1.640028', format: 'mp4', extension: 'mp4' },
   { codec: 'vp9', fullCodecString: undefined, format: 'webm', extension: 'webm' },
 ];
+// The transparent WebM: VP9 whose frames keep their alpha (mediabunny's alpha: 'keep'). Chromium's WebCodecs encodes
+// no alpha itself, so mediabunny encodes the alpha as a second VP9 stream and writes it beside each frame, as
+// libvpx-vp9 with alpha_mode does for morvek-capture --alpha; OBS, Shotcut and the browsers read it.
+const kTransparent = { codec: 'vp9', fullCodecString: undefined, format: 'webm', extension: 'webm', alpha: true };
 export const kAudioBitRate = 192000;
 // The show's band is noise, which an encoder cannot predict: every pixel costs bits, so the rate that keeps its grain
 // grows with the pixels a second. Where the browser offers it, a constant quantizer (as morvek-capture's x264 keeps
@@ -37,9 +41,10 @@ export function videoQuality(mediabunny, codec, width, height, fps) {
   return new mediabunny.Quality({ quantizer: kQuantizer[codec], bitrate: videoBitrate(width, height, fps) });
 }
 
-/// The first container whose video and sound this browser can encode, or null.
-export async function chooseContainer(mediabunny, width, height, fps) {
-  for (const container of kContainers) {
+/// The first container of the format control's `choice` ("transparent": the transparent WebM; anything else: MP4, or
+/// WebM where there is no H.264) whose video and sound this browser can encode, or null.
+export async function chooseContainer(mediabunny, width, height, fps, choice = '') {
+  for (const container of choice === 'transparent' ? [kTransparent] : kContainers) {
     const video = await mediabunny.canEncodeVideo(container.codec, {
       width, height, frameRate: fps, bitrate: videoBitrate(width, height, fps),
       fullCodecString: container.fullCodecString,
@@ -50,6 +55,10 @@ export async function chooseContainer(mediabunny, width, height, fps) {
   }
   return null;
 }
+
+/// What mediabunny's video source is told besides the codec and quality: to keep the frames' alpha for a transparent
+/// container.
+export function alphaOption(container) { return container.alpha ? { alpha: 'keep' } : {}; }
 
 /// mediabunny's output format for `container`.
 export function outputFormat(mediabunny, container) {

@@ -14,7 +14,8 @@ import { musicHead, mp3Trim } from './morvek-music-trim.js';
 import { MorvekFramesNextResult } from './morvek-constants.js';
 import { checkOnServer, kMusicProblems } from './morvek-music-check.js';
 import { RateConverter, kSampleRate, mixToStereo, mixWeights, withinFullScale } from './morvek-video-sound.js';
-import { chooseContainer, kAudioBitRate, outputFormat, videoQuality } from './morvek-video-formats.js';
+import { alphaOption, chooseContainer, kAudioBitRate, outputFormat, videoQuality } from './morvek-video-formats.js';
+import { coverFileBeside, coverInTags } from './morvek-cover.js';
 
 const { kFrameMade, kNoMoreFrames, kSoundNeeded } = MorvekFramesNextResult;  // morvekFramesNext's answers
 const kProgressMillis = 100;  // the page hears of the progress at most this often
@@ -203,18 +204,22 @@ export const morvekVideo = {
     while (sound.next < tracks.length) {
       const entry = tracks[sound.next];
       sound.next += 1;
+      let track;
       try {
-        const track = await this.openTrack(mediabunny, frames, entry);
+        track = await this.openTrack(mediabunny, frames, entry);
         // The encoder takes one rate throughout: the first track's, where it can, so that a single track's sound
         // is encoded as it was recorded; later tracks at other rates are converted to it.
         sound.encoderRate ??= (await this.encodes(mediabunny, track.rate)) ? track.rate : kSampleRate;
         track.toEncoder = new RateConverter(track.rate, sound.encoderRate);
         sound.track = track;
-        return true;
       } catch (error) {
         if (tracks.length === 1 || !(error instanceof VideoFault)) throw error;
         this.skip(error.message);
+        continue;
       }
+      // A cover that cannot be shown ends the video, as it ends the capture: it is not the track's fault.
+      if (sound.covers) await this.coverFrom(sound, track);
+      return true;
     }
     if (sound.heard === 0) {
       throw new VideoFault(tracks.length === 1 ? 'The music holds no sound to make a video of.'
@@ -278,16 +283,46 @@ export const morvekVideo = {
 
   async renderInto(render) {
     const { job } = render;
-    const { width, height, fps, fill } = job;
+    const { width, height, fps } = job;
     const { mediabunny, frames } = await this.loadLibraries();
     this.checkCancelled(render);
-    const container = await chooseContainer(mediabunny, width, height, fps);
-    if (!container) throw new VideoFault('This browser has no encoder for the video: neither H.264 nor VP9 with Opus.');
+    const container = await chooseContainer(mediabunny, width, height, fps, job.format);
+    if (!container) {
+      throw new VideoFault(job.format === 'transparent' ? 'This browser has no encoder for a transparent WebM: VP9 with Opus.'
+        : 'This browser has no encoder for the video: neither H.264 nor VP9 with Opus.');
+    }
+    if (container.alpha && job.picture.kind !== 'none') {
+      throw new VideoFault('A transparent WebM cannot have a picture behind the band: the picture would leave nothing '
+                           + 'to see through. Choose no picture behind, or an MP4.');
+    }
     const list = this.musicList(frames, job);
     for (const problem of list.problems) post({ type: 'note', text: problem });
     if (list.tracks.length === 0) throw new VideoFault(list.problems[0] ?? 'There is no music to make a video of.');
-    // The first track is opened before the file is made, so that music that cannot be played leaves nothing behind.
-    const sound = { list, next: 0, track: null, heard: 0, encoderRate: null, made: 0, weightDone: 0 };
+    const gainText = this.cString(frames, job.gain);
+    const maker = frames._morvekFramesOpen(width, height, fps, 1, job.painMode, job.flashLimit, job.fill ? 1 : 0,
+                                           gainText);
+    frames._free(gainText);
+    if (!maker) throw new VideoFault(`The gain ${job.gain} cannot be used for a video.`);
+    try {
+      await this.renderWith(render, { mediabunny, frames, maker, container, list });
+    } finally {
+      frames._morvekFramesClose(maker);
+    }
+  },
+
+  // The render of `list` through the frames `maker`, into `container`.
+  async renderWith(render, { mediabunny, frames, maker, container, list }) {
+    const { job } = render;
+    const { width, height, fps } = job;
+    if (container.alpha) frames._morvekFramesWithAlpha(maker);
+    // The picture behind the band, and the first track with its cover, before the file is made: music or a
+    // picture that cannot be used leaves nothing behind.
+    if (job.picture.kind === 'file') {
+      const problem = this.pictureFrom(frames, maker, 0, new Uint8Array(await job.picture.file.arrayBuffer()));
+      if (problem) throw new VideoFault(this.pictureLine(frames, job.picture.file.name, problem));
+    }
+    const sound = { list, next: 0, track: null, heard: 0, encoderRate: null, made: 0, weightDone: 0, pushed: 0,
+                    covers: job.picture.kind === 'cover' ? { frames, maker, files: job.files } : null };
     render.sound = sound;
     await this.openNextTrack(mediabunny, frames, sound);
     this.checkCancelled(render);
@@ -307,24 +342,60 @@ export const morvekVideo = {
       codec: container.codec, fullCodecString: container.fullCodecString,
       quality: videoQuality(mediabunny, container.codec, width, height, fps),
       keyFrameInterval: 2,
+      ...alphaOption(container),
     });
     const soundSource = new mediabunny.AudioSampleSource({ codec: 'opus', bitrate: kAudioBitRate });
     output.addVideoTrack(videoSource, { frameRate: fps });
     output.addAudioTrack(soundSource);
     await output.start();
 
-    const gainText = this.cString(frames, job.gain);
-    const maker = frames._morvekFramesOpen(width, height, fps, 1, job.painMode, job.flashLimit, fill ? 1 : 0, gainText);
-    frames._free(gainText);
-    if (!maker) throw new VideoFault(`The gain ${job.gain} cannot be used for a video.`);
-    try {
-      await this.renderFrames(render, { frames, maker, mediabunny, sound, videoSource, soundSource, width, height,
-                                        fps });
-    } finally {
-      frames._morvekFramesClose(maker);
-    }
+    await this.renderFrames(render, { frames, maker, mediabunny, sound, videoSource, soundSource, width, height, fps,
+                                      pixelFormat: container.alpha ? 'BGRA' : 'BGRX' });
     this.checkCancelled(render);
     await output.finalize();
+  },
+
+  // Lays the frames from `fromSoundFrame` on over the picture file `bytes` (null: black); "" when it is taken, else
+  // the decoder's reason.
+  pictureFrom(frames, maker, fromSoundFrame, bytes) {
+    const size = bytes?.length ?? 0;
+    const pointer = size > 0 ? frames._malloc(size) : 0;
+    try {
+      if (size > 0) frames.HEAPU8.set(bytes, pointer);
+      return frames.UTF8ToString(frames._morvekFramesPictureFrom(maker, fromSoundFrame, pointer, size));
+    } finally {
+      if (pointer) frames._free(pointer);
+    }
+  },
+
+  // The line that refuses the picture `name` for `problem`, as morvek-capture says it (pictureRefusal).
+  pictureLine(frames, name, problem) { return `cannot use the picture ${this.quoted(frames, name)}: ${problem}`; },
+
+  // The cover of the track just opened, behind the frames from its first sound on: the picture in its tags, else a
+  // cover file chosen with it in its folder (kCoverFileNames of src/backdrop/TrackCover.h), else black. A cover that
+  // cannot be decoded ends the video with its line, as it ends morvek-capture --background cover.
+  async coverFrom(sound, track) {
+    const { frames, maker, files } = sound.covers;
+    const blob = track.entry.file ?? await this.fetched(track.entry.path);
+    const inTags = await coverInTags(blob).catch(() => null);
+    let bytes = inTags;
+    let line = (problem) => `cannot use the cover in the tags of ${this.quoted(frames, track.entry.path)}: ${problem}`;
+    if (!bytes) {
+      const beside = coverFileBeside(track.entry.path, files);
+      if (beside) {
+        bytes = new Uint8Array(await beside.file.arrayBuffer());
+        line = (problem) => this.pictureLine(frames, beside.name, problem);
+      }
+    }
+    const problem = this.pictureFrom(frames, maker, sound.pushed, bytes);
+    if (problem) throw new VideoFault(line(problem));
+  },
+
+  // The page's own music (the default track) as one blob, for its tags.
+  async fetched(path) {
+    const response = await fetch(new URL(path, location.href).href);
+    if (!response.ok) throw new Error(`the server answers ${response.status}`);
+    return response.blob();
   },
 
   cString(frames, text) {
@@ -335,7 +406,7 @@ export const morvekVideo = {
   },
 
   async renderFrames(render, job) {
-    const { frames, maker, mediabunny, sound, videoSource, width, height, fps } = job;
+    const { frames, maker, mediabunny, sound, videoSource, width, height, fps, pixelFormat } = job;
     let frame = 0;
     let told = 0;
     for (;;) {
@@ -352,7 +423,7 @@ export const morvekVideo = {
       const pixels = frames._morvekFramesPixels(maker);
       // VideoFrame copies the pixels at once: the wasm side may overwrite them with the next frame.
       const videoFrame = new VideoFrame(frames.HEAPU8.subarray(pixels, pixels + 4 * width * height), {
-        format: 'BGRX', codedWidth: width, codedHeight: height,
+        format: pixelFormat, codedWidth: width, codedHeight: height,
         timestamp: Math.round(frame * 1e6 / fps), duration: Math.round(1e6 / fps),
       });
       const sample = new mediabunny.VideoSample(videoFrame);
@@ -459,6 +530,7 @@ export const morvekVideo = {
   pushStereo(frames, maker, stereo) {
     const frameCount = stereo.length / 2;
     if (frameCount === 0) return;
+    if (this.render?.sound) this.render.sound.pushed += frameCount;
     const space = frames._morvekFramesSoundSpace(maker, frameCount);
     frames.HEAPF32.set(stereo, space >> 2);
     frames._morvekFramesSoundPushed(maker, frameCount);

@@ -7,6 +7,7 @@
 // what it says. The frames come from morvek-frames.wasm, the capture's C++ frame-making; only the encoder is the
 // browser's. The worker loads mediabunny and the frames' module at each video, so the show never waits for them.
 import { morvekChoices } from './morvek-choices.js';
+import { morvekPicture } from './morvek-picture.js';
 import { morvekSettings } from './morvek-settings.js';
 import { morvekPage } from './morvek-state.js';
 import { morvekVideoStore } from './morvek-video-store.js';
@@ -118,6 +119,8 @@ export const morvekVideo = {
       // Picture mode as the settings window has it ticked now, the flash limit as the page's control has it.
       painMode: morvekSettings.controls.get(morvekSettings.ids.pain)?.classList.contains('checked') ? 1 : 0,
       flashLimit: morvekChoices.flashControl?.() ? 1 : 0,
+      format: this.element('video-format').value,
+      picture: morvekPicture.choice(),
       names: names.length > 0 ? names : [morvekChoices.music].filter(Boolean),
       files,
       preludes: globalThis.morvekVideoPreludes ?? [],

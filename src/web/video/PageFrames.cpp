@@ -6,6 +6,7 @@
 #include <emscripten/emscripten.h>
 
 #include <algorithm>
+#include <deque>
 #include <cassert>
 #include <cstdint>
 #include <memory>
@@ -14,7 +15,10 @@
 #include <vector>
 
 #include "analysis/AnalysisWindow.h"
+#include "backdrop/Backdrop.h"
+#include "backdrop/PictureFile.h"
 #include "effect/FrequencyBins.h"
+#include "effect/LightRule.h"
 #include "frames/FrameMaker.h"
 #include "frames/FramesError.h"
 #include "frames/ShowScaler.h"
@@ -72,6 +76,12 @@ class PushedMusic : public MusicSource {
   bool ended_ = false;
 };
 
+/// A picture behind the band from the frame whose sound starts at `from` on; none is black.
+struct PictureFrom {
+  std::int64_t from = 0;
+  std::optional<Picture> picture;
+};
+
 }  // namespace
 
 /// One video's frames, from the first to the last that carries the music.
@@ -90,6 +100,25 @@ struct PageFrames {
     return std::max(frameWindowStart(next, rate) + kFftSize, frameStartSample(next + 1, rate) + 1);
   }
 
+  /// The show's frame as the video has it, laid over the picture or turned into light with alpha, into `layered`.
+  void layer(std::span<const std::uint32_t> video, std::int64_t frame) {
+    levels.resize(video.size());
+    for (std::size_t i = 0; i < video.size(); ++i) levels[i] = static_cast<std::uint8_t>(video[i] & 0xFFu);
+    layered.resize(video.size());
+    if (withAlpha) {
+      for (std::size_t i = 0; i < video.size(); ++i) layered[i] = std::uint32_t{alphaOfGrey(levels[i])} << 24 | 0xFFFFFFu;
+      return;
+    }
+    const std::int64_t start = frameStartSample(frame, rate);
+    while (!pictures.empty() && pictures.front().from <= start) {
+      backdrop.setPicture(std::move(pictures.front().picture));
+      pictures.pop_front();
+    }
+    lightLevelsOver(levels, backdrop.at(size.width, size.height), layered);
+  }
+
+  bool isLayered() const { return withAlpha || overPicture; }
+
   PushedMusic source;
   StreamedMusic music{source, AfterTheTrack::Silence};
   FrameSize size;
@@ -99,6 +128,13 @@ struct PageFrames {
   std::vector<std::uint32_t> scaled;  //!< the video's frame, bars black once and for all; empty at the show's size
   const std::uint32_t* pixels = nullptr;
   std::string error;
+  bool withAlpha = false;
+  bool overPicture = false;
+  std::deque<PictureFrom> pictures;  //!< given, still to come, in the order of their sound
+  Backdrop backdrop;                 //!< the picture behind the frames being made
+  std::vector<std::uint8_t> levels;
+  std::vector<std::uint32_t> layered;
+  std::string pictureProblem;
 };
 
 }  // namespace morvek
@@ -146,6 +182,11 @@ EMSCRIPTEN_KEEPALIVE int morvekFramesNext(PageFrames* frames) {
       frames->scaler.scale(show.data(), frames->scaled.data(), frames->size.width);
       frames->pixels = frames->scaled.data();
     }
+    if (frames->isLayered()) {
+      const std::size_t count = static_cast<std::size_t>(frames->size.width) * frames->size.height;
+      frames->layer(std::span(frames->pixels, count), frame);
+      frames->pixels = frames->layered.data();
+    }
     return kFrameMade;
   } catch (const FramesError& error) {
     frames->error = error.what();
@@ -154,6 +195,26 @@ EMSCRIPTEN_KEEPALIVE int morvekFramesNext(PageFrames* frames) {
 }
 
 EMSCRIPTEN_KEEPALIVE const std::uint32_t* morvekFramesPixels(PageFrames* frames) { return frames->pixels; }
+
+EMSCRIPTEN_KEEPALIVE void morvekFramesWithAlpha(PageFrames* frames) { frames->withAlpha = true; }
+
+EMSCRIPTEN_KEEPALIVE const char* morvekFramesPictureFrom(PageFrames* frames, double fromSoundFrame,
+                                                         const std::uint8_t* bytes, int size) {
+  using namespace morvek;
+  PictureFrom next{static_cast<std::int64_t>(fromSoundFrame), std::nullopt};
+  frames->pictureProblem.clear();
+  if (size > 0) {
+    PictureReading reading = decodePictureFile(std::span(bytes, static_cast<std::size_t>(size)));
+    if (!reading.picture) {
+      frames->pictureProblem = reading.problem;
+      return frames->pictureProblem.c_str();
+    }
+    next.picture = std::move(reading.picture);
+  }
+  frames->overPicture = true;
+  frames->pictures.push_back(std::move(next));
+  return frames->pictureProblem.c_str();
+}
 
 EMSCRIPTEN_KEEPALIVE const char* morvekFramesError(PageFrames* frames) { return frames->error.c_str(); }
 

@@ -33,8 +33,21 @@ void morvekFramesSoundEnded(morvek::PageFrames* frames);
 /// Makes the next frame when the music carries it and its sound is there (MorvekFramesNextResult).
 int morvekFramesNext(morvek::PageFrames* frames);
 
-/// The frame last made: width * height pixels 0x00RRGGBB, little-endian in memory as B, G, R, 0.
+/// The frame last made: width * height pixels 0x00RRGGBB, little-endian in memory as B, G, R, 0; with alpha,
+/// 0xAARRGGBB, B, G, R, A in memory.
 const std::uint32_t* morvekFramesPixels(morvek::PageFrames* frames);
+
+/// From the next frame on, each frame is white light whose opacity is its grey (alphaOfGrey), for a video with
+/// transparency: B = G = R = 255 and A the grey.
+void morvekFramesWithAlpha(morvek::PageFrames* frames);
+
+/// The frames whose sound starts at `fromSoundFrame` (at 44100 Hz, as pushed) or later are laid over the picture of
+/// `size` bytes at `bytes` (a JPEG, PNG or WebP file, decoded as the capture decodes it) by the light rule; a size of
+/// 0 is no picture, which is black. Pictures are given in the order of the sound they start with. "" when the
+/// picture is taken, else why it cannot be used ("it is not a JPEG, PNG or WebP picture"), and the frames keep the
+/// picture they had.
+const char* morvekFramesPictureFrom(morvek::PageFrames* frames, double fromSoundFrame, const std::uint8_t* bytes,
+                                    int size);
 
 /// Why morvekFramesNext() failed, for people.
 const char* morvekFramesError(morvek::PageFrames* frames);
