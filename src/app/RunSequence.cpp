@@ -764,7 +764,8 @@ int runShow(ShowPlatform& platform, std::span<const std::uint8_t> pictureFile, c
       TrackList named = std::move(*namedMusic);
       named.setLoop(settings.loop);
       audio->playOnce();
-      list = std::make_unique<ListPlayer>(platform, *audio, std::move(named), namedFeedEnded ? nullptr : request.namedFeed);
+      list = std::make_unique<ListPlayer>(platform, *audio, std::move(named),
+                                          namedFeedEnded ? nullptr : request.namedFeed);
       list->started();
     } else {
       if (audio) audio->playLooped();

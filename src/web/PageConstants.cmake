@@ -21,6 +21,8 @@ set(morvekPageShared
   "tracks/PlayerState.h|enum|PlayerAction"
   "tracks/PlayerState.h|enum|Playback"
   "web/video/PageFrames.h|enum|MorvekFramesNextResult"
+  "web/WebBackdrop.h|enum|PagePictureChoice"
+  "app/DisplayConsole.h|number|kEscapeKey"
   "app/SettingsDialogTemplate.h|number|kOkButtonId"
   "app/SettingsDialogTemplate.h|number|kPainBoxId"
   "app/SettingsDialogTemplate.h|rect|kSettingsClientRect"

@@ -15,6 +15,7 @@
 #include "effect/FrequencyBins.h"
 #include "tracks/PlayerState.h"
 #include "web/PageMusicReason.h"
+#include "web/WebBackdrop.h"
 #include "web/WebSettingsDialog.h"
 #include "web/video/PageFrames.h"
 
@@ -87,12 +88,16 @@ TEST_F(PageConstantsTest, EverySharedEnumHasEachOfItsValuesUnderItsName) {
                                                                          {"kNoMoreFrames", kNoMoreFrames},
                                                                          {"kSoundNeeded", kSoundNeeded},
                                                                          {"kFramesFailed", kFramesFailed}}));
+  expectHolds(enumText<PagePictureChoice>("PagePictureChoice", {{"none", PagePictureChoice::None},
+                                                               {"file", PagePictureChoice::File},
+                                                               {"cover", PagePictureChoice::Cover}}));
 }
 
 TEST_F(PageConstantsTest, NumbersAndTheSettingsWindowsTemplateAreTheHeaders) {
   expectHolds(numberText("kOkButtonId", kOkButtonId));
   expectHolds(numberText("kPainBoxId", kPainBoxId));
   expectHolds(numberText("kSampleRate", kSampleRate));
+  expectHolds(numberText("kEscapeKey", kEscapeKey));
   expectHolds(numberText("kExitShowEnded", kExitShowEnded));
   expectHolds(numberText("kExitCancelled", kExitCancelled));
   expectHolds(numberText("kExitFailed", kExitFailed));

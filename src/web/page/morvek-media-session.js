@@ -43,7 +43,8 @@ export const morvekMediaSession = {
     this.shown = { playback, serial };
     document.body.dataset.player = playbackNames[playback];
     // The pause button is pressed while the list holds, so that a screen reader says which it is.
-    document.querySelector('#show-controls [data-key="32"]')?.setAttribute('aria-pressed', String(playback === 1));
+    document.querySelector('#show-controls [data-key="32"]')
+      ?.setAttribute('aria-pressed', String(playback === Playback.paused));
     if (!('mediaSession' in navigator)) return;
     this.setHandlers();
     navigator.mediaSession.playbackState = playback === Playback.playing ? 'playing'
