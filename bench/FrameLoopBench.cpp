@@ -1,7 +1,9 @@
 // Frames per second of the show's frame loop on the real SDL display, against the same display path
 // showing a constant frame, and the show's frame with MPRIS answered once a frame beside it without.
 // Run under a display, e.g. xvfb-run -a -s "-screen 0 1024x768x24", and for the MPRIS figure on a
-// session bus (tools/measure-mpris-frame.sh starts a private one).
+// session bus (tools/measure-mpris-frame.sh starts a private one). With --osc-flood the show's frame
+// also reads an OSC desk while another thread floods it with 10,000 messages a second
+// (tools/measure-osc-flood.sh).
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -19,7 +21,9 @@
 #include "effect/FastFramePainter.h"
 #include "effect/NoiseEffect.h"
 #include "picture/PictureBuffer.h"
+#include "OscFlood.h"
 #include "mpris/MprisServer.h"
+#include "osc/OscDesk.h"
 #include "sdl/SdlDisplay.h"
 #include "sdl/SdlServices.h"
 
@@ -30,6 +34,7 @@ constexpr int kWidth = 1024;
 constexpr int kHeight = 768;
 constexpr int kDefaultFrames = 600;
 constexpr int kRounds = 3;  //!< bare and show alternate, so a change in machine load hits both
+constexpr int kFloodPerSecond = 10000;
 
 using Seconds = std::chrono::duration<double>;
 
@@ -67,11 +72,12 @@ double bareSeconds(Display& display, int frames) {
 }
 
 /// The show's frame: capture of one window of samples, render, lock, unlock, copy, update, key check,
-/// and with `controls` their actions taken and the status shown, as a list's frame does. Each
-/// frame's time goes into `frameTimes`.
+/// and with `controls` their actions taken and the status shown, as a list's frame does, and with
+/// `desk` its requests taken and the status shown. Each frame's time goes into `frameTimes`.
 double showSeconds(Display& display, NoiseEffect& effect, SpectrumBuffer& spectrum, FrequencyAnalyzer& analyzer,
                    const std::vector<float>& stereo, int frames, PlayerControls* controls = nullptr,
-                   std::vector<double>* frameTimes = nullptr, std::vector<double>* controlTimes = nullptr) {
+                   std::vector<double>* frameTimes = nullptr, std::vector<double>* controlTimes = nullptr,
+                   ShowDesk* desk = nullptr) {
   const std::size_t windows = stereo.size() / (2 * kFftSize);
   const auto start = std::chrono::steady_clock::now();
   PlayerStatus status;
@@ -93,6 +99,10 @@ double showSeconds(Display& display, NoiseEffect& effect, SpectrumBuffer& spectr
       controls->show(status);
       if (controlTimes != nullptr) controlTimes->push_back(Seconds(std::chrono::steady_clock::now() - controlStart).count());
     }
+    if (desk != nullptr) {
+      desk->takeRequests();
+      desk->show(DeskStatus{Playback::Playing, 1, 1, status.fileName, {}});
+    }
     if (frameTimes != nullptr) frameTimes->push_back(Seconds(std::chrono::steady_clock::now() - frameStart).count());
   }
   return Seconds(std::chrono::steady_clock::now() - start).count();
@@ -103,7 +113,35 @@ double medianMs(std::vector<double> seconds) {
   return 1000.0 * seconds[seconds.size() / 2];
 }
 
-int run(int frames) {
+/// The show's frame without OSC and with a desk read each frame under a flood, alternating.
+void measureFlood(Display& display, NoiseEffect& effect, SpectrumBuffer& spectrum, FrequencyAnalyzer& analyzer,
+                  const std::vector<float>& stereo, int frames) {
+  OscDesk::Opened opened = OscDesk::open({"127.0.0.1", 0}, std::nullopt);
+  if (!opened.desk) {
+    std::fprintf(stderr, "morvek-frameloop-bench: %s\n", opened.failure.c_str());
+    return;
+  }
+  std::vector<double> without;
+  std::vector<double> flooded;
+  double rate = 0.0;
+  for (int round = 0; round < kRounds; ++round) {
+    showSeconds(display, effect, spectrum, analyzer, stereo, frames, nullptr, &without);
+    const bench::OscFlood flood(opened.desk->port(), kFloodPerSecond);
+    showSeconds(display, effect, spectrum, analyzer, stereo, frames, nullptr, &flooded, nullptr, opened.desk.get());
+    rate = flood.rate();
+  }
+  std::sort(without.begin(), without.end());
+  std::sort(flooded.begin(), flooded.end());
+  const auto percentile = [](const std::vector<double>& sorted, double share) {
+    return 1000.0 * sorted[static_cast<std::size_t>(share * static_cast<double>(sorted.size() - 1))];
+  };
+  std::printf("show frame without OSC:   median %.3f ms, 99th percentile %.3f ms\n", percentile(without, 0.5),
+              percentile(without, 0.99));
+  std::printf("show frame under a flood: median %.3f ms, 99th percentile %.3f ms (%.0f OSC messages a second)\n",
+              percentile(flooded, 0.5), percentile(flooded, 0.99), rate);
+}
+
+int run(int frames, bool oscFlood) {
   SdlLibrary library;
   Display display;
   static SpectrumBuffer spectrum{};
@@ -140,6 +178,7 @@ int run(int frames) {
   std::printf("median show frame:   %8.3f ms without MPRIS, %.3f ms with it answered each frame\n",
               medianMs(withoutMpris), medianMs(withMpris));
   std::printf("median MPRIS work:   %8.1f us a frame (actions taken, status shown)\n", 1000.0 * medianMs(mprisWork));
+  if (oscFlood) measureFlood(display, effect, spectrum, analyzer, stereo, frames);
   return 0;
 }
 
@@ -148,15 +187,17 @@ int run(int frames) {
 
 int main(int argc, char** argv) {
   int frames = morvek::kDefaultFrames;
-  for (int i = 1; i + 1 < argc; ++i) {
-    if (std::strcmp(argv[i], "--frames") == 0) frames = std::atoi(argv[i + 1]);
+  bool oscFlood = false;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--frames") == 0 && i + 1 < argc) frames = std::atoi(argv[i + 1]);
+    if (std::strcmp(argv[i], "--osc-flood") == 0) oscFlood = true;
   }
   if (frames <= 0) {
-    std::fprintf(stderr, "usage: morvek-frameloop-bench [--frames N]\n");
+    std::fprintf(stderr, "usage: morvek-frameloop-bench [--frames N] [--osc-flood]\n");
     return 2;
   }
   try {
-    return morvek::run(frames);
+    return morvek::run(frames, oscFlood);
   } catch (const morvek::DynamicError& error) {
     std::fprintf(stderr, "display error: %s\n", error.what());
     return 1;

@@ -2,6 +2,7 @@
 /// @brief The PulseAudio monitor recorder on libpulse's asynchronous API (pa_simple clips negative latency).
 #include "MonitorRecorder.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <stdexcept>
@@ -11,6 +12,7 @@ namespace morvek::bench {
 namespace {
 
 constexpr pa_sample_spec kSpec{PA_SAMPLE_FLOAT32NE, 44100, 2};
+constexpr std::size_t kLatenciesKept = 512;
 constexpr std::uint32_t kFragmentBytes = 44 * 2 * sizeof(float);  //!< about 1 ms a chunk
 
 /// Holds PulseAudio's mainloop lock for one scope (from any thread but PulseAudio's own).
@@ -125,8 +127,13 @@ void MonitorRecorder::onRead(pa_stream* stream, std::size_t, void* self) {
       pa_usec_t latency = 0;
       int negative = 0;
       if (pa_stream_get_latency(stream, &latency, &negative) == 0) {
-        const auto signedLatency = std::chrono::microseconds(negative ? -static_cast<std::int64_t>(latency)
-                                                                      : static_cast<std::int64_t>(latency));
+        recorder.latencies_.push_back(negative ? -static_cast<std::int64_t>(latency) : static_cast<std::int64_t>(latency));
+        // The lead-in's silence gives hundreds of chunks; the latest few hundred are plenty.
+        if (recorder.latencies_.size() > kLatenciesKept) recorder.latencies_.erase(recorder.latencies_.begin());
+        std::vector<std::int64_t> sorted = recorder.latencies_;
+        const auto middle = sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 2);
+        std::nth_element(sorted.begin(), middle, sorted.end());
+        const auto signedLatency = std::chrono::microseconds(*middle);
         const auto* samples = static_cast<const float*>(data);
         const std::size_t count = bytes / sizeof(float);
         for (std::size_t i = 0; i < count; ++i) {

@@ -6,8 +6,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace morvek::bench {
 
@@ -17,6 +19,10 @@ using SteadyTime = std::chrono::steady_clock::time_point;
 /// own thread. Each chunk is dated with the steady clock when it arrives, minus the
 /// stream's signed latency: a monitor hands samples out before the sink plays them,
 /// so that latency is often negative, and the date is when the sink plays the chunk.
+/// The latency is the median of the chunks' latencies so far, not the one chunk's:
+/// pipewire-pulse's interpolated latency jumps from chunk to chunk (0.7 to 40 ms seen
+/// on a null sink's monitor delivering every 5.3 ms), and one jump would date an onset
+/// tens of milliseconds early. PulseAudio's holds still, so the median is its latency.
 class MonitorRecorder {
  public:
   explicit MonitorRecorder(float loudLevel);
@@ -44,6 +50,7 @@ class MonitorRecorder {
   pa_stream* stream_ = nullptr;
   // Written on PulseAudio's thread under the mainloop lock, read under it too.
   std::optional<SteadyTime> onset_;
+  std::vector<std::int64_t> latencies_;  //!< microseconds, of the latest chunks, for their median
   std::string failure_;
   std::atomic<bool> recording_{false};
 };

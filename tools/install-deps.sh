@@ -16,6 +16,8 @@ run=(
   build-essential cmake pkgconf
   # the show: window, sound, settings window, listening, MPRIS, trial decoders
   libsdl2-dev libsdl2-mixer-dev libasound2-dev libfltk1.3-dev libx11-dev x11proto-dev libpulse-dev libsystemd-dev
+  # the monitors that --screen and --list-screens name (RandR)
+  libxrandr-dev
   libsndfile1-dev libmpg123-dev
   # the core: spectrum, fast painter, command lines, the order of names, XSPF playlists
   libkissfft-dev libhwy-dev libcli11-dev libutf8proc-dev libexpat1-dev
@@ -43,8 +45,11 @@ test=(
   libglib2.0-dev locales
   # private sound servers: PulseAudio, and PipeWire as most desktops run it now
   pulseaudio pulseaudio-utils pipewire pipewire-bin pipewire-pulse wireplumber dbus-daemon
-  # MPRIS and OSC: a private bus with a client for the tests, and OSC's command-line tools
-  dbus-bin playerctl liblo-tools
+  # MPRIS and OSC: a private bus with a client for the tests, OSC's command-line tools, and ss
+  # for the ports the show opens
+  dbus-bin playerctl liblo-tools iproute2
+  # two monitors on one X screen: Xorg with the dummy driver above, and xrandr to add the second
+  xserver-xorg-core x11-xserver-utils
   # the checks of the packages, the manual pages and the desktop files, and what a desktop
   # opens files with
   dpkg-dev debhelper lintian mandoc desktop-file-utils appstream libxml2-utils shared-mime-info xdg-utils

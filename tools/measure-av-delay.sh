@@ -9,7 +9,8 @@
 # SERVER pulse (the default): PulseAudio. SERVER pipewire: PipeWire with WirePlumber and
 # pipewire-pulse, on a session bus of their own, each under env -i.
 # Extra arguments for morvek come from MORVEK_ARGS (for instance "--delay 200").
-# Prints one line per run, then the median, minimum and maximum of each mode.
+# Prints one line per run, then the median, minimum and maximum of each mode, and the median
+# share of a core that the show used from the probe's start to its answer.
 # Usage: tools/measure-av-delay.sh [BUILD_DIR] [RUNS] [file|listen|both] [pulse|pipewire]
 set -euo pipefail
 
@@ -118,9 +119,13 @@ summary() {  # MODE: the median, minimum and maximum of the delays read from sta
     }'
 }
 
+cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }  # PID: its user and system CPU time so far
+ticks_per_second=$(getconf CLK_TCK)
+
 summaries=()
 for mode in $modes; do
   delays=()
+  cpus=()
   for run in $(seq "$runs"); do
     if [ "$mode" = listen ]; then
       "$build/morvek" --listen "${morvek_args[@]}" 2>/dev/null &
@@ -133,6 +138,9 @@ for mode in $modes; do
     timeout 5 xdotool search --name "$settings_caption" windowfocus --sync key Return 2>/dev/null || true
     "$build/morvek-av-probe" "$probe_row" 15 >"$work/delay" &
     probe_pid=$!
+    # The show's CPU while it shows the run's sound, from here to the probe's answer.
+    start_ticks=$(cpu_ticks "$show_pid")
+    start_ns=$(date +%s%N)
     # Another program plays the track; its silence gives the probe time to start recording.
     if [ "$mode" = listen ]; then
       paplay --device=listener track.wav &
@@ -141,7 +149,11 @@ for mode in $modes; do
     if wait "$probe_pid"; then
       delay=$(cat "$work/delay")
       delays+=("$delay")
-      printf '%s run %d: first band frame %+.1f ms after the heard onset\n' "$mode" "$run" "$delay"
+      cpu=$(awk -v ticks=$(($(cpu_ticks "$show_pid") - start_ticks)) -v ns=$(($(date +%s%N) - start_ns)) \
+        -v hz="$ticks_per_second" 'BEGIN { printf "%.1f", 100 * ticks / hz / (ns / 1e9) }')
+      cpus+=("$cpu")
+      printf '%s run %d: first band frame %+.1f ms after the heard onset, the show at %s%% of a core\n' \
+        "$mode" "$run" "$delay" "$cpu"
     else
       echo "$mode run $run: no measurement"
     fi
@@ -155,5 +167,8 @@ for mode in $modes; do
   done
   [ ${#delays[@]} -gt 0 ] || { echo "$mode: no run measured" >&2; exit 1; }
   summaries+=("$(printf '%s\n' "${delays[@]}" | summary "$mode")")
+  summaries+=("$(printf '%s\n' "${cpus[@]}" | sort -g | awk -v mode="$mode" '{ v[NR] = $1 }
+    END { printf "%s: the show used a median %.1f%% of a core while it showed the sound\n", mode,
+          NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }')")
 done
 printf '%s\n' "${summaries[@]}"

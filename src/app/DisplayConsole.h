@@ -84,6 +84,9 @@ class DisplayConsole {
     if (std::optional<std::string> file = droppedFile()) return {std::move(*file)};
     return {};
   }
+  /// While open, "fill output" on or off, as a desk asks; the next frame loaded has the new
+  /// shape. False from a console that cannot change it once open: the frames keep their shape.
+  virtual bool setFill(bool) { return false; }
   virtual void close() = 0;
 };
 

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "files/QuotedName.h"
@@ -47,6 +48,7 @@ class FrameDrawer {
         toolkit_(toolkit),
         surface_(surface),
         buffers_(buffers),
+        gainSetting_(request.gain),
         gain_(request.gain),
         fill_(request.fill),
         painMode_(settings.painMode) {
@@ -72,6 +74,38 @@ class FrameDrawer {
     sound_.frameShown();
   }
 
+  /// A setting a desk changed; the frames show it from the next one.
+  void change(const SettingChange& change) {
+    switch (change.setting) {
+      case SettingChange::Setting::Gain:
+        // The same setting again keeps the automatic rule's level where it has got to.
+        if (change.gain == gainSetting_) return;
+        gainSetting_ = change.gain;
+        gain_ = SpectrumGain(change.gain);
+        return;
+      case SettingChange::Setting::FlashLimit:
+        effect_.setFlashLimit(change.on, 1000);
+        return;
+      case SettingChange::Setting::Picture:
+        painMode_ = change.on;
+        if (painMode_ && shaped_) picture_ = framedPicture(buffers_.picture, width_);
+        effect_.setPainMode(painMode_, shapedPicture());
+        return;
+      case SettingChange::Setting::Fill:
+        if (change.on == fill_ || !console_.setFill(change.on)) return;
+        fill_ = change.on;
+        if (!fill_ && width_ != kShowWidth) {
+          surface_ = toolkit_.createSurface(kShowWidth, kShowHeight, PixelFormat{});
+          width_ = kShowWidth;
+          shaped_ = false;
+          effect_.setWidth(width_, shapedPicture());
+        }
+        return;
+    }
+  }
+
+  const GainSetting& gain() const { return gainSetting_; }
+
   /// While paused: with fill, the frame held on screen re-made at the view's new shape, the
   /// same band and the same noise, so that a window resized, maximised or made full screen
   /// during a pause shows no old shape.
@@ -83,6 +117,13 @@ class FrameDrawer {
   }
 
  private:
+  /// The picture laid out at the frames' width: the picture itself at the classic width; with
+  /// fill in another shape, the one laid out for it, or none outside picture mode.
+  const std::uint32_t* shapedPicture() const {
+    if (!shaped_) return buffers_.picture.data();
+    return painMode_ ? picture_.data() : nullptr;
+  }
+
   /// The frame takes the shape the view has now; a view with no area (a window minimised) leaves
   /// it. Whether the shape changed.
   bool followViewShape() {
@@ -92,8 +133,9 @@ class FrameDrawer {
     if (width == width_) return false;
     surface_ = toolkit_.createSurface(width, kShowHeight, PixelFormat{});
     if (painMode_) picture_ = framedPicture(buffers_.picture, width);
-    effect_.setWidth(width, painMode_ ? picture_.data() : nullptr);
     width_ = width;
+    shaped_ = true;
+    effect_.setWidth(width, shapedPicture());
     return true;
   }
 
@@ -103,10 +145,12 @@ class FrameDrawer {
   std::unique_ptr<PixelSurface>& surface_;
   ShowBuffers& buffers_;
   NoiseEffect effect_;
+  GainSetting gainSetting_;  //!< what gain_ follows
   SpectrumGain gain_;
   bool fill_;
   bool painMode_;
   std::int32_t width_ = kShowWidth;     //!< of the frames drawn now
+  bool shaped_ = false;                 //!< the frames' width was set by the view's shape
   std::vector<std::uint32_t> picture_;  //!< with fill in picture mode: the picture at width_
   std::optional<std::uint32_t> lastCapture_;  //!< when the last fresh capture was taken
   std::optional<std::uint32_t> lastFrame_;    //!< when the last frame was drawn
@@ -123,6 +167,26 @@ std::optional<PlayerAction> actionForKey(int code) {
   if (isNextKey(code) || code == kMediaNextKey) return PlayerAction::Next;
   if (isPreviousKey(code) || code == kMediaPreviousKey) return PlayerAction::Previous;
   return std::nullopt;
+}
+
+/// A desk's setting changes go to the frames; its actions are handed back, oldest first.
+std::vector<PlayerAction> takeDeskRequests(ShowDesk& desk, FrameDrawer& drawer) {
+  std::vector<PlayerAction> actions;
+  for (const DeskRequest& request : desk.takeRequests()) {
+    if (const auto* action = std::get_if<PlayerAction>(&request)) {
+      actions.push_back(*action);
+    } else {
+      drawer.change(std::get<SettingChange>(request));
+    }
+  }
+  return actions;
+}
+
+/// The title a desk shows: the tags' title, or the file's name.
+std::string deskTitle(const TrackTags& tags, const std::string& fileName) {
+  TrackTags titleOnly;
+  titleOnly.title = tags.title;
+  return trackLabel(titleOnly, fileName);
 }
 
 /// The text of the box that refuses the named music: the one reason, or each of them.
@@ -260,6 +324,13 @@ class ListPlayer {
   }
 
   bool paused() const { return state_.playback() == Playback::Paused; }
+
+  /// What a desk is told of the list.
+  DeskStatus deskStatus(const GainSetting& gain) const {
+    const Track* track = list_.current();
+    return DeskStatus{state_.playback(), list_.currentNumber(), list_.count(),
+                      deskTitle(tags_, track != nullptr ? track->name() : std::string()), gain};
+  }
 
   /// The clock's milliseconds with the pauses left out; held still during a pause.
   std::uint32_t playMs() { return (pausedAt_ ? *pausedAt_ : platform_.clock.milliseconds()) - heldMs_; }
@@ -517,6 +588,12 @@ void runListFrames(ShowPlatform& platform, const RunSettings& settings, const Sh
       }
       controls->show(player->status(now));
     }
+    if (ShowDesk* desk = platform.desk) {
+      for (const PlayerAction action : takeDeskRequests(*desk, drawer)) {
+        if (!player->act(action)) return endShow(console, audio);
+      }
+      desk->show(player->deskStatus(drawer.gain()));
+    }
 
     // A drop made while another is still being found takes its place.
     if (std::vector<std::string> dropped = console.droppedFiles(); !dropped.empty()) {
@@ -555,6 +632,8 @@ std::unique_ptr<ListPlayer> runFrames(ShowPlatform& platform, const RunSettings&
   Clock& clock = platform.clock;
 
   std::uint32_t cycleStart = clock.milliseconds();
+  // The name of the music the cycle plays, for a desk; live sound is named by its source.
+  std::string cycleTitle = request.musicFile.substr(request.musicFile.find_last_of('/') + 1);
   std::unique_ptr<DropSearch> drop;
   // A dropped list whose first track waits for its verdict; the cycle goes on till then.
   std::unique_ptr<ListPlayer> incoming;
@@ -594,6 +673,17 @@ std::unique_ptr<ListPlayer> runFrames(ShowPlatform& platform, const RunSettings&
       }
       controls->show(liveStatus(platform.sound));
     }
+    if (ShowDesk* desk = platform.desk) {
+      // As the keys: only Stop does anything here, for the cycle and for live sound alike.
+      for (const PlayerAction action : takeDeskRequests(*desk, drawer)) {
+        if (endsLive(action)) {
+          endShow(console, audio);
+          return nullptr;
+        }
+      }
+      const std::string title = request.endless ? platform.sound.trackTags().title : cycleTitle;
+      desk->show(DeskStatus{Playback::Playing, 1, 1, title, drawer.gain()});
+    }
 
     if (std::vector<std::string> dropped = console.droppedFiles(); !dropped.empty()) {
       drop = std::make_unique<DropSearch>(platform, std::move(dropped), request.shuffle);
@@ -622,6 +712,7 @@ std::unique_ptr<ListPlayer> runFrames(ShowPlatform& platform, const RunSettings&
         const bool replaced = replacingVerdict->playable;
         if (!replaced) platform.messageBox.note(cannotPlay(*replacing, *replacingVerdict));
         if (replaced && platform.trackObserver != nullptr) platform.trackObserver->trackStarted(*replacing);
+        if (replaced) cycleTitle = replacing->substr(replacing->find_last_of('/') + 1);
         replacing.reset();
         replacingVerdict.reset();
         if (replaced) {

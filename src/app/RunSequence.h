@@ -16,6 +16,7 @@
 #include "app/PlayerControls.h"
 #include "app/SettingsDialog.h"
 #include "app/TrackObserver.h"
+#include "app/ShowDesk.h"
 #include "effect/FrameGeometry.h"
 #include "effect/ShowCycle.h"
 #include "tracks/TrackList.h"
@@ -53,6 +54,9 @@ struct ShowPlatform {
   PlayerControls* playerControls = nullptr;
   /// Told of the music that starts to play; none is needed.
   TrackObserver* trackObserver = nullptr;
+  /// A desk that steers the show from outside (OSC): the player's actions, as the keys take them
+  /// in each kind of show, and the settings that may change while it runs. None by default.
+  ShowDesk* desk = nullptr;
 };
 
 /// What the user asked the show for, before the settings window.

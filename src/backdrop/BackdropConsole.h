@@ -33,6 +33,7 @@ class BackdropConsole final : public DisplayConsole {
   Key read() override { return console_->read(); }
   std::optional<std::string> droppedFile() override { return console_->droppedFile(); }
   std::vector<std::string> droppedFiles() override { return console_->droppedFiles(); }
+  bool setFill(bool fill) override { return console_->setFill(fill); }
   void close() override { console_->close(); }
 
  private:

@@ -5,6 +5,7 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -46,6 +47,47 @@ std::optional<std::chrono::milliseconds> parseDelay(std::string_view text) {
   return std::chrono::milliseconds(ms);
 }
 
+constexpr char kOscListenText[] = "[ADDRESS:]PORT, PORT from 1 to 65535";
+constexpr char kOscPeerText[] = "HOST:PORT, PORT from 1 to 65535";
+
+std::optional<std::uint16_t> parsePort(std::string_view text) {
+  unsigned port = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), port);
+  if (error != std::errc() || end != text.data() + text.size() || port < 1 || port > 65535) return std::nullopt;
+  return static_cast<std::uint16_t>(port);
+}
+
+/// "PORT", "HOST:PORT" or "[IPv6]:PORT"; without a host, `defaultHost`, or none when one is needed.
+std::optional<OscEndpoint> parseEndpoint(std::string_view text, const char* defaultHost) {
+  std::string_view host;
+  std::string_view port = text;
+  if (text.starts_with("[")) {
+    const std::size_t close = text.find("]:");
+    if (close == std::string_view::npos) return std::nullopt;
+    host = text.substr(1, close - 1);
+    port = text.substr(close + 2);
+  } else if (const std::size_t colon = text.find(':'); colon != std::string_view::npos) {
+    // An IPv6 address goes in brackets, so that its colons are not the port's.
+    if (text.find(':', colon + 1) != std::string_view::npos) return std::nullopt;
+    host = text.substr(0, colon);
+    port = text.substr(colon + 1);
+  } else if (defaultHost == nullptr) {
+    return std::nullopt;
+  } else {
+    host = defaultHost;
+  }
+  const std::optional<std::uint16_t> number = parsePort(port);
+  if (host.empty() || !number) return std::nullopt;
+  return OscEndpoint{std::string(host), *number};
+}
+
+std::optional<int> parseScreen(std::string_view text) {
+  int screen = -1;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), screen);
+  if (error != std::errc() || end != text.data() + text.size() || screen < 0) return std::nullopt;
+  return screen;
+}
+
 }  // namespace
 
 ShowCommand parseShowCommandLine(std::span<const std::string_view> arguments) {
@@ -74,6 +116,15 @@ ShowCommand parseShowCommandLine(std::span<const std::string_view> arguments) {
                                   ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
   CLI::Option* gainOption = app.add_option("--gain", gainText)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
   CLI::Option* delayOption = app.add_option("--delay", delayText)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+  std::string oscText;
+  std::string oscReplyText;
+  std::string screenText;
+  bool screensWanted = false;
+  CLI::Option* oscOption = app.add_option("--osc", oscText)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+  CLI::Option* oscReplyOption =
+      app.add_option("--osc-reply", oscReplyText)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+  CLI::Option* screenOption = app.add_option("--screen", screenText)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+  app.add_flag("--list-screens", screensWanted);
   std::string backdropText;
   CLI::Option* backdropOption =
       app.add_option("--background", backdropText)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
@@ -90,6 +141,9 @@ ShowCommand parseShowCommandLine(std::span<const std::string_view> arguments) {
     };
     if (lacks("--delay")) return failure(std::string("--delay needs a value: ") + kDelayRangeText);
     if (lacks("--background")) return failure(kBackgroundNeeds);
+    if (lacks("--osc")) return failure(std::string("--osc needs a value: ") + kOscListenText);
+    if (lacks("--osc-reply")) return failure(std::string("--osc-reply needs a value: ") + kOscPeerText);
+    if (lacks("--screen")) return failure("--screen needs a value: a monitor's number from 0; morvek --list-screens names them");
     return failure(std::string("--gain needs a value: ") + kGainRangeText);
   } catch (const CLI::ParseError&) {
     return failure("cannot read the command line");
@@ -98,6 +152,7 @@ ShowCommand parseShowCommandLine(std::span<const std::string_view> arguments) {
   if (helpWanted) return withAction(ShowAction::ShowHelp);
   if (versionWanted) return withAction(ShowAction::ShowVersion);
   if (sourcesWanted) return withAction(ShowAction::ListSources);
+  if (screensWanted) return withAction(ShowAction::ListScreens);
   for (const std::string& extra : app.remaining()) {
     // The "--" that ended the options is left over too; it has done its work.
     if (extra == "--") continue;
@@ -136,6 +191,19 @@ ShowCommand parseShowCommandLine(std::span<const std::string_view> arguments) {
     command.request.musicFile = music.front();
     command.request.musicNamed = true;
     command.music = std::move(music);
+  }
+  if (oscOption->count() > 0) {
+    command.osc = parseEndpoint(oscText, kOscDefaultAddress);
+    if (!command.osc) return failure("--osc: " + inQuotes(oscText) + " is not " + kOscListenText);
+  }
+  if (oscReplyOption->count() > 0) {
+    if (!command.osc) return failure("--osc-reply tells a desk what --osc does, but --osc is not given");
+    command.oscReply = parseEndpoint(oscReplyText, nullptr);
+    if (!command.oscReply) return failure("--osc-reply: " + inQuotes(oscReplyText) + " is not " + kOscPeerText);
+  }
+  if (screenOption->count() > 0) {
+    command.screen = parseScreen(screenText);
+    if (!command.screen) return failure("--screen: " + inQuotes(screenText) + " is not a monitor's number from 0");
   }
   command.request.shuffle = shuffleWanted;
   command.request.fill = fill;
@@ -199,13 +267,26 @@ std::string showUsageText() {
          "                list the sources, a name and a description a line\n"
          "  --delay MS    show the sound MS milliseconds (0 to 500) later, for\n"
          "                outputs that play late, such as Bluetooth headphones\n"
+         "  --osc [ADDRESS:]PORT\n"
+         "                take OSC messages on that UDP port, on 127.0.0.1 unless\n"
+         "                ADDRESS says otherwise (0.0.0.0: every network): /morvek/play,\n"
+         "                pause, toggle, next, previous, stop, gain G|auto, flash-limit\n"
+         "                0|1, picture 0|1, fill 0|1, and status, answered with\n"
+         "                /morvek/status: state, track, count, title, gain\n"
+         "  --osc-reply HOST:PORT\n"
+         "                send /morvek/status there at every change\n"
+         "  --screen N    the settings window and the show on monitor N, from 0: full\n"
+         "                screen fills it, a window is centred on it\n"
+         "  --list-screens\n"
+         "                list the monitors, a number, a size and a position a line\n"
          "  -h, --help    show this help and exit\n"
          "  --version     show the version and exit\n"
          "\n"
          "Exit status: 0 when the show ended, 1 when it was cancelled at the settings\n"
          "window, 2 for bad options, named music none of which can be played, a\n"
          "picture for --background that cannot be shown, a source that cannot be\n"
-         "listened to, or a display that failed.\n";
+         "listened to, an OSC port that cannot be opened, a monitor that is not\n"
+         "there, or a display that failed.\n";
 }
 
 }  // namespace morvek

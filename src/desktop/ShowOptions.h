@@ -3,18 +3,20 @@
 #pragma once
 
 #include <chrono>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "app/RunSequence.h"
+#include "osc/OscEndpoint.h"
 #include "backdrop/Backdrop.h"
 #include "pulse/PulseSources.h"
 
 namespace morvek {
 
-enum class ShowAction { Show, ShowHelp, ShowVersion, ListSources, Fail };
+enum class ShowAction { Show, ShowHelp, ShowVersion, ListSources, ListScreens, Fail };
 
 struct ShowCommand {
   ShowAction action = ShowAction::Fail;
@@ -22,6 +24,9 @@ struct ShowCommand {
   std::string listenSource;  //!< for Show: empty to play music, else the source to follow (maybe kDefaultMonitor)
   std::vector<std::string> music;  //!< for Show: the MUSIC named, files, folders and playlists, in order
   std::chrono::milliseconds delay{0};  //!< for Show: how much later than heard each frame shows the sound
+  std::optional<OscEndpoint> osc;       //!< for Show: where to listen for OSC; none opens no port
+  std::optional<OscEndpoint> oscReply;  //!< for Show, with osc: the desk told the status at every change
+  std::optional<int> screen;            //!< for Show: the monitor, from 0, for the settings window and the show
   BackdropChoice backdrop;  //!< for Show: the picture behind the band, if any
   std::string error;    //!< one line, for Fail
 };

@@ -38,6 +38,14 @@ class NoiseEffect {
   /// render for a frame shown at `tick`; only the flash limit reads the time.
   void renderAt(std::uint32_t* pixels, std::int64_t tick);
 
+  /// While the show runs (a desk steering it): the flash limit on or off from the next frame.
+  /// Switched on, the light is held steady for a second first, since the limiter has not
+  /// counted the second before.
+  void setFlashLimit(bool on, std::int64_t ticksPerSecond);
+  /// While the show runs: picture mode on or off, `picture` laid out at the frames' width.
+  /// Within the flash limit the light is held steady for a second before the change and for a
+  /// second after it, so that the change, one transition, never adds to a full second's count.
+  void setPainMode(bool painMode, const std::uint32_t* picture);
   /// The last frame again, at the width set since: its plan and the noise it started from. It
   /// counts as no frame, and the flash limit and the noise that follows are left as they were,
   /// so that a held frame can take a window's new shape.
@@ -57,6 +65,11 @@ class NoiseEffect {
   std::uint32_t frameNoiseStart_ = NoiseGenerator::kSeed;  //!< the generator's state as the last frame began
   std::optional<FlashLimiter> limiter_;     //!< only with the flash limit
   std::int64_t rendered_ = 0;               //!< frames so far: render's ticks
+  std::int64_t ticksPerSecond_ = 1;         //!< of the flash limit's clock
+  bool holdAsked_ = false;                  //!< the next frame starts a second of steady light
+  std::optional<std::int64_t> steadyUntil_;  //!< the plan is held, not made, until this tick
+  std::optional<bool> pendingPainMode_;     //!< asked for, switched once the light has been steady
+  const std::uint32_t* pendingPicture_ = nullptr;
 };
 
 }  // namespace morvek

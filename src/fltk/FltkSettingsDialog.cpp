@@ -235,7 +235,7 @@ constexpr int kIsoLeftTab = 0xFE20;  //!< the keysym Shift+Tab gives on most X k
 /// The window and its controls; keys go to the dialog, not to FLTK's own navigation.
 class SettingsWindow final : public Fl_Double_Window {
  public:
-  SettingsWindow(SettingsDialogModel& model, const DialogFont& font)
+  SettingsWindow(SettingsDialogModel& model, const DialogFont& font, const std::optional<FltkSettingsDialog::Place>& place)
       : Fl_Double_Window(font.units.x(kSettingsClientRect.width), font.units.y(kSettingsClientRect.height),
                          kSettingsCaption),
         model_(model) {
@@ -253,6 +253,12 @@ class SettingsWindow final : public Fl_Double_Window {
 
     int screenX, screenY, screenW, screenH;
     Fl::screen_work_area(screenX, screenY, screenW, screenH, 0);
+    if (place) {
+      screenX = place->x;
+      screenY = place->y;
+      screenW = place->width;
+      screenH = place->height;
+    }
     position(screenX + (screenW - w()) / 2, screenY + (screenH - h()) / 2);
   }
 
@@ -396,7 +402,7 @@ int FltkSettingsDialog::run(RunSettings& settings) {
   const DialogFont font = DialogFont::measure();
   SettingsDialogModel model(settings);
   {
-    SettingsWindow window(model, font);
+    SettingsWindow window(model, font, place_);
     window.show();
     requestTitleOnly(window);
     Fl::focus(&window);

@@ -32,7 +32,7 @@ bool driverAskedFor(const char* driver) {
 
 }  // namespace
 
-SdlDisplayConsole::SdlDisplayConsole() {
+SdlDisplayConsole::SdlDisplayConsole(std::optional<Monitor> monitor) : monitor_(std::move(monitor)) {
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) fail("cannot start the display");
   // Without a display SDL falls back to an off-screen driver: the show would run unseen, with
   // no way to press Escape.
@@ -61,7 +61,8 @@ void SdlDisplayConsole::open(const std::string& title, int width, int height, co
   // fill takes the screen's shape. A window that the frame fills may take any shape.
   Uint32 flags = options_.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0;
   if (options_.fill) flags |= SDL_WINDOW_RESIZABLE;
-  window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
+  window_ = monitor_ ? createWindowOnMonitor(title, width, height, flags)
+                    : SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
   if (window_ == nullptr) fail("cannot open the window");
   if (std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0) exitWhenDisplayIsLost(kExitFailed);
 
@@ -70,8 +71,31 @@ void SdlDisplayConsole::open(const std::string& title, int width, int height, co
   if (renderer_ == nullptr) fail("cannot create a renderer");
   // With fill the frame is placed by frameRect, since its shape follows the window's.
   if (!options_.fill && SDL_RenderSetLogicalSize(renderer_, width, height) != 0) fail("cannot scale the frame");
+  openWidth_ = width;
+  openHeight_ = height;
   createTexture(width, height);
   if (options_.hideCursor) SDL_ShowCursor(SDL_DISABLE);
+}
+
+SDL_Window* SdlDisplayConsole::createWindowOnMonitor(const std::string& title, int width, int height, Uint32 flags) {
+  const Monitor& monitor = *monitor_;
+  // SDL's displays of the screen come first in its list, so the first of the same bounds is the monitor.
+  for (int display = 0; display < SDL_GetNumVideoDisplays(); ++display) {
+    SDL_Rect bounds{};
+    if (SDL_GetDisplayBounds(display, &bounds) != 0) continue;
+    if (bounds.x != monitor.x || bounds.y != monitor.y || bounds.w != monitor.width || bounds.h != monitor.height) {
+      continue;
+    }
+    const int centred = static_cast<int>(SDL_WINDOWPOS_CENTERED_DISPLAY(display));
+    return SDL_CreateWindow(title.c_str(), centred, centred, width, height, flags);
+  }
+  // A monitor that SDL does not see as a display of its own (a RandR monitor set by hand).
+  if ((flags & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP) {
+    flags = (flags & ~SDL_WINDOW_FULLSCREEN_DESKTOP) | SDL_WINDOW_BORDERLESS;
+    return SDL_CreateWindow(title.c_str(), monitor.x, monitor.y, monitor.width, monitor.height, flags);
+  }
+  return SDL_CreateWindow(title.c_str(), monitor.x + (monitor.width - width) / 2, monitor.y + (monitor.height - height) / 2,
+                          width, height, flags);
 }
 
 void SdlDisplayConsole::createTexture(int width, int height) {
@@ -148,6 +172,21 @@ std::vector<std::string> SdlDisplayConsole::droppedFiles() {
   return std::exchange(drop_, {});
 }
 
+bool SdlDisplayConsole::setFill(bool fill) {
+  if (renderer_ == nullptr) throw DynamicError("the console is not open");
+  if (fill == options_.fill) return true;
+  options_.fill = fill;
+  SDL_SetWindowResizable(window_, fill ? SDL_TRUE : SDL_FALSE);
+  if (fill) {
+    // A logical size of 0 x 0 turns SDL's letterbox off: frameRect places the frame.
+    if (SDL_RenderSetLogicalSize(renderer_, 0, 0) != 0) fail("cannot scale the frame");
+  } else {
+    createTexture(openWidth_, openHeight_);
+    if (SDL_RenderSetLogicalSize(renderer_, openWidth_, openHeight_) != 0) fail("cannot scale the frame");
+  }
+  return true;
+}
+
 void SdlDisplayConsole::close() {
   if (texture_ != nullptr) SDL_DestroyTexture(texture_);
   if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
@@ -183,7 +222,9 @@ void SdlDisplayConsole::handle(const SDL_Event& event) {
   }
 }
 
-std::unique_ptr<DisplayConsole> SdlDisplayToolkit::createConsole() { return std::make_unique<SdlDisplayConsole>(); }
+std::unique_ptr<DisplayConsole> SdlDisplayToolkit::createConsole() {
+  return std::make_unique<SdlDisplayConsole>(monitor_);
+}
 
 std::unique_ptr<PixelSurface> SdlDisplayToolkit::createSurface(int width, int height, const PixelFormat& format) {
   return makeMemorySurface(width, height, format);

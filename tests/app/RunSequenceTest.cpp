@@ -152,6 +152,7 @@ struct Script {
   std::map<int, std::string> dropAfterFrame;  //!< a file dropped on the display after that frame
   std::map<int, std::vector<std::string>> dropsAfterFrame;  //!< files dropped together after that frame
   std::map<int, ViewSize> viewFromFrame;  //!< the window takes this size after that frame (0: from the start)
+  bool fillChanges = true;  //!< the console can change "fill output" while open
 };
 
 struct FakeConsole final : DisplayConsole {
@@ -204,6 +205,10 @@ struct FakeConsole final : DisplayConsole {
     return Key{code};
   }
   void close() override { log.push_back("close"); }
+  bool setFill(bool on) override {
+    log.push_back(on ? "set fill on" : "set fill off");
+    return script.fillChanges;
+  }
   std::optional<std::string> droppedFile() override {
     const auto drop = script.dropAfterFrame.find(frames);
     if (drop == script.dropAfterFrame.end()) return std::nullopt;
@@ -301,6 +306,18 @@ struct FakeControls final : PlayerControls {
   std::vector<PlayerStatus> shown;
 };
 
+/// A desk outside the show (OSC): requests handed over at chosen calls, one call a frame.
+struct FakeDesk final : ShowDesk {
+  std::vector<DeskRequest> takeRequests() override {
+    ++calls;
+    return requestsAtCall[calls];
+  }
+  void show(const DeskStatus& status) override { shown.push_back(status); }
+  std::map<int, std::vector<DeskRequest>> requestsAtCall;
+  int calls = 0;
+  std::vector<DeskStatus> shown;
+};
+
 /// Music found a batch at a time: each batch can be taken once `take` has been asked `after` times.
 struct FakeFeed final : MusicFeed {
   struct Batch {
@@ -383,7 +400,7 @@ class RunSequenceTest : public ::testing::Test {
     FakeConsole::loaded.clear();
   }
   int run() {
-    ShowPlatform platform{&audio, audio, toolkit, clock, dialog, messageBox, &finder, &controls, trackObserver};
+    ShowPlatform platform{&audio, audio, toolkit, clock, dialog, messageBox, &finder, &controls, trackObserver, &desk};
     return runShow(platform, {}, request);
   }
   std::size_t count(const std::string& entry) const { return std::count(log.begin(), log.end(), entry); }
@@ -401,6 +418,7 @@ class RunSequenceTest : public ::testing::Test {
   FakeMessageBox messageBox{log};
   FakeFinder finder;
   FakeControls controls;
+  FakeDesk desk;
   TrackObserver* trackObserver = nullptr;  //!< none unless a test watches the tracks
   ShowRequest request;
 };
@@ -1161,6 +1179,89 @@ TEST_F(RunSequenceTest, TheDefaultShowLeavesThePlayerControlsAloneAndIgnoresThei
   EXPECT_EQ(count("pause"), 0u);
   EXPECT_EQ(controls.calls, 0);
   EXPECT_TRUE(controls.shown.empty());
+}
+
+TEST_F(RunSequenceListTest, ADeskTakesThePlayersStepsAndSeesTheTrackTheCountTheTitleAndTheGain) {
+  name({"a.ogg", "b.ogg"});
+  audio.tags.title = "Title";
+  desk.requestsAtCall[1] = {PlayerAction::Pause};
+  desk.requestsAtCall[2] = {PlayerAction::Next};
+  desk.requestsAtCall[3] = {PlayerAction::Play, PlayerAction::Play};
+  desk.requestsAtCall[4] = {SettingChange::toGain({true, 1.0f})};
+  desk.requestsAtCall[5] = {PlayerAction::Stop};
+  EXPECT_EQ(run(), 0);
+  EXPECT_THAT(entries("now "), ElementsAre("now track 1 of 2: Title", "now track 2 of 2: Title"));
+  EXPECT_EQ(count("pause"), 1u);
+  EXPECT_EQ(count("resume"), 1u) << "Play while playing does nothing";
+  EXPECT_EQ(count("close"), 1u) << "Stop ends the show";
+  EXPECT_THAT(desk.shown, ElementsAre(DeskStatus{Playback::Paused, 1, 2, "Title", {}},
+                                      DeskStatus{Playback::Paused, 2, 2, "Title", {}},
+                                      DeskStatus{Playback::Playing, 2, 2, "Title", {}},
+                                      DeskStatus{Playback::Playing, 2, 2, "Title", {true, 1.0f}}));
+}
+
+TEST_F(RunSequenceTest, TheDefaultShowTakesOnlyStopFromADeskAndNamesItsMusic) {
+  desk.requestsAtCall[1] = {PlayerAction::Pause, PlayerAction::Next, PlayerAction::PlayPause};
+  desk.requestsAtCall[3] = {PlayerAction::Stop};
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(count("update"), 3u);
+  EXPECT_EQ(count("pause"), 0u);
+  EXPECT_EQ(count("close"), 1u);
+  EXPECT_THAT(desk.shown, ElementsAre(DeskStatus{Playback::Playing, 1, 1, MUSIC_FILE, {}},
+                                      DeskStatus{Playback::Playing, 1, 1, MUSIC_FILE, {}}));
+}
+
+TEST_F(RunSequenceTest, ADesksGainLightsTheFramesFromTheNextOne) {
+  // 0.008 is below the loud threshold; twice that is above it.
+  audio.loudness = {0.008f};
+  desk.requestsAtCall[2] = {SettingChange::toGain({false, 2.0f})};
+  desk.requestsAtCall[4] = {SettingChange::toGain({false, 0.5f})};
+  script.keysAtFrame[6] = {kEscapeKey};
+  run();
+  EXPECT_EQ(FakeSurface::loudFrames, (std::vector<bool>{false, false, true, true, false, false}));
+}
+
+TEST_F(RunSequenceTest, TheFlashLimitSwitchedOnByADeskHoldsTheLightBeforeItCounts) {
+  // Loud and silent in turn, every frame within the same millisecond: all in one second, so the
+  // second of steady light that starts the limit lasts to the end.
+  const auto changesFrom = [&](bool limitAtStart, std::vector<DeskRequest> atFrameFive) {
+    FakeSurface::loudFrames.clear();
+    request.flashLimit = limitAtStart;
+    desk.calls = 0;
+    desk.requestsAtCall = {{5, atFrameFive}};
+    audio.loudness = {};
+    for (int frame = 0; frame < 20; ++frame) audio.loudness.push_back(frame % 2 == 0 ? 5.0f : 0.0f);
+    script.keysAtFrame[20] = {kEscapeKey};
+    run();
+    const std::vector<bool>& lit = FakeSurface::loudFrames;
+    return std::inner_product(lit.begin() + 6, lit.end(), lit.begin() + 5, 0, std::plus<>(), std::not_equal_to<>());
+  };
+  using Setting = SettingChange::Setting;
+  EXPECT_EQ(changesFrom(false, {}), 14);
+  EXPECT_EQ(changesFrom(false, {SettingChange::turn(Setting::FlashLimit, true)}), 0);
+  // Picture mode changed within the limit: steady before the change and after it.
+  EXPECT_EQ(changesFrom(true, {SettingChange::turn(Setting::Picture, true)}), 0);
+  EXPECT_EQ(changesFrom(true, {SettingChange::turn(Setting::FlashLimit, false)}), 14) << "off at once";
+}
+
+TEST_F(RunSequenceTest, ADeskTurnsFillOnAndOffWhereTheConsoleCan) {
+  audio.loudness = {5.0f};
+  script.viewFromFrame = {{0, {1920, 1080}}};
+  desk.requestsAtCall[1] = {SettingChange::turn(SettingChange::Setting::Fill, true)};
+  desk.requestsAtCall[3] = {SettingChange::turn(SettingChange::Setting::Fill, false)};
+  script.keysAtFrame[5] = {kEscapeKey};
+  run();
+  EXPECT_THAT(loadedSizes(), ElementsAre("1024x768", "1366x768", "1366x768", "1024x768", "1024x768"));
+  EXPECT_EQ(count("set fill on"), 1u);
+  EXPECT_EQ(count("set fill off"), 1u);
+
+  log.clear();
+  FakeConsole::loaded.clear();
+  desk.calls = 0;
+  script.fillChanges = false;
+  run();
+  EXPECT_THAT(loadedSizes(), ElementsAre("1024x768", "1024x768", "1024x768", "1024x768", "1024x768"))
+      << "a console that cannot change it keeps the frames' shape";
 }
 
 TEST(TrackLine, CarriesTheTitleAndArtistWhenTheTagsHaveThem) {

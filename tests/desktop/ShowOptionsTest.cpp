@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -120,7 +121,21 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"BackgroundEmpty", {"--background", ""}, "--background needs a picture file (JPEG, PNG or WebP) or 'cover'"},
         RefusedCase{"ListenToAnEmptyName", {"--listen="}, "--listen= needs a source's name; morvek --list-sources names them"},
         // A name comes only after "=": the word after --listen is a music file, which listening does not play.
-        RefusedCase{"ListenWithAMusicFile", {"--listen", "song.ogg"}, "--listen plays no music file, but 'song.ogg' is named"}),
+        RefusedCase{"ListenWithAMusicFile", {"--listen", "song.ogg"}, "--listen plays no music file, but 'song.ogg' is named"},
+        RefusedCase{"OscWithoutValue", {"--osc"}, "--osc needs a value: [ADDRESS:]PORT, PORT from 1 to 65535"},
+        RefusedCase{"OscPortZero", {"--osc", "0"}, "--osc: '0' is not [ADDRESS:]PORT, PORT from 1 to 65535"},
+        RefusedCase{"OscPortTooLarge", {"--osc=65536"}, "--osc: '65536' is not [ADDRESS:]PORT, PORT from 1 to 65535"},
+        RefusedCase{"OscEmptyAddress", {"--osc", ":9000"}, "--osc: ':9000' is not [ADDRESS:]PORT, PORT from 1 to 65535"},
+        RefusedCase{"OscIpv6WithoutBrackets", {"--osc", "::1:9000"},
+                    "--osc: '::1:9000' is not [ADDRESS:]PORT, PORT from 1 to 65535"},
+        RefusedCase{"OscReplyWithoutOsc", {"--osc-reply", "127.0.0.1:9001"},
+                    "--osc-reply tells a desk what --osc does, but --osc is not given"},
+        RefusedCase{"OscReplyWithoutHost", {"--osc", "9000", "--osc-reply", "9001"},
+                    "--osc-reply: '9001' is not HOST:PORT, PORT from 1 to 65535"},
+        RefusedCase{"ScreenNegative", {"--screen", "-1"}, "--screen: '-1' is not a monitor's number from 0"},
+        RefusedCase{"ScreenWord", {"--screen", "left"}, "--screen: 'left' is not a monitor's number from 0"},
+        RefusedCase{"ScreenWithoutValue", {"--screen"},
+                    "--screen needs a value: a monitor's number from 0; morvek --list-screens names them"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ShowCommandLine, TakesAnyNumberOfMusicInTheOrderGivenAndShuffle) {
@@ -146,6 +161,35 @@ TEST(ShowCommandLine, FillIsAskedForOnlyByItsFlag) {
   EXPECT_FALSE(parse({}).request.fill);
 }
 
+TEST(ShowCommandLine, OscListensOnThisMachineUnlessAnAddressIsGiven) {
+  struct Case {
+    std::vector<std::string_view> arguments;
+    OscEndpoint listen;
+    std::optional<OscEndpoint> reply;
+  };
+  const std::vector<Case> cases = {
+      {{"--osc", "9000"}, {"127.0.0.1", 9000}, std::nullopt},
+      {{"--osc=0.0.0.0:9000"}, {"0.0.0.0", 9000}, std::nullopt},
+      {{"--osc", "[::1]:7000", "--osc-reply", "desk.local:9001"}, OscEndpoint{"::1", 7000}, OscEndpoint{"desk.local", 9001}},
+  };
+  for (const Case& c : cases) {
+    const ShowCommand command = parse(c.arguments);
+    ASSERT_EQ(command.action, ShowAction::Show) << command.error;
+    EXPECT_EQ(command.osc, c.listen) << c.arguments.back();
+    EXPECT_EQ(command.oscReply, c.reply) << c.arguments.back();
+  }
+  const ShowCommand plain = parse({"song.ogg"});
+  EXPECT_FALSE(plain.osc) << "the default show opens no port";
+  EXPECT_FALSE(plain.screen);
+}
+
+TEST(ShowCommandLine, ScreenNamesAMonitorAndListScreensListsThem) {
+  const ShowCommand command = parse({"--screen", "1", "song.ogg"});
+  ASSERT_EQ(command.action, ShowAction::Show) << command.error;
+  EXPECT_EQ(command.screen, 1);
+  EXPECT_EQ(parse({"--list-screens"}).action, ShowAction::ListScreens);
+}
+
 TEST(ShowCommandLine, BackgroundNamesAPictureOrEachTracksCoverAndReadsNoFile) {
   EXPECT_EQ(parse({"song.ogg"}).backdrop, BackdropChoice{});
   const ShowCommand picture = parse({"--background", "missing.png", "song.ogg"});
@@ -160,6 +204,7 @@ TEST(ShowUsage, NamesTheSynopsisEveryOptionAndTheExitStatus) {
   EXPECT_EQ(usage.rfind("Usage: morvek [options] [MUSIC...]\n", 0), 0u);
   for (const char* word : {"--shuffle", "--gain G", "--gain auto", "--listen", "--listen=SOURCE", "--list-sources",
                            "--delay MS", "-h, --help", "--flash-limit", "--fill", "--background FILE", "--background cover",
+                           "--osc [ADDRESS:]PORT", "--osc-reply HOST:PORT", "--screen N", "--list-screens",
                            "--version", "Exit status", MUSIC_FILE}) {
     EXPECT_NE(usage.find(word), std::string::npos) << word;
   }

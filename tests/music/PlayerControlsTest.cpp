@@ -49,19 +49,6 @@ class PlayerControlsTest : public ShowRunTest {
     fs::copy_file(fixture, dir / name, fs::copy_options::overwrite_existing);
     return dir / name;
   }
-  /// Whether the screen stays the same for kStillFor.
-  static bool screenHoldsStill() {
-    const Screenshot before = takeScreenshot();
-    std::this_thread::sleep_for(kStillFor);
-    return takeScreenshot().rgb == before.rgb;
-  }
-  /// Waits for the frames to change from one screenshot to the next.
-  static bool framesMove() {
-    return waitUntil([] {
-      const Screenshot before = takeScreenshot();
-      return takeScreenshot().rgb != before.rgb;
-    });
-  }
   static void press(const std::string& key) { runCommand("xdotool key " + shellQuote(key) + " 2>/dev/null"); }
 };
 
@@ -112,14 +99,14 @@ TEST_F(PlayerControlsTest, PlayerctlSeesTheTitleAndPausesResumesSkipsAndStopsThe
 
   playerctl("pause");
   ASSERT_TRUE(waitUntil([] { return playerctl("status") == "Paused"; }));
-  EXPECT_TRUE(screenHoldsStill()) << "a paused show holds its last frame";
+  EXPECT_TRUE(screenHoldsStill(kStillFor)) << "a paused show holds its last frame";
   const std::string pausedAt = playerctl("position");
   std::this_thread::sleep_for(kStillFor);
   EXPECT_EQ(playerctl("position"), pausedAt) << "the position stands still while paused";
 
   playerctl("play");
   ASSERT_TRUE(waitUntil([] { return playerctl("status") == "Playing"; }));
-  EXPECT_TRUE(framesMove());
+  EXPECT_TRUE(framesMove(kStateTimeout));
 
   playerctl("next");
   ASSERT_TRUE(waitUntil([&] { return linesIn(show.standardOutput()) == 2; })) << show.standardOutput();
@@ -139,13 +126,13 @@ TEST_F(PlayerControlsTest, SpaceAndKPauseAndResumeAList) {
     put(taggedNoise("Loud One"), "1.flac");
     ShowProcess show(dir.path(), environment, showBinary(), {"1.flac"});
     const std::string window = startShow(show);
-    ASSERT_TRUE(framesMove()) << key;
+    ASSERT_TRUE(framesMove(kStateTimeout)) << key;
     press(key);
     ASSERT_TRUE(waitUntil([] { return playerctl("status") == "Paused"; })) << key;
-    EXPECT_TRUE(screenHoldsStill()) << key;
+    EXPECT_TRUE(screenHoldsStill(kStillFor)) << key;
     press(key);
     ASSERT_TRUE(waitUntil([] { return playerctl("status") == "Playing"; })) << key;
-    EXPECT_TRUE(framesMove()) << key;
+    EXPECT_TRUE(framesMove(kStateTimeout)) << key;
     endWithEscape(show, window);
   }
 }
@@ -176,8 +163,8 @@ TEST_F(PlayerControlsTest, TheDefaultShowIgnoresSpaceAndStaysOffTheBus) {
   const std::string window = startShow(show);
   press("space");
   // The key has been read once the next frames are drawn; they go on changing.
-  EXPECT_TRUE(framesMove());
-  EXPECT_FALSE(screenHoldsStill());
+  EXPECT_TRUE(framesMove(kStateTimeout));
+  EXPECT_FALSE(screenHoldsStill(kStillFor));
   EXPECT_EQ(runCommand("playerctl -l 2>/dev/null").output, "") << "the default show is no player";
   endWithEscape(show, window);
   EXPECT_EQ(show.standardError(), "");
@@ -190,9 +177,9 @@ TEST_F(PlayerControlsTest, WithoutASessionBusOneLineSaysMprisIsOffAndTheListPlay
                    {"-u", "DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR=" + runtime.path().string(),
                     showBinary().string(), "1.flac"});
   const std::string window = startShow(show);
-  EXPECT_TRUE(framesMove());
+  EXPECT_TRUE(framesMove(kStateTimeout));
   press("space");
-  EXPECT_TRUE(waitUntil(screenHoldsStill)) << "Space pauses without the bus";
+  EXPECT_TRUE(waitUntil([] { return screenHoldsStill(kStillFor); })) << "Space pauses without the bus";
   endWithEscape(show, window);
   const std::string errors = show.standardError();
   EXPECT_EQ(linesIn(errors), 1u) << errors;

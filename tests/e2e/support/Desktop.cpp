@@ -244,4 +244,19 @@ Screenshot takeScreenshot() {
   return shot;
 }
 
+bool screenHoldsStill(std::chrono::milliseconds span) {
+  const Screenshot before = takeScreenshot();
+  std::this_thread::sleep_for(span);
+  return takeScreenshot().rgb == before.rgb;
+}
+
+bool framesMove(std::chrono::milliseconds timeout) {
+  return test::waitUntil(
+      [] {
+        const Screenshot before = takeScreenshot();
+        return takeScreenshot().rgb != before.rgb;
+      },
+      timeout);
+}
+
 }  // namespace morvek::e2e

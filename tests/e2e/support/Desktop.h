@@ -97,4 +97,10 @@ bool requestClose(const std::string& windowId);
 /// The whole screen, grabbed with ImageMagick's import.
 Screenshot takeScreenshot();
 
+/// Whether the whole screen stays the same for `span`: a paused show holds its last frame.
+bool screenHoldsStill(std::chrono::milliseconds span);
+
+/// Whether the screen changes from one screenshot to the next within `timeout`: the frames move.
+bool framesMove(std::chrono::milliseconds timeout);
+
 }  // namespace morvek::e2e
