@@ -48,8 +48,8 @@ int main(int argc, char** argv) {
   using namespace morvek;
   using Clock = std::chrono::steady_clock;
   const int width = argc > 1 ? std::atoi(argv[1]) : kClassicFrameWidth;
-  if (width < kMinFrameWidth || width > kMaxFrameWidth) {
-    std::fprintf(stderr, "the frame's width is %d to %d columns\n", kMinFrameWidth, kMaxFrameWidth);
+  if (width < kMinFrameSide || width > kMaxFrameSide) {
+    std::fprintf(stderr, "the frame's width is %d to %d columns\n", kMinFrameSide, kMaxFrameSide);
     return 2;
   }
   const std::array<float, 2 * kFftSize> stereo = loudWindow();

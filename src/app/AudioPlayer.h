@@ -1,25 +1,24 @@
 /// @file AudioPlayer.h
-/// @brief What the show needs of the audio engine: one looped music file or a list's tracks back to back, muting and the live spectrum.
+/// @brief What the show needs of the audio engine that plays its music: one looped music file or a list's tracks back to back, and muting.
 #pragma once
 
 #include <optional>
 #include <string>
 
-#include "effect/FrequencyBins.h"
 #include "files/MusicStatus.h"
-#include "tracks/TrackTags.h"
 
 namespace morvek {
 
-/// What became of a list's music since the last look.
+/// What became of a list's music since the last look; the page reads the values (morvek-constants.js).
 enum class TrackProgress {
-  Playing,      //!< the current track goes on
-  NextStarted,  //!< it ended and the queued track took its place, without a gap
-  Ended,        //!< it ended with nothing queued, and its last sound has been heard
+  Playing = 0,      //!< the current track goes on
+  NextStarted = 1,  //!< it ended and the queued track took its place, without a gap
+  Ended = 2,        //!< it ended with nothing queued, and its last sound has been heard
 };
 
 /// Called from the main thread only. Apart from the engine check, results are
 /// not the caller's concern: a failed step leaves later ones failing quietly.
+/// What plays is heard through an AudioSource; a player is usually its own.
 class AudioPlayer {
  public:
   virtual ~AudioPlayer() = default;
@@ -62,8 +61,6 @@ class AudioPlayer {
   virtual void pause() = 0;
   /// Goes on from the sample where pause stopped.
   virtual void resume() = 0;
-  /// The tags of the music playing now; empty when it has none or they cannot be read.
-  virtual TrackTags trackTags() { return {}; }
   /// Silences the output; the music still plays and is still analysed.
   virtual void mute() = 0;
   virtual void startOutput() = 0;
@@ -71,13 +68,6 @@ class AudioPlayer {
   virtual void playLooped() = 0;
   /// Plays the stream `openStream` opened from its start, once: the first track of a list.
   virtual void playOnce() = 0;
-  /// Fills `spectrum` from the sound heard while the frame drawn from it will be on
-  /// screen, without blocking. Returns false, leaving `spectrum` as it was, when there
-  /// is nothing to analyse.
-  virtual bool captureSpectrum(SpectrumBuffer& spectrum) = 0;
-  /// The frame drawn from the last capture is on screen now, so the player can tell
-  /// how far ahead of a capture the next frame will be seen.
-  virtual void frameShown() = 0;
   virtual void stop() = 0;
   virtual void free() = 0;
 };

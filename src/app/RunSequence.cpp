@@ -27,19 +27,23 @@ struct ShowBuffers {
   PictureBuffer picture{};    //!< filled once at start
 };
 
-void endShow(DisplayConsole& console, AudioPlayer& audio) {
+void endShow(DisplayConsole& console, AudioPlayer* player) {
   console.close();
-  audio.stop();
-  audio.free();
+  if (player == nullptr) return;
+  player->stop();
+  player->free();
 }
+
+/// What a show without a player, whose sound is live, answers for every file it is given.
+MusicStatus notPlaying() { return {false, kNotPlayingFiles}; }
 
 /// What draws each frame, in one place for every kind of show: capture, gain, effect, present.
 class FrameDrawer {
  public:
   /// `surface` is the one runShow owns; with fill it is replaced by one of the view's shape.
-  FrameDrawer(AudioPlayer& audio, const RunSettings& settings, const ShowRequest& request, DisplayConsole& console,
+  FrameDrawer(AudioSource& sound, const RunSettings& settings, const ShowRequest& request, DisplayConsole& console,
               DisplayToolkit& toolkit, std::unique_ptr<PixelSurface>& surface, ShowBuffers& buffers)
-      : audio_(audio),
+      : sound_(sound),
         console_(console),
         toolkit_(toolkit),
         surface_(surface),
@@ -55,7 +59,7 @@ class FrameDrawer {
   /// One frame, drawn from the sound heard at `now` (the clock's milliseconds).
   void draw(std::uint32_t now) {
     if (fill_) followViewShape();
-    if (audio_.captureSpectrum(buffers_.spectrum)) {
+    if (sound_.captureSpectrum(buffers_.spectrum)) {
       // A failed capture leaves the buffer as it was, already scaled: only fresh ones are.
       const auto sinceLast = lastCapture_ ? static_cast<std::int32_t>(now - *lastCapture_) : 0;
       gain_.apply(buffers_.spectrum, std::max(sinceLast, 0) / 1000.0);
@@ -67,7 +71,7 @@ class FrameDrawer {
     surface_->unlock();
     surface_->copyTo(console_);
     console_.update();
-    audio_.frameShown();
+    sound_.frameShown();
   }
 
   /// A setting a desk changed; the frames show it from the next one.
@@ -135,7 +139,7 @@ class FrameDrawer {
     return true;
   }
 
-  AudioPlayer& audio_;
+  AudioSource& sound_;
   DisplayConsole& console_;
   DisplayToolkit& toolkit_;
   std::unique_ptr<PixelSurface>& surface_;
@@ -201,8 +205,13 @@ std::string refusalText(const std::vector<std::string>& reasons) {
 class ListPlayer {
  public:
   /// `feed`, when given, brings the list's tracks still being found; `ownedFeed` is kept as long as the player.
-  ListPlayer(ShowPlatform& platform, TrackList list, MusicFeed* feed = nullptr, std::unique_ptr<MusicFeed> ownedFeed = {})
-      : platform_(platform), list_(std::move(list)), ownedFeed_(std::move(ownedFeed)), feed_(feed ? feed : ownedFeed_.get()) {}
+  ListPlayer(ShowPlatform& platform, AudioPlayer& player, TrackList list, MusicFeed* feed = nullptr,
+             std::unique_ptr<MusicFeed> ownedFeed = {})
+      : platform_(platform),
+        player_(player),
+        list_(std::move(list)),
+        ownedFeed_(std::move(ownedFeed)),
+        feed_(feed ? feed : ownedFeed_.get()) {}
 
   /// The current track is playing now (opened and started by the caller): queues the next and
   /// says so once the next is known.
@@ -214,7 +223,7 @@ class ListPlayer {
     // Queued first, so that the count said already leaves out a next track that cannot play;
     // with that track still on trial, the line is said on the frame its verdict comes.
     queueUpcoming();
-    tags_ = platform_.audio.trackTags();
+    tags_ = platform_.sound.trackTags();
     // A file without tags goes by the title its playlist gives it.
     if (tags_.title.empty()) tags_.title = list_.current()->title;
     ++trackSerial_;
@@ -230,7 +239,7 @@ class ListPlayer {
   bool playCurrent() {
     while (!list_.ended()) {
       const Track& track = *list_.current();
-      const std::optional<MusicStatus> status = platform_.audio.startTrack(track.path);
+      const std::optional<MusicStatus> status = player_.startTrack(track.path);
       if (!status) {
         starting_ = true;
         return true;
@@ -251,7 +260,7 @@ class ListPlayer {
   /// says it can, or the next one is tried. False when none is left.
   bool followStart() {
     if (!starting_) return true;
-    const std::optional<MusicStatus> verdict = platform_.audio.startedTrackStatus();
+    const std::optional<MusicStatus> verdict = player_.startedTrackStatus();
     if (!verdict) return true;
     starting_ = false;
     if (verdict->playable) {
@@ -274,7 +283,7 @@ class ListPlayer {
     // While a chosen track is tried the music that sounds goes on; what it does is of no account.
     if (starting_) return followStart();
     followTrial();
-    switch (platform_.audio.trackProgress()) {
+    switch (player_.trackProgress()) {
       case TrackProgress::Playing:
         return true;
       case TrackProgress::NextStarted:
@@ -297,12 +306,12 @@ class ListPlayer {
         return true;
       case PlayerStep::Pause:
         pausedAt_ = platform_.clock.milliseconds();
-        platform_.audio.pause();
+        player_.pause();
         return true;
       case PlayerStep::Resume:
         heldMs_ += platform_.clock.milliseconds() - *pausedAt_;
         pausedAt_.reset();
-        platform_.audio.resume();
+        player_.resume();
         return true;
       case PlayerStep::Next:
         return skipForward();
@@ -367,9 +376,9 @@ class ListPlayer {
   void queueUpcoming() {
     trying_ = false;
     while (const Track* upcoming = list_.upcoming()) {
-      MusicStatus status = platform_.audio.queueTrack(upcoming->path);
+      MusicStatus status = player_.queueTrack(upcoming->path);
       if (status.playable) {
-        const std::optional<MusicStatus> verdict = platform_.audio.queuedTrackStatus();
+        const std::optional<MusicStatus> verdict = player_.queuedTrackStatus();
         if (!verdict) {
           trying_ = true;
           return;
@@ -422,7 +431,7 @@ class ListPlayer {
   /// the trial of the one after it when it cannot play. The frames go on meanwhile.
   void followTrial() {
     if (!trying_) return;
-    const std::optional<MusicStatus> verdict = platform_.audio.queuedTrackStatus();
+    const std::optional<MusicStatus> verdict = player_.queuedTrackStatus();
     if (!verdict) return;
     trying_ = false;
     if (!verdict->playable) {
@@ -441,6 +450,7 @@ class ListPlayer {
   }
 
   ShowPlatform& platform_;
+  AudioPlayer& player_;
   TrackList list_;
   std::unique_ptr<MusicFeed> ownedFeed_;
   MusicFeed* feed_;  //!< the tracks still being found; null once all are in the list
@@ -518,7 +528,19 @@ std::unique_ptr<ListPlayer> listFromDrop(ShowPlatform& platform, const RunSettin
                                          const ShowRequest& request, DropSearch& drop, std::uint64_t dropNumber) {
   if (drop.tracks().empty()) return nullptr;
   TrackList list(std::move(drop.tracks()), {request.shuffle, settings.loop, request.shuffleSeed + dropNumber});
-  auto player = std::make_unique<ListPlayer>(platform, std::move(list), nullptr, drop.rest());
+  if (platform.player == nullptr) {
+    // Each is refused in the order a list would have tried them, the search waited for to its end.
+    std::unique_ptr<MusicFeed> rest = drop.rest();
+    while (true) {
+      for (; !list.ended(); list.dropCurrent()) platform.messageBox.note(cannotPlay(*list.current(), notPlaying()));
+      if (rest == nullptr) return nullptr;
+      ExpandedMusic found;
+      if (rest->waitAndTake(found)) rest.reset();
+      for (const std::string& problem : found.problems) platform.messageBox.note(problem);
+      list.append(std::move(found.tracks));
+    }
+  }
+  auto player = std::make_unique<ListPlayer>(platform, *platform.player, std::move(list), nullptr, drop.rest());
   if (!player->playCurrent()) return nullptr;
   return player;
 }
@@ -528,7 +550,7 @@ std::unique_ptr<ListPlayer> listFromDrop(ShowPlatform& platform, const RunSettin
 /// only shows it again and gathers keys and drops.
 void runListFrames(ShowPlatform& platform, const RunSettings& settings, const ShowRequest& request,
                    DisplayConsole& console, FrameDrawer& drawer, std::unique_ptr<ListPlayer> player) {
-  AudioPlayer& audio = platform.audio;
+  AudioPlayer* audio = platform.player;
   std::uint64_t drops = 1;  // the drop that may have made this list was the first
   std::unique_ptr<DropSearch> drop;
   // A dropped list whose first track waits for its verdict; the list before it plays on till then.
@@ -591,13 +613,13 @@ void runListFrames(ShowPlatform& platform, const RunSettings& settings, const Sh
 bool endsLive(PlayerAction action) { return stepFor(PlayerSource::Live, Playback::Playing, action) == PlayerStep::End; }
 
 /// What the player controls show of live sound: the source, always playing.
-PlayerStatus liveStatus(AudioPlayer& audio) {
+PlayerStatus liveStatus(AudioSource& sound) {
   PlayerStatus status;
   status.abilities = PlayerState(PlayerSource::Live).abilities();
   status.source = PlayerSource::Live;
   status.trackSerial = 1;
   status.trackPlace = 1;
-  status.tags = audio.trackTags();
+  status.tags = sound.trackTags();
   return status;
 }
 
@@ -606,7 +628,7 @@ PlayerStatus liveStatus(AudioPlayer& audio) {
 /// playlist or several files made, which now plays and goes on in `runListFrames`.
 std::unique_ptr<ListPlayer> runFrames(ShowPlatform& platform, const RunSettings& settings, const ShowRequest& request,
                                       DisplayConsole& console, FrameDrawer& drawer) {
-  AudioPlayer& audio = platform.audio;
+  AudioPlayer* audio = platform.player;
   Clock& clock = platform.clock;
 
   std::uint32_t cycleStart = clock.milliseconds();
@@ -649,7 +671,7 @@ std::unique_ptr<ListPlayer> runFrames(ShowPlatform& platform, const RunSettings&
           return nullptr;
         }
       }
-      controls->show(liveStatus(audio));
+      controls->show(liveStatus(platform.sound));
     }
     if (ShowDesk* desk = platform.desk) {
       // As the keys: only Stop does anything here, for the cycle and for live sound alike.
@@ -659,7 +681,7 @@ std::unique_ptr<ListPlayer> runFrames(ShowPlatform& platform, const RunSettings&
           return nullptr;
         }
       }
-      const std::string title = request.endless ? audio.trackTags().title : cycleTitle;
+      const std::string title = request.endless ? platform.sound.trackTags().title : cycleTitle;
       desk->show(DeskStatus{Playback::Playing, 1, 1, title, drawer.gain()});
     }
 
@@ -668,8 +690,8 @@ std::unique_ptr<ListPlayer> runFrames(ShowPlatform& platform, const RunSettings&
     }
     if (drop && drop->ready()) {
       const std::unique_ptr<DropSearch> ready = std::move(drop);
-      // One sound file takes the place of the music in the cycle, as it always has; a folder,
-      // a playlist or several files are a list that lasts the music.
+      // One sound file takes the place of the music in the cycle; a folder, a playlist or
+      // several files are a list that lasts the music.
       if (!ready->isOneFile()) {
         replacing.reset();  // its trial gives way to the list's
         replacingVerdict.reset();
@@ -681,11 +703,11 @@ std::unique_ptr<ListPlayer> runFrames(ShowPlatform& platform, const RunSettings&
         // Tried off the frame loop: the music there is plays on until the verdict.
         incoming.reset();
         replacing = ready->names().front();
-        replacingVerdict = audio.startReplacing(*replacing);
+        replacingVerdict = audio ? audio->startReplacing(*replacing) : notPlaying();
       }
     }
     if (replacing) {
-      if (!replacingVerdict) replacingVerdict = audio.startedTrackStatus();
+      if (!replacingVerdict) replacingVerdict = audio->startedTrackStatus();
       if (replacingVerdict) {
         const bool replaced = replacingVerdict->playable;
         if (!replaced) platform.messageBox.note(cannotPlay(*replacing, *replacingVerdict));
@@ -721,7 +743,7 @@ TrackList openFirstPlayable(ShowPlatform& platform, const ShowRequest& request, 
   while (true) {
     while (!list.ended()) {
       const Track& track = *list.current();
-      const MusicStatus status = platform.audio.openStream(track.path);
+      const MusicStatus status = platform.player ? platform.player->openStream(track.path) : notPlaying();
       if (status.playable) return list;
       refusals.push_back(cannotPlay(track, status));
       list.dropCurrent();
@@ -791,19 +813,22 @@ int runShow(ShowPlatform& platform, std::span<const std::uint8_t> pictureFile, c
   // The picture comes first, before any audio or display work.
   loadPicture(pictureFile, buffers->picture);
 
-  AudioPlayer& audio = platform.audio;
-  if (!audio.isExpectedEngine()) {
+  // Without a player the sound is live and there is no engine to check, nor music to open.
+  AudioPlayer* audio = platform.player;
+  if (audio && !audio->isExpectedEngine()) {
     platform.messageBox.show(kEngineMessage, kEngineCaption);
     return kExitFailed;
   }
-  audio.initialise();
+  if (audio) audio->initialise();
   std::optional<TrackList> namedMusic;
   bool namedFeedEnded = true;
   if (request.musicNamed) {
     namedMusic = openNamedMusic(platform, request, namedFeedEnded);
     if (!namedMusic) return kExitFailed;
-  } else if (const MusicStatus music = audio.openStream(request.musicFile); !music.playable) {
-    platform.messageBox.note("no music: " + music.reason);
+  } else if (audio) {
+    if (const MusicStatus music = audio->openStream(request.musicFile); !music.playable) {
+      platform.messageBox.note("no music: " + music.reason);
+    }
   }
 
   try {
@@ -811,7 +836,7 @@ int runShow(ShowPlatform& platform, std::span<const std::uint8_t> pictureFile, c
     // Music chosen beside the settings window (the page's file input, or a drop on it) lasts as
     // named music does: each track once, in order, and then the show ends.
     if (!namedMusic && !request.tracks.empty()) namedMusic = openChosenMusic(platform, request);
-    if (!settings.sound) audio.mute();
+    if (audio && !settings.sound) audio->mute();
 
     // Created in this order and released in reverse as the scope ends, on every path.
     std::unique_ptr<DisplayConsole> console = platform.display.createConsole();
@@ -822,18 +847,19 @@ int runShow(ShowPlatform& platform, std::span<const std::uint8_t> pictureFile, c
     console->open(kWindowTitle, kShowWidth, kShowHeight, format);
     std::unique_ptr<PixelSurface> surface = platform.display.createSurface(console->width(), console->height(), format);
 
-    audio.startOutput();
-    FrameDrawer drawer(audio, settings, request, *console, platform.display, surface, *buffers);
+    if (audio) audio->startOutput();
+    FrameDrawer drawer(platform.sound, settings, request, *console, platform.display, surface, *buffers);
     std::unique_ptr<ListPlayer> list;
     if (namedMusic) {
-      // Loop is chosen in the settings window, after the list was opened.
+      // Loop is chosen in the settings window, after the list was opened; a list opens only on a player.
       TrackList named = std::move(*namedMusic);
       named.setLoop(settings.loop);
-      audio.playOnce();
-      list = std::make_unique<ListPlayer>(platform, std::move(named), namedFeedEnded ? nullptr : request.namedFeed);
+      audio->playOnce();
+      list = std::make_unique<ListPlayer>(platform, *audio, std::move(named),
+                                          namedFeedEnded ? nullptr : request.namedFeed);
       list->started();
     } else {
-      audio.playLooped();
+      if (audio) audio->playLooped();
       if (platform.trackObserver != nullptr && !request.endless) platform.trackObserver->trackStarted(request.musicFile);
       list = runFrames(platform, settings, request, *console, drawer);
     }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/AudioPlayer.h"
+#include "app/AudioSource.h"
 #include "app/Clock.h"
 #include "app/DisplayConsole.h"
 #include "app/MessageBox.h"
@@ -17,13 +18,13 @@
 #include "app/TrackObserver.h"
 #include "app/ShowDesk.h"
 #include "effect/FrameGeometry.h"
+#include "effect/ShowCycle.h"
 #include "tracks/TrackList.h"
 #include "analysis/SpectrumGain.h"
 
 namespace morvek {
 
 constexpr char MUSIC_FILE[] = "noise004_040930_.mp3";  //!< opened from the current directory
-constexpr std::uint32_t kCycleMs = 120000;              //!< one cycle of the show
 constexpr char kWindowTitle[] = "morvek";
 constexpr int kShowWidth = kClassicFrameWidth;  //!< the window's width, and the frame's without fill
 constexpr int kShowHeight = kFrameHeight;
@@ -31,6 +32,8 @@ constexpr int kShowHeight = kFrameHeight;
 constexpr char kEngineMessage[] = "BASS version 1.8 was not loaded";
 constexpr char kEngineCaption[] = "Incorrect BASS.DLL";
 constexpr char kErrorCaption[] = "morvek";
+/// Why a show without a player refuses a file.
+constexpr char kNotPlayingFiles[] = "the show is listening, not playing a file";
 
 /// Process exit codes.
 constexpr int kExitShowEnded = 0;
@@ -39,7 +42,9 @@ constexpr int kExitFailed = 2;  //!< wrong audio engine, a named music file that
 
 /// The services the show runs on; main hands in the real ones, tests fakes.
 struct ShowPlatform {
-  AudioPlayer& audio;
+  /// Plays the music; null for a show of live sound, which plays no file and refuses those it is given.
+  AudioPlayer* player;
+  AudioSource& sound;  //!< what the frames are drawn from: the player's music, or the live sound
   DisplayToolkit& display;
   Clock& clock;
   SettingsDialog& settingsDialog;

@@ -33,8 +33,8 @@ class SettingsDialogProcedure {
   RunSettings& settings_;
 };
 
-/// The keys the dialog manager acts on.
-enum class DialogKey { Tab, ShiftTab, Left, Right, Up, Down, Space, Enter, Escape };
+/// The keys the dialog manager acts on; the page sends them by value (morvek-constants.js).
+enum class DialogKey { Tab = 0, ShiftTab = 1, Left = 2, Right = 3, Up = 4, Down = 5, Space = 6, Enter = 7, Escape = 8 };
 
 /// The window's whole state: which boxes are ticked, which control has the focus, and
 /// whether the dialog has ended. The drawing code reads it and hands it the user's input.

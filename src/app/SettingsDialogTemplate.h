@@ -16,7 +16,8 @@ constexpr int kLoopBoxId = 1002;
 constexpr int kPainBoxId = 1006;
 constexpr int kNoControlId = -1;  //!< the static text, which sends no commands
 
-enum class ControlKind { PushButton, CheckBox, StaticText };
+/// The page draws each by its value (morvek-constants.js).
+enum class ControlKind { PushButton = 0, CheckBox = 1, StaticText = 2 };
 
 /// A rectangle in dialog units: x and width in quarters of the average character
 /// width, y and height in eighths of the font height.

@@ -11,12 +11,14 @@
 
 #include "analysis/SpectrumGain.h"
 #include "backdrop/Backdrop.h"
+#include "effect/FrameGeometry.h"
+#include "effect/ShowCycle.h"
 #include "frames/FramePlacement.h"
 #include "frames/FrameTiming.h"
 
 namespace morvek {
 
-constexpr double kDefaultCaptureSeconds = 120.0;  //!< one cycle of the show
+constexpr double kDefaultCaptureSeconds = kCycleMs / 1000.0;  //!< one cycle of the show
 constexpr FrameRate kDefaultFrameRate{60, 1};
 constexpr double kMaxCaptureSeconds = 24.0 * 60.0 * 60.0;
 constexpr std::int64_t kMaxFramesPerSecond = 1000;
@@ -24,11 +26,6 @@ constexpr std::int64_t kMaxRateTerm = 1000000;  //!< largest numerator or denomi
 /// x264's constant rate factor: 0 keeps every detail, 51 the fewest bytes; 23 is x264's own default.
 constexpr int kDefaultCrf = 23;
 constexpr int kMaxCrf = 51;
-
-/// Larger frames than x264's levels know (8K is 7680 x 4320) help nobody.
-constexpr int kMaxFrameSide = 8192;
-/// Below this the show's bars and grain are no longer there to see.
-constexpr int kMinFrameSide = 16;
 
 /// The usual 16:9 sizes of video sites, by the names they go by.
 struct NamedFrameSize {

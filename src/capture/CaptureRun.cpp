@@ -245,7 +245,7 @@ CaptureResult runCapture(const CaptureOptions& options, std::span<const std::uin
       [&](const std::string& reason) { notice(skippedLine(reason)); });
   StreamedMusic music(sequence, options.wholeTrack ? AfterTheTrack::Silence : AfterTheTrack::Loop);
   // The first playable track is found before the work, so that music that cannot play fails
-  // as it always did, with nothing written; its frames are the ones the first frame reads.
+  // with nothing written; its frames are the ones the first frame reads.
   music.musicEndAtOrBefore(1);
 
   // The whole list's frame count is known only once its end is decoded; until then the

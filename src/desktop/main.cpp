@@ -157,9 +157,11 @@ int main(int argc, char** argv) {
   SdlLibrary sdl;
   SdlClock clock;
   SdlMessageBox messageBox;
+  // Live sound plays nothing: a show that listens has no player.
   std::optional<SdlAudioPlayer> player;
   if (!listener) player.emplace(command.delay);
-  AudioPlayer& audio = listener ? static_cast<AudioPlayer&>(*listener) : *player;
+  AudioPlayer* playback = player ? &*player : nullptr;
+  AudioSource& sound = listener ? static_cast<AudioSource&>(*listener) : *player;
   SdlDisplayToolkit sdlDisplay(monitor);
   // Without --background the frames go to SDL untouched.
   std::optional<BackdropDisplay> backdrop;
@@ -173,7 +175,7 @@ int main(int argc, char** argv) {
   FltkSettingsDialog settingsDialog(dialogPlace);
   DiskMusicFinder musicFinder;
   MprisServer mpris;
-  ShowPlatform platform{audio, display, clock, settingsDialog, messageBox, &musicFinder, &mpris,
+  ShowPlatform platform{playback, sound, display, clock, settingsDialog, messageBox, &musicFinder, &mpris,
                         backdrop ? &*backdrop : nullptr, desk.get()};
   return runShow(platform, embeddedPicture(), request);
 }

@@ -18,7 +18,7 @@ class NoiseEffect {
 
   /// Stores the frame size, the mode and the two buffers; they must outlive the
   /// effect. The band limits need height >= 364; the show draws kFrameHeight rows at any
-  /// width from kMinFrameWidth to kMaxFrameWidth (FrameGeometry.h). `picture` holds
+  /// width from kMinFrameSide to kMaxFrameSide (FrameGeometry.h). `picture` holds
   /// width * height grey levels (framedPicture lays the picture out at a width).
   virtual void init(std::int32_t width, std::int32_t height, bool painMode, const float* spectrum,
                     const std::uint32_t* picture);

@@ -17,7 +17,7 @@ namespace morvek {
 ///
 /// Pixel i of n in a row (or column) shows pixel floor((i + 1/2) * step) of the show's, where
 /// step = show / n in 16.16 fixed point, rounded to the nearest: the pixels libswscale's point
-/// mode picks, which morvek-capture used first, so its videos keep their bytes.
+/// mode picks, so that the videos are the bytes FFmpeg's own scaler would make of the show.
 class ShowScaler {
  public:
   /// For a video frame of size `frame`, the show drawn at showFrameFor(frame, fill) and placed

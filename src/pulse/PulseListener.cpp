@@ -29,7 +29,10 @@ PulseListener::PulseListener(std::string source, std::chrono::milliseconds delay
       // Long enough to clear the whole window, however far back it is set.
       silence_(2 * (kFftSize + delayFrames_), 0.0f) {}
 
-PulseListener::~PulseListener() { free(); }
+PulseListener::~PulseListener() {
+  PulseLock lock(mainloop_);
+  dropAll();
+}
 
 std::string PulseListener::sourceLabel() const {
   return source_ == kDefaultMonitor ? std::string("the monitor of the default output") : source_;
@@ -52,8 +55,6 @@ PulseListener::StartResult PulseListener::start() {
   }
   return result;
 }
-
-MusicStatus PulseListener::replaceMusic(const std::string&) { return {false, kNotPlayingFiles}; }
 
 bool PulseListener::captureSpectrum(SpectrumBuffer& spectrum) {
   if (recording_.load()) {
@@ -88,11 +89,6 @@ TrackTags PulseListener::trackTags() {
   TrackTags tags;
   tags.title = description_;
   return tags;
-}
-
-void PulseListener::free() {
-  PulseLock lock(mainloop_);
-  dropAll();
 }
 
 void PulseListener::connectContext() {

@@ -1,5 +1,5 @@
 /// @file PulseListener.h
-/// @brief The audio player that plays nothing: it records a sound source and shows what it hears.
+/// @brief The show's live sound: it records a PulseAudio source and analyses what it hears.
 #pragma once
 
 #include <pulse/pulseaudio.h>
@@ -13,7 +13,7 @@
 
 #include "analysis/FrequencyAnalyzer.h"
 #include "analysis/SampleHistory.h"
-#include "app/AudioPlayer.h"
+#include "app/AudioSource.h"
 #include "pulse/PulseMainloop.h"
 #include "pulse/PulseSources.h"
 
@@ -26,7 +26,7 @@ namespace morvek {
 /// Given kDefaultMonitor it asks the server for the default sink and records that sink's
 /// monitor by its real name (pipewire-pulse refuses the special name to a stream that must
 /// not move), and when the user picks another default output it moves there itself.
-class PulseListener final : public AudioPlayer {
+class PulseListener final : public AudioSource {
  public:
   /// Per chunk asked of the server: 5.8 ms at 44,100 Hz. On PipeWire this is what decides the
   /// chunks too: pipewire-pulse makes the stream's node.latency from it (256/48000 at least),
@@ -43,12 +43,10 @@ class PulseListener final : public AudioPlayer {
   /// chunks on a busy machine (200 ms seen), which must not blink the band off.
   static constexpr std::chrono::milliseconds kStaleAfter{500};
 
-  static constexpr char kNotPlayingFiles[] = "the show is listening, not playing a file";
-
   /// `source` is a source's name, or kDefaultMonitor. Each frame shows the sound recorded
   /// `delay` earlier, for outputs that sound later than the server hands their sound over.
   explicit PulseListener(std::string source, std::chrono::milliseconds delay = {});
-  ~PulseListener() override;
+  ~PulseListener() override;  //!< ends the recording and the connection
   PulseListener(const PulseListener&) = delete;
   PulseListener& operator=(const PulseListener&) = delete;
 
@@ -66,30 +64,12 @@ class PulseListener final : public AudioPlayer {
   /// The source as users name it in messages.
   std::string sourceLabel() const;
 
-  bool isExpectedEngine() override { return true; }
-  void initialise() override {}
-  /// No file is opened: the show's sound is the source's.
-  MusicStatus openStream(const std::string&) override { return {true, {}}; }
-  MusicStatus replaceMusic(const std::string&) override;
-  MusicStatus playTrack(const std::string& fileName) override { return replaceMusic(fileName); }
-  MusicStatus queueTrack(const std::string& fileName) override { return replaceMusic(fileName); }
-  /// A source has no end.
-  TrackProgress trackProgress() override { return TrackProgress::Playing; }
-  /// Nothing is played, so there is nothing to silence.
-  void mute() override {}
-  void startOutput() override {}
-  /// Sound heard as it happens cannot wait: the show never asks.
-  void pause() override {}
-  void resume() override {}
   /// The source as the server describes it, as the title.
   TrackTags trackTags() override;
-  void playLooped() override {}
-  void playOnce() override {}
   /// The window ending at the newest recorded frame; all zero (black) while the source is away.
   bool captureSpectrum(SpectrumBuffer& spectrum) override;
+  /// The newest recorded frame is already the sound heard now: there is nothing to place.
   void frameShown() override {}
-  void stop() override {}
-  void free() override;
 
  private:
   enum class Link { kIdle, kConnecting, kRecording, kLost };

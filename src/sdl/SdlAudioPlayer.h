@@ -18,6 +18,7 @@
 #include "analysis/FrequencyAnalyzer.h"
 #include "analysis/VisibleDelay.h"
 #include "app/AudioPlayer.h"
+#include "app/AudioSource.h"
 #include "trial/BackgroundTrial.h"
 #include "trial/MusicTrial.h"
 
@@ -28,7 +29,7 @@ namespace morvek {
 /// the block where the music ends, starts it there. The rest of that block is silence, so the
 /// gap is at most one device block and half of one on average. One player at a time: the hook
 /// takes no user data.
-class SdlAudioPlayer final : public AudioPlayer {
+class SdlAudioPlayer final : public AudioPlayer, public AudioSource {
  public:
   static constexpr int kDeviceFrames = 1024;  //!< device buffer asked for, frames of 44,100 Hz stereo float
 

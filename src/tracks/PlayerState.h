@@ -7,15 +7,16 @@
 
 namespace morvek {
 
-/// Where the player is.
+/// Where the player is; the page shows it by value (morvek-constants.js).
 enum class Playback {
-  Playing,
-  Paused,  //!< the sound stops and the picture holds still
-  Ended,   //!< nothing more plays: the show is over
+  Playing = 0,
+  Paused = 1,  //!< the sound stops and the picture holds still
+  Ended = 2,   //!< nothing more plays: the show is over
 };
 
-/// What the listener asks for: a key, a media key, the desktop's controls or the page's.
-enum class PlayerAction { Play, Pause, PlayPause, Next, Previous, Stop };
+/// What the listener asks for: a key, a media key, the desktop's controls or the page's, which
+/// passes them by value (morvek-constants.js).
+enum class PlayerAction { Play = 0, Pause = 1, PlayPause = 2, Next = 3, Previous = 4, Stop = 5 };
 
 /// What plays.
 enum class PlayerSource {

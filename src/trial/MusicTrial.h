@@ -7,7 +7,7 @@
 
 #include <SDL2/SDL_mixer.h>
 
-#include "app/AudioPlayer.h"
+#include "files/MusicStatus.h"
 #include "tracks/TrackTags.h"
 
 namespace morvek {

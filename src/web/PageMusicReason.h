@@ -6,7 +6,7 @@
 
 namespace morvek {
 
-/// Why the page could not play a file, numbered as morvekAudio.problems in morvek-audio.js.
+/// Why the page could not play a file; morvek-audio.js reads the values from morvek-constants.js.
 enum class MusicProblem { None = 0, Missing = 1, Folder = 2, Empty = 3, NotSound = 4, Refused = 5 };
 
 /// Said of a tracker module, which the desktop programs play and the browser does not.

@@ -42,8 +42,8 @@ EM_JS(void, webAudioFolder, (), { morvekPage.outgoing = morvekAudio.folder(); })
 EM_JS(void, webAudioMute, (), { morvekAudio.mute(); });
 EM_JS(void, webAudioPause, (), { morvekAudio.pause(); });
 EM_JS(void, webAudioResume, (), { morvekAudio.resume(); });
-/// Leaves tag `which` (0 title, 1 artist, 2 album) of the music playing for takePageText().
-EM_JS(void, webAudioTag, (int which), { morvekPage.outgoing = morvekAudio.tag(which); });
+/// Leaves tag `name` ("title", "artist" or "album") of the music playing for takePageText().
+EM_JS(void, webAudioTag, (const char* name), { morvekPage.outgoing = morvekAudio.tag(UTF8ToString(name)); });
 EM_JS(double, webAudioLength, (), { return morvekAudio.length(); });
 EM_JS(void, webAudioStart, (), { morvekAudio.start(); });
 EM_JS(void, webAudioPlayLooped, (), { morvekAudio.playLooped(); });
@@ -73,7 +73,7 @@ std::string musicReason(MusicProblem problem, const std::string& fileName, const
 }
 
 std::uint64_t framesToMicros(double frames) {
-  return frames <= 0.0 ? 0u : static_cast<std::uint64_t>(std::llround(frames * 1e6 / WebAudioPlayer::kSampleRate));
+  return frames <= 0.0 ? 0u : static_cast<std::uint64_t>(std::llround(frames * 1e6 / kSampleRate));
 }
 
 }  // namespace
@@ -164,11 +164,11 @@ void WebAudioPlayer::resume() {
 TrackTags WebAudioPlayer::trackTags() {
   if (!inputOpen_ || listening_) return {};
   TrackTags tags;
-  webAudioTag(0);
+  webAudioTag("title");
   tags.title = takePageText();
-  webAudioTag(1);
+  webAudioTag("artist");
   tags.artist = takePageText();
-  webAudioTag(2);
+  webAudioTag("album");
   tags.album = takePageText();
   if (const double seconds = webAudioLength(); seconds > 0.0) tags.lengthMicros = std::llround(seconds * 1e6);
   return tags;

@@ -12,6 +12,8 @@
 #include "analysis/SampleHistory.h"
 #include "analysis/VisibleDelay.h"
 #include "app/AudioPlayer.h"
+#include "app/AudioSource.h"
+#include "effect/FrequencyBins.h"
 
 namespace morvek {
 
@@ -23,11 +25,10 @@ namespace morvek {
 /// audio context's own clock and the moment heard comes from the browser's output
 /// timestamp, so the history needs no device allowance of its own. The window is
 /// placed for the moment the frame will be on the canvas, as on the desktop; for a
-/// microphone it ends at the newest frame, since nothing newer has been heard.
-class WebAudioPlayer final : public AudioPlayer {
+/// microphone it ends at the newest frame, since nothing newer has been heard. The context runs
+/// at the analysis rate (kSampleRate); the browser resamples.
+class WebAudioPlayer final : public AudioPlayer, public AudioSource {
  public:
-  static constexpr int kSampleRate = 44100;  //!< the context runs at the analysis rate; the browser resamples
-
   WebAudioPlayer();
   ~WebAudioPlayer() override;  //!< releases whatever free() has not
   WebAudioPlayer(const WebAudioPlayer&) = delete;

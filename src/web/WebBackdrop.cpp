@@ -12,7 +12,7 @@
 
 namespace {
 
-// The control's choice now: 0 none, 1 a picture file, 2 each track's cover.
+// The control's choice now, a PagePictureChoice.
 EM_JS(int, webPictureChoice, (), { return morvekPicture.choiceForShow(); });
 // Reads the picture for `path` (the chosen file for ""): its size in bytes, 0 for none; the name of the file it came
 // from is left for takePageText(), and whether it came from the track's tags for webPictureInTags().
@@ -27,9 +27,9 @@ EM_JS(void, webPictureCopy, (std::uint8_t* into), { HEAPU8.set(morvekPicture.pre
 namespace morvek {
 
 std::unique_ptr<DisplayConsole> WebBackdropDisplay::createConsole() {
-  const int choice = webPictureChoice();
-  if (choice == 0) return display_.createConsole();
-  covers_ = choice == 2;
+  const auto choice = static_cast<PagePictureChoice>(webPictureChoice());
+  if (choice == PagePictureChoice::None) return display_.createConsole();
+  covers_ = choice == PagePictureChoice::Cover;
   if (!covers_) takePicture("");
   return std::make_unique<BackdropConsole>(display_.createConsole(), backdrop_);
 }

@@ -12,6 +12,9 @@
 
 namespace morvek {
 
+/// What the page's "picture behind" control asks for; the page answers by value (morvek-constants.js).
+enum class PagePictureChoice { None = 0, File = 1, Cover = 2 };
+
 /// Wraps the page's display: as the show opens its console, it asks the page's "picture behind" control what to lay
 /// the band over (morvekPicture), and with each track's cover it asks again as each track starts. The picture is
 /// decoded here, by the capture's decoder, and a picture that cannot be used is noted in a line over black. With no

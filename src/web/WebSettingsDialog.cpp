@@ -18,11 +18,6 @@ namespace morvek {
 
 namespace {
 
-/// What the page reports from the window: a key (its DialogKey), or the mouse on a control;
-/// from beside it, a file chosen or dropped, or the microphone asked for.
-/// The page's window has no close box, so nothing asks it to close.
-enum class DialogEventKind { Key = 0, MouseDown = 1, Click = 2, Music = 3, Listen = 4 };
-
 constexpr char kDefaultGainText[] = "1";
 
 /// The font the desktop window uses; the page falls back to any sans-serif face.
@@ -140,7 +135,7 @@ void WebSettingsDialog::takeChosenFiles() {
   for (std::vector<std::string> group = takeChosenGroup(); !group.empty(); group = takeChosenGroup()) {
     ExpandedMusic music = finder_.expand(group);
     for (const std::string& problem : music.problems) messageBox_.note(problem);
-    // The first track that can play is heard at once, as a chosen file always was; the rest
+    // The first track that can play is heard at once, as one chosen file is; the rest
     // wait for OK, when the show plays them as a list.
     auto first = music.tracks.begin();
     for (; first != music.tracks.end(); ++first) {

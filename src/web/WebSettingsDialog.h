@@ -11,6 +11,11 @@
 
 namespace morvek {
 
+/// What the page reports from the window: a key (its DialogKey), or the mouse on a control;
+/// from beside it, a file chosen or dropped, or the microphone asked for. The page posts the
+/// values (morvek-constants.js). The page's window has no close box, so nothing asks it to close.
+enum class DialogEventKind { Key = 0, MouseDown = 1, Click = 2, Music = 3, Listen = 4 };
+
 /// Draws the window in the page and feeds the user's keys and clicks to the shared
 /// dialog model; run() waits for them without holding the page. Music chosen or
 /// dropped meanwhile (a file, several, a folder) becomes the request's tracks, its first

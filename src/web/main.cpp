@@ -31,7 +31,7 @@ int main() {
     applyFillParameter(request);
     WebSettingsDialog settingsDialog(audio, messageBox, musicFinder, request);
     WebPlayerControls playerControls;
-    ShowPlatform platform{audio, display, clock, settingsDialog, messageBox, &musicFinder, &playerControls};
+    ShowPlatform platform{&audio, audio, display, clock, settingsDialog, messageBox, &musicFinder, &playerControls};
     platform.trackObserver = &display;
     exitCode = runShow(platform, embeddedPicture(), request);
   }  // the audio context and the canvas are gone before the page says so

@@ -34,7 +34,7 @@ struct FakeClock final : Clock {
   }
 };
 
-struct FakeAudio final : AudioPlayer {
+struct FakeAudio final : AudioPlayer, AudioSource {
   explicit FakeAudio(Log& log) : log(log) {}
   bool isExpectedEngine() override { return log.push_back("version"), expected; }
   void initialise() override { log.push_back("initialise"); }
@@ -400,7 +400,7 @@ class RunSequenceTest : public ::testing::Test {
     FakeConsole::loaded.clear();
   }
   int run() {
-    ShowPlatform platform{audio, toolkit, clock, dialog, messageBox, &finder, &controls, trackObserver, &desk};
+    ShowPlatform platform{&audio, audio, toolkit, clock, dialog, messageBox, &finder, &controls, trackObserver, &desk};
     return runShow(platform, {}, request);
   }
   std::size_t count(const std::string& entry) const { return std::count(log.begin(), log.end(), entry); }
@@ -1279,6 +1279,27 @@ TEST(TrackLine, CarriesTheTitleAndArtistWhenTheTagsHaveThem) {
     tags.album = "Album";
     EXPECT_EQ(trackLine(2, 10, "02 x.flac", tags), c.line) << c.title;
   }
+}
+
+TEST_F(RunSequenceListTest, LiveSoundWithoutAPlayerDrawsTheSourceAndRefusesEveryDroppedFile) {
+  request.endless = true;
+  finder.folders["dir/"] = {"a.ogg", "b.ogg"};
+  script.dropAfterFrame[1] = "song.ogg";
+  script.dropsAfterFrame[2] = {"dir/"};
+  script.keysAtFrame[3] = {kEscapeKey};
+  ShowPlatform platform{nullptr, audio, toolkit, clock, dialog, messageBox, &finder, &controls};
+  EXPECT_EQ(runShow(platform, {}, request), 0);
+  const Log frame{"capture", "lock", "unlock", "load", "update", "shown"};
+  Log expected{"dialog", "create console", "option fullscreen output", "option hide cursor",
+               "open console morvek 1024x768", "create surface 1024x768"};
+  expected.insert(expected.end(), frame.begin(), frame.end());
+  expected.push_back("note cannot play song.ogg: the show is listening, not playing a file");
+  expected.insert(expected.end(), frame.begin(), frame.end());
+  expected.push_back("note cannot play dir/a.ogg: the show is listening, not playing a file");
+  expected.push_back("note cannot play dir/b.ogg: the show is listening, not playing a file");
+  expected.insert(expected.end(), frame.begin(), frame.end());
+  for (const char* step : {"read 27", "close", "release surface", "release console"}) expected.push_back(step);
+  EXPECT_EQ(log, expected) << "nothing is asked of a player";
 }
 
 TEST_F(RunSequenceListTest, ListeningHasNoCycle) {

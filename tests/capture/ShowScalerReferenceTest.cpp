@@ -1,5 +1,5 @@
-// The show's scaling picks the very pixels libswscale's point mode picks, which morvek-capture
-// scaled with before: videos of every size keep their bytes.
+// The show's scaling picks the very pixels libswscale's point mode picks: a video of any size has
+// the bytes FFmpeg's own scaler would give it.
 #include <gtest/gtest.h>
 
 #include <cstdint>

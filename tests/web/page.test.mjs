@@ -10,6 +10,11 @@ import {
   dropFile, speakerPeak, throughout, withPage as withPageOf,
 } from './support/harness.mjs';
 import { join } from 'node:path';
+import { pathToFileURL } from 'node:url';
+
+// The settings window's template as the show's header has it, from the page's constants module.
+const { ControlKind, kSettingsClientRect, kSettingsControls } = await import(
+  pathToFileURL(join(process.env.MORVEK_WEB_DIR, 'morvek-constants.js')).href);
 
 let server;
 let browser;
@@ -65,10 +70,8 @@ test('settings window is laid out from the template in dialog units of its font'
   await waitForState(page, 'settings');
   // Template rectangles in dialog units: x and width in quarters of the average
   // character width, y and height in eighths of the font height.
-  const template = {
-    client: [0, 0, 168, 45], 1: [0, 28, 168, 16], 1000: [91, 0, 35, 11], 1001: [1, 0, 46, 11],
-    1002: [58, 0, 28, 11], 1006: [134, 1, 34, 10], warning: [0, 14, 168, 10],
-  };
+  const template = { client: kSettingsClientRect };
+  for (const { id, kind, rect } of kSettingsControls) template[kind === ControlKind.staticText ? 'warning' : id] = rect;
   const layout = await page.evaluate(() => {
     const client = document.querySelector('#settings .client');
     const context = document.createElement('canvas').getContext('2d');
@@ -83,6 +86,7 @@ test('settings window is laid out from the template in dialog units of its font'
       controls,
     };
   });
+  assert.deepEqual(Object.keys(layout.controls).sort(), Object.keys(template).sort(), 'the template\'s controls, and no others');
   const average = Math.floor((Math.floor(layout.sampleWidth / 26) + 1) / 2);
   const scaled = (units, size, per) => Math.floor((units * size + per / 2) / per);
   for (const [name, [x, y, width, height]] of Object.entries(template)) {

@@ -2,15 +2,19 @@
 // @brief The page video's sound before the frames hear it, under node: an MP3's encoder silence as its LAME tag
 // gives it, the conversion of the music's rate to the frames' 44100 Hz (a ramp stays a ramp, and pieces of any
 // size give what the whole gives), the mix of every usual layout to stereo against FFmpeg's, and the clipping.
-// Environment: MORVEK_WEB_FIXTURES (make-fixtures.sh's files).
+// Environment: MORVEK_WEB_DIR (the built page, whose modules import its constants module), MORVEK_WEB_FIXTURES
+// (make-fixtures.sh's files).
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { RateConverter, mixToStereo, mixWeights, withinFullScale } from '../../src/web/page/morvek-video-sound.js';
-import { mp3Trim } from '../../src/web/page/morvek-music-trim.js';
-import { mp3Frames } from '../../src/web/page/morvek-mp3-stream.js';
+import { pathToFileURL } from 'node:url';
+
+const pageModule = (name) => import(pathToFileURL(join(process.env.MORVEK_WEB_DIR, name)).href);
+const { RateConverter, mixToStereo, mixWeights, withinFullScale } = await pageModule('morvek-video-sound.js');
+const { mp3Trim } = await pageModule('morvek-music-trim.js');
+const { mp3Frames } = await pageModule('morvek-mp3-stream.js');
 
 const fixture = (name) => join(process.env.MORVEK_WEB_FIXTURES, name);
 

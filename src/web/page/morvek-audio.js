@@ -2,6 +2,7 @@
 // @brief Web Audio for the show: the music or the microphone through the tap worklet, and what reached the speakers.
 
 import { morvekChoices } from './morvek-choices.js';
+import { TrackProgress } from './morvek-constants.js';
 import { checkOnServer, kMusicProblems } from './morvek-music-check.js';
 
 // mediabunny reads the music's headers. Asked for as the page loads, beside the show's own
@@ -17,7 +18,7 @@ export const morvekAudio = {
   gain: null,
   music: null,        // { element, source } now feeding the tap, or null
   queued: null,       // { element, name } of a list, loaded to follow the music when it ends
-  trackStates: { playing: 0, nextStarted: 1, ended: 2 },  // numbered as TrackProgress in AudioPlayer.h
+  trackStates: TrackProgress,
   trackState: 0,      // what became of a list's music since the show last looked
   microphone: null,   // { stream, source } now feeding the tap, or null
   muted: false,
@@ -159,8 +160,8 @@ export const morvekAudio = {
     return { title: text(tags.title), artist: text(tags.artist), album: text(tags.album), image };
   },
 
-  // One of the tags of the music playing (0 title, 1 artist, 2 album), or ''.
-  tag(which) { return this.music?.tags?.[['title', 'artist', 'album'][which]] ?? ''; },
+  // The tag `name` of the music playing ('title', 'artist' or 'album'), or ''.
+  tag(name) { return this.music?.tags?.[name] ?? ''; },
 
   // The music's length in seconds, or -1 when the element cannot tell.
   length() {
@@ -252,7 +253,7 @@ export const morvekAudio = {
     this.trackState = this.trackStates.nextStarted;
   },
 
-  // What became of a list's music since the show last looked, numbered as TrackProgress.
+  // What became of a list's music since the show last looked, as a TrackProgress.
   takeTrackState() {
     const state = this.trackState;
     if (state === this.trackStates.nextStarted) this.trackState = this.trackStates.playing;

@@ -5,10 +5,10 @@
 // An action only waits in a queue here; the show takes it once a frame and its core rule decides what it
 // does, as it does for a key. Touch controls call the same functions.
 import { morvekAudio } from './morvek-audio.js';
+import { Playback, PlayerAction as actions } from './morvek-constants.js';
 
-// Numbered as PlayerAction and Playback in src/tracks/PlayerState.h.
-const actions = { play: 0, pause: 1, playPause: 2, next: 3, previous: 4, stop: 5 };
-const playbackNames = ['playing', 'paused', 'ended'];
+// Each Playback's name, by its value.
+const playbackNames = Object.fromEntries(Object.entries(Playback).map(([name, value]) => [value, name]));
 
 export const morvekMediaSession = {
   queue: [],
@@ -43,10 +43,12 @@ export const morvekMediaSession = {
     this.shown = { playback, serial };
     document.body.dataset.player = playbackNames[playback];
     // The pause button is pressed while the list holds, so that a screen reader says which it is.
-    document.querySelector('#show-controls [data-key="32"]')?.setAttribute('aria-pressed', String(playback === 1));
+    document.querySelector('#show-controls [data-key="32"]')
+      ?.setAttribute('aria-pressed', String(playback === Playback.paused));
     if (!('mediaSession' in navigator)) return;
     this.setHandlers();
-    navigator.mediaSession.playbackState = playback === 0 ? 'playing' : playback === 1 ? 'paused' : 'none';
+    navigator.mediaSession.playbackState = playback === Playback.playing ? 'playing'
+      : playback === Playback.paused ? 'paused' : 'none';
     if (!newTrack) return;
     navigator.mediaSession.metadata = new MediaMetadata({
       title, artist, album, artwork: this.artwork(morvekAudio.music?.tags?.image),

@@ -1,8 +1,9 @@
 // @file morvek-music-check.js
 // @brief Whether a file on the page's server can be tried at all, for the show and for the video's worker alike.
 
-// Why a file cannot be played, numbered as MusicProblem in WebAudioPlayer.cpp.
-export const kMusicProblems = { none: 0, missing: 1, folder: 2, empty: 3, notSound: 4, refused: 5 };
+import { MusicProblem } from './morvek-constants.js';
+
+export const kMusicProblems = MusicProblem;  // why a file cannot be played
 
 /// A file on the server: is it there, and is there anything in it? Asks for its headers only, so that nothing is
 /// sent twice. A server that will not answer that leaves it to the player to find out.

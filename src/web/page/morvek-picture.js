@@ -5,6 +5,7 @@
 // bytes prepared here itself.
 import { coverFileBeside, coverInTags } from './morvek-cover.js';
 import { morvekChoices } from './morvek-choices.js';
+import { PagePictureChoice } from './morvek-constants.js';
 import { morvekPage } from './morvek-state.js';
 
 export const morvekPicture = {
@@ -35,8 +36,8 @@ export const morvekPicture = {
     return { kind: kind === 'cover' ? 'cover' : 'none', file: null };
   },
 
-  /// The choice as the show takes it: 0 none, 1 the picture file, 2 each track's cover.
-  choiceForShow() { return { none: 0, file: 1, cover: 2 }[this.choice().kind]; },
+  /// The choice as the show takes it, a PagePictureChoice.
+  choiceForShow() { return PagePictureChoice[this.choice().kind]; },
 
   /// Reads what goes behind the band for the track `path` ("" for the chosen picture file): the cover in its tags,
   /// else a cover file chosen with it in its folder. Its size in bytes (0: none, black); the name of the file it

@@ -5,18 +5,21 @@
 // Tab reaches them in turn with the rest of the page, screen readers know them and a tap works as a click. The
 // show's dialog model still decides: every click and focus is handed to it, and it says what is ticked.
 
+import { ControlKind, DialogEventKind, DialogKey, kOkButtonId, kPainBoxId } from './morvek-constants.js';
 import { morvekPage } from './morvek-state.js';
 
-// The settings window. Kinds and keys are numbered as in SettingsDialogTemplate.h
-// (ControlKind) and SettingsDialogLogic.h (DialogKey).
+// The settings window.
 export const morvekSettings = {
-  kinds: { pushButton: 0, checkBox: 1, staticText: 2 },
-  keys: { ArrowLeft: 2, ArrowRight: 3, ArrowUp: 4, ArrowDown: 5, Enter: 7, Escape: 8 },
-  events: { key: 0, mouseDown: 1, click: 2, music: 3, listen: 4 },
-  // Control ids, as in SettingsDialogTemplate.h.
-  ids: { ok: 1, pain: 1006 },
+  kinds: ControlKind,
+  // The browser's keys that the window's dialog model acts on, as its DialogKey.
+  keys: {
+    ArrowLeft: DialogKey.left, ArrowRight: DialogKey.right, ArrowUp: DialogKey.up, ArrowDown: DialogKey.down,
+    Enter: DialogKey.enter, Escape: DialogKey.escape,
+  },
+  events: DialogEventKind,
+  ids: { ok: kOkButtonId, pain: kPainBoxId },
   // What a screen reader says for a box whose short text does not say what it does.
-  spokenNames: { 1006: 'PAiN, picture mode' },
+  spokenNames: { [kPainBoxId]: 'PAiN, picture mode' },
   window: null,
   client: null,
   controls: new Map(),  // id -> the control's element (the <button>, or the check box's <label>)

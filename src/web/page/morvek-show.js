@@ -2,6 +2,7 @@
 // @brief The show's canvas, in the page or full screen, the keys it is given, and the taps and buttons that stand
 // for them.
 
+import { kEscapeKey } from './morvek-constants.js';
 import { morvekPage } from './morvek-state.js';
 
 // The show: a canvas centred in the page, or the whole screen, letterboxed.
@@ -58,14 +59,14 @@ export const morvekShow = {
       if (onControls && [' ', 'Enter'].includes(event.key)) return;
       if (onControls && event.target.matches('select') && event.key.startsWith('Arrow')) return;
       event.preventDefault();
-      this.pushKey(event.key === 'Escape' ? 27 : event.keyCode);
+      this.pushKey(event.key === 'Escape' ? kEscapeKey : event.keyCode);
     };
     this.onTap = (event) => this.tap(event);
     this.canvas.addEventListener('pointerup', this.onTap);
     // The browser takes Escape to leave full screen and may not pass it on: leaving
     // full screen during the show ends it, as Escape would.
     this.onFullscreenChange = () => {
-      if (!document.fullscreenElement && this.fullscreen) this.pushKey(27);
+      if (!document.fullscreenElement && this.fullscreen) this.pushKey(kEscapeKey);
     };
     document.addEventListener('keydown', this.onKey);
     document.addEventListener('fullscreenchange', this.onFullscreenChange);

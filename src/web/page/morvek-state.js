@@ -1,15 +1,17 @@
 // @file morvek-state.js
 // @brief The page's state for people and scripts, its status line, message box and notes, and the show's loading.
 
+import { kExitCancelled, kExitFailed, kExitShowEnded } from './morvek-constants.js';
+
 // The page's state for people and scripts: document.body.dataset.state, from "loading"
 // in the HTML through "settings" and "running" to one of the exit states.
 export const morvekPage = {
   exitLines: {
-    0: 'The show has ended.',
-    1: 'The settings window was cancelled.',
-    2: 'The show could not run.',
+    [kExitShowEnded]: 'The show has ended.',
+    [kExitCancelled]: 'The settings window was cancelled.',
+    [kExitFailed]: 'The show could not run.',
   },
-  exitStates: { 0: 'ended', 1: 'cancelled', 2: 'failed' },
+  exitStates: { [kExitShowEnded]: 'ended', [kExitCancelled]: 'cancelled', [kExitFailed]: 'failed' },
   cancelledWhileLoading: false,
   outgoing: '',   // a string on its way to the show, which takes it with takePageText()
   outgoingList: [],  // strings on their way to the show, taken one by one through outgoing
@@ -38,7 +40,7 @@ export const morvekPage = {
   },
 
   finish(exitCode) {
-    this.setStatus(this.exitLines[exitCode] ?? this.exitLines[2]);
+    this.setStatus(this.exitLines[exitCode] ?? this.exitLines[kExitFailed]);
     this.setState(this.exitStates[exitCode] ?? 'failed');
   },
 

@@ -3,7 +3,9 @@
 // beyond full scale, converted to the frames' 44100 Hz (and, for the encoder, to the list's first rate), and
 // clipped to full scale before the encoder.
 
-export const kSampleRate = 44100;  // the analysis rate of the frames (kSampleRate in FrequencyBins.h)
+import { kSampleRate } from './morvek-constants.js';
+
+export { kSampleRate };  // the analysis rate of the frames
 
 // Where each channel goes in the stereo mix: [left, right] before the mix is scaled. The channels come in the
 // order WebCodecs gives them for each count (mono; stereo; 3.0; quad; 5.0; 5.1; 6.1; 7.1: front left and right,

@@ -11,15 +11,13 @@
 // are known, 'progress', and at the end 'done', 'failed' or 'cancelled', each after 'probe' (what a test recorded).
 import { decodeMp3 } from './morvek-mp3-stream.js';
 import { musicHead, mp3Trim } from './morvek-music-trim.js';
+import { MorvekFramesNextResult } from './morvek-constants.js';
 import { checkOnServer, kMusicProblems } from './morvek-music-check.js';
 import { RateConverter, kSampleRate, mixToStereo, mixWeights, withinFullScale } from './morvek-video-sound.js';
 import { alphaOption, chooseContainer, kAudioBitRate, outputFormat, videoQuality } from './morvek-video-formats.js';
 import { coverFileBeside, coverInTags } from './morvek-cover.js';
 
-// morvekFramesNext's answers (MorvekFramesNextResult in PageFrames.h).
-const kFrameMade = 1;
-const kNoMoreFrames = 0;
-const kSoundNeeded = 2;
+const { kFrameMade, kNoMoreFrames, kSoundNeeded } = MorvekFramesNextResult;  // morvekFramesNext's answers
 const kProgressMillis = 100;  // the page hears of the progress at most this often
 
 /// What to keep of an Ogg stream (Opus, Vorbis): its last page's granule position says where the sound ends, inside
@@ -146,7 +144,7 @@ export const morvekVideo = {
                          (list, text) => frames._morvekTracksRefusal(list, text, sampleRate, channels)) || null;
   },
 
-  // The show's line for `path`, which cannot be played for `problem` (kMusicProblems). The worker lies in the
+  // The show's line for `path`, which cannot be played for `problem` (a MusicProblem). The worker lies in the
   // page's folder, so its own address names that folder as the show names it.
   unplayable(frames, path, problem) {
     const folder = this.cString(frames, new URL('.', location.href).href);

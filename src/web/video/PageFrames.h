@@ -11,7 +11,7 @@ namespace morvek {
 struct PageFrames;
 }
 
-/// What morvekFramesNext() did.
+/// What morvekFramesNext() did; the page reads the values from morvek-constants.js.
 enum MorvekFramesNextResult { kFrameMade = 1, kNoMoreFrames = 0, kSoundNeeded = 2, kFramesFailed = -1 };
 
 extern "C" {
