@@ -15,14 +15,13 @@ using morvek::fuzz::check;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  std::size_t lines = 1;
-  for (const char c : text) lines += c == '\n' ? 1 : 0;
+  const std::size_t lines = morvek::fuzz::lineCount(text);
   std::size_t lastLine = 0;
   for (const morvek::PlaylistEntry& entry : morvek::readPlaylistText(text)) {
     check(entry.line > lastLine && entry.line <= lines);
     lastLine = entry.line;
     check(!entry.location.empty() || entry.kind == morvek::PlaylistEntry::Kind::TooLong);
-    if (entry.kind == morvek::PlaylistEntry::Kind::Url) check(entry.location.find('\n') == std::string::npos);
+    if (entry.kind == morvek::PlaylistEntry::Kind::Url) check(entry.location.find_first_of("\r\n") == std::string::npos);
   }
   for (const auto format : {morvek::PlaylistFormat::M3u, morvek::PlaylistFormat::M3u8}) {
     morvek::fuzz::readBothWays(format, text, morvek::fuzz::cutOf(data, size));

@@ -38,4 +38,13 @@ inline ReadPlaylist readBothWays(PlaylistFormat format, std::string_view text, s
 /// Where to cut `size` bytes, from the input's first byte, so that the fuzzer moves the cut too.
 inline std::size_t cutOf(const std::uint8_t* data, std::size_t size) { return size == 0 ? 0 : data[0] * size / 256; }
 
+/// How many lines the readers see in `text`: CR, LF and CR LF each end one.
+inline std::size_t lineCount(std::string_view text) {
+  std::size_t lines = 1;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\n' || (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n'))) ++lines;
+  }
+  return lines;
+}
+
 }  // namespace morvek::fuzz

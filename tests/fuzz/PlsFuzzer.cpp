@@ -11,8 +11,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace morvek;
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  std::size_t lines = 1;
-  for (const char c : text) lines += c == '\n' ? 1 : 0;
+  const std::size_t lines = fuzz::lineCount(text);
   std::size_t lastLine = 0;
   for (const PlaylistEntry& entry : fuzz::readBothWays(PlaylistFormat::Pls, text, fuzz::cutOf(data, size)).entries) {
     fuzz::check(entry.line > lastLine && entry.line <= lines);
